@@ -1,0 +1,16 @@
+// The frame buffer's colours and the four operations that present, flash and
+// clear it. The frame buffer itself is game.frame_buffer.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint8_t colour_table[16] = {0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xF0, 0xFF,
+                                      0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xFC, 0xFF};
+constexpr int32_t score_colour_cycle[5] = {15, 14, 11, 13, 10};
+
+constexpr int kScannerDividerRow = 50;
+
+void present_frame();
+void fill_screen(uint8_t colour);
+void clear_frame();
+void clear_playfield();

@@ -1,0 +1,20 @@
+#include "shell/display_modes.h"
+
+#include "shell/keys.h"
+#include "state/game_state.h"
+
+void apply_display_mode_keys() {
+  struct ModeKey {
+    int scancode;
+    VideoMode mode;
+  };
+  static constexpr ModeKey kModeKeys[] = {{key::kF1, kF1Mode}, {key::kF2, kF2Mode}, {key::kF3, kF3Mode}};
+  // Every latched mode is applied in this order, so the last one wins. A
+  // failed switch leaves the previous surface in use.
+  for (const ModeKey& k : kModeKeys) {
+    if (game.key_hit[k.scancode]) {
+      game.key_hit[k.scancode] = 0;
+      platform().set_video_mode(k.mode);
+    }
+  }
+}

@@ -1,0 +1,12 @@
+// The display modes: the start-up window, F1, F2, F3 and the closing window.
+#pragma once
+
+#include "shell/platform.h"
+
+constexpr VideoMode kStartupMode{320, 240, false, true};
+constexpr VideoMode kF1Mode{320, 256, true, true};
+constexpr VideoMode kF2Mode{320, 240, true, true};
+constexpr VideoMode kF3Mode{320, 256, false, false};
+constexpr VideoMode kShutdownMode{320, 256, false, false};
+
+void apply_display_mode_keys();

@@ -1,0 +1,18 @@
+#include "shell/keyboard.h"
+
+#include "shell/display_modes.h"
+#include "shell/platform.h"
+#include "state/game_state.h"
+
+void poll_input() {
+  KeyEvent event;
+  while (platform().poll_event(event)) {
+    if (event.down) {
+      game.key_down[event.scancode] = 1;
+      game.key_hit[event.scancode] = 1;
+    } else {
+      game.key_down[event.scancode] = 0;
+    }
+  }
+  apply_display_mode_keys();
+}

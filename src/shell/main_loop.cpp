@@ -1,0 +1,117 @@
+#include "shell/main_loop.h"
+
+#include "enemies/abduction.h"
+#include "enemies/enemy_kinds.h"
+#include "enemies/motion.h"
+#include "enemies/particles.h"
+#include "enemies/setup.h"
+#include "enemies/shots.h"
+#include "enemies/wave_end.h"
+#include "gfx/frame.h"
+#include "gfx/frame_buffer.h"
+#include "gfx/text.h"
+#include "screens/messages.h"
+#include "screens/title_screens.h"
+#include "shell/keyboard.h"
+#include "shell/keys.h"
+#include "shell/platform.h"
+#include "sound/siren.h"
+#include "state/game_state.h"
+#include "world/collisions.h"
+#include "world/hyperspace.h"
+#include "world/lasers.h"
+#include "world/ship.h"
+
+namespace {
+
+// Half a 60 Hz display period: the shortest a pass may take. Passes that
+// present wait for the display anyway; this keeps the ones that do not (the
+// skipped flips of speed mode 1, a frozen game in that mode) from spinning.
+constexpr uint64_t kMinPassUs = 8333;
+uint64_t last_pace_us = 0;
+
+void run_game_steps() {
+  game.frame_counter += 1;
+  game.scroll_delta = 0;
+  if (game.hyperspace_timer == 0) {
+    update_ship();
+    check_collisions();
+  }
+  update_ship_debris();
+  if (game.ship_destroyed == 0 || game.death_timer > 250) {
+    move_objects();
+    update_enemy_fire();
+    update_particles();
+  }
+  update_lasers();
+  update_abductors();
+  steer_hunters();
+  check_planet();
+  update_harriers();
+  update_minelayers();
+  steer_splinters();
+  update_awards();
+  update_hyperspace();
+  check_wave_end();
+  watch_splinters();
+}
+
+}  // namespace
+
+void present_or_flash() {
+  if (game.flash_timer > 0) {
+    fill_screen(static_cast<uint8_t>(game.flash_colour));
+    game.flash_timer -= 1;
+  } else if (game.speed_mode == 1 && (game.frame_counter & 1) != 0) {
+    // Double speed: the odd passes are not shown.
+  } else {
+    present_frame();
+  }
+}
+
+void pace_frame() {
+  Platform& p = platform();
+  uint64_t now = p.now_us();
+  uint64_t earliest = last_pace_us + kMinPassUs;
+  if (now < earliest) {
+    p.sleep_us(earliest - now);
+    now = earliest;
+  }
+  last_pace_us = now;
+}
+
+void handle_function_keys() {
+  auto take = [](int scancode) {
+    if (!game.key_hit[scancode]) return false;
+    game.key_hit[scancode] = 0;
+    return true;
+  };
+  if (take(key::kF5)) game.speed_mode = 0;
+  if (take(key::kF6)) game.speed_mode = 1;
+  if (take(key::kF7)) game.speed_mode = 2;
+  if (take(key::kF12)) new_game();
+  if (take(key::kP)) toggle_pause();
+}
+
+void run_pass() {
+  draw_frame();
+  present_or_flash();
+  erase_frame();
+  pace_frame();
+  poll_input();
+  handle_function_keys();
+  update_message();
+  draw_status();
+  if (game.lives <= 0 && game.key_hit[key::kSpace]) new_game();
+  if (game.game_frozen == 0) run_game_steps();
+  update_siren();
+}
+
+void run_game() {
+  init_game();
+  start_screen();
+  title_screen();
+  new_game();
+  last_pace_us = platform().now_us();
+  while (game.key_down[key::kEscape] == 0) run_pass();
+}

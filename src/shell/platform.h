@@ -1,0 +1,68 @@
+// The platform seam: the only way the game reaches the operating system.
+// The SDL backend (sdl_platform.cpp) is what ships; tests and the simulator
+// use FakePlatform. Nothing outside these backends includes a platform header.
+#pragma once
+
+#include <cstdint>
+
+struct VideoMode {
+  int width;
+  int height;
+  bool fullscreen;
+  bool double_buffered;
+  bool operator==(const VideoMode&) const = default;
+};
+
+using AudioCallback = void (*)(void* user_data, uint8_t* stream, int length);
+
+struct AudioRequest {
+  int frequency;     // samples per second
+  bool signed_8bit;  // signed 8-bit samples (the only format the game makes)
+  int channels;
+  int samples;       // samples per callback buffer
+  AudioCallback callback;
+  void* user_data;
+};
+
+struct KeyEvent {
+  uint8_t scancode;  // PC set-1 make code
+  bool down;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual bool init() = 0;  // audio and video
+  virtual const char* error() = 0;
+  virtual void quit_at_exit() = 0;  // shut the platform down when the process ends
+
+  virtual bool open_audio(const AudioRequest& request) = 0;  // opened paused
+  virtual void pause_audio(bool paused) = 0;
+  virtual void close_audio() = 0;
+  // Held around every voice update from the game thread, so the audio
+  // callback never sees half of one.
+  virtual void lock_audio() = 0;
+  virtual void unlock_audio() = 0;
+
+  // Switches the display mode and puts the RGB332 palette in force. On failure
+  // the previous surface stays in use and false is returned.
+  virtual bool set_video_mode(const VideoMode& mode) = 0;
+  // Copies rows 0 to 239 of a 320-byte-wide frame into the surface by its
+  // pitch and flips; returns at the next tick of a steady 60 Hz schedule.
+  virtual void present(const uint8_t* frame) = 0;
+  // Sets the first 320 bytes of surface rows 0 to 239 to one colour and flips,
+  // paced like present.
+  virtual void fill(uint8_t colour) = 0;
+
+  // The next pending key event, already mapped to a set-1 scancode; every
+  // other event (the window's close request included) is dropped.
+  virtual bool poll_event(KeyEvent& event) = 0;
+
+  virtual uint32_t ticks() = 0;  // milliseconds since init
+  virtual uint64_t now_us() = 0;  // a steady clock for pacing
+  virtual void sleep_us(uint64_t us) = 0;
+};
+
+Platform& platform();
+void set_platform(Platform* p);

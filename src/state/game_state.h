@@ -1,0 +1,190 @@
+// The whole mutable game state: one aggregate, one instance (`game`).
+// Everything here lives for the whole process; nothing is allocated while the
+// game runs. `game = GameState{}` resets it to the program-start values.
+// The synthesizer record lives in src/sound (it is shared with the audio
+// thread); the video surface belongs to the platform.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 240;
+constexpr int kFrameBufferSize = 90000;
+
+constexpr int kObjectSlots = 100;
+constexpr int kLaserSlots = 8;
+constexpr int kShotSlots = 20;
+constexpr int kParticleSlots = 120;
+constexpr int kDebrisPieces = 50;
+constexpr int kAwardSlots = 5;
+
+constexpr int kSpriteCount = 40;
+constexpr int kSpriteBytes = 256;  // 16 rows of 16 pixels
+constexpr int kGlyphCount = 128;
+constexpr int kGlyphBytes = 64;  // 8 rows of 8 pixels
+constexpr int kTerrainColumns = 1920;  // 1600 columns plus a copy of the first 320
+constexpr int kWorldWidth = 1600;
+constexpr int kKeyCount = 256;
+
+// Slot ranges of object_table: the kind of an object is given by its slot.
+constexpr int kFirstColonist = 0;
+constexpr int kFirstAbductor = 10;
+constexpr int kFirstHarrier = 25;
+constexpr int kFirstMinelayer = 30;
+constexpr int kFirstCluster = 40;
+constexpr int kFirstSplinter = 50;
+constexpr int kFirstUnusedSlot = 70;
+
+struct ObjectSlot {
+  float x;  // camera-relative world x, 0 to 1600
+  float y;  // screen row of the sprite's top
+  float vx;
+  float vy;
+  int32_t active;
+  int32_t spawn_delay;
+  int32_t sprite;
+  int32_t frame;
+  int32_t state;
+  int32_t partner;
+  int32_t ai_timer;
+  uint8_t colour;  // a palette value, not a colour_table index
+  int32_t points;
+  int32_t wraps_vertically;
+  int32_t on_screen;
+  int32_t was_on_screen;
+};
+
+struct GameState {
+  // Main loop
+  int32_t frame_counter;
+  int32_t game_frozen;
+  int32_t speed_mode;
+  int32_t flash_timer;
+  int32_t flash_colour;
+  float scroll_delta;
+
+  // Keyboard, indexed by set-1 scancode
+  int32_t key_down[kKeyCount];
+  int32_t key_hit[kKeyCount];
+
+  // Graphics
+  uint8_t frame_buffer[kFrameBufferSize];
+  uint8_t sprite_sheet[kSpriteCount * kSpriteBytes];
+  int32_t sprite_top_row[kSpriteCount];
+  int32_t sprite_bottom_row[kSpriteCount];
+  char line_buffer[1024];
+  uint8_t font_glyphs[kGlyphCount * kGlyphBytes];
+  int32_t text_col;
+  int32_t text_row;
+  int32_t score_colour;
+  int32_t score_colour_index;
+  int32_t status_counter;
+
+  // Siren
+  int32_t siren_timer;
+  int32_t siren_step_timer;
+  float siren_level;
+  float siren_sign;
+
+  // Terrain
+  int32_t terrain_height[kTerrainColumns];
+  int32_t terrain_line[kTerrainColumns];
+
+  // Ship and camera
+  float camera_x;
+  float ship_x;
+  float ship_y;
+  float ship_speed;
+  int32_t ship_facing;
+  int32_t ship_sprite;
+  int32_t ship_frame;
+  int32_t hyperspace_timer;
+  int32_t smart_bombs;
+
+  // Lasers
+  int32_t laser_active[kLaserSlots];
+  int32_t laser_x[kLaserSlots];
+  int32_t laser_y[kLaserSlots];
+  int32_t laser_dx[kLaserSlots];
+  int32_t next_laser;
+  uint8_t laser_colour;
+  int32_t laser_gap[kScreenWidth];
+
+  // Ship destruction and lives
+  int32_t ship_destroyed;
+  int32_t death_timer;
+  int32_t lives;
+  float debris_x[kDebrisPieces];
+  float debris_y[kDebrisPieces];
+  float debris_vx[kDebrisPieces];
+  float debris_vy[kDebrisPieces];
+  int32_t debris_timer;
+
+  // Objects
+  ObjectSlot object_table[kObjectSlots];
+
+  // Enemy shots and mines
+  int32_t shot_active[kShotSlots];
+  int32_t shot_timer[kShotSlots];
+  float shot_x[kShotSlots];
+  float shot_y[kShotSlots];
+  float shot_vx[kShotSlots];
+  float shot_vy[kShotSlots];
+  int32_t next_shot;
+
+  // Particles
+  int32_t particle_active[kParticleSlots];
+  int32_t particle_timer[kParticleSlots];
+  float particle_x[kParticleSlots];
+  float particle_y[kParticleSlots];
+  float particle_vx[kParticleSlots];
+  float particle_vy[kParticleSlots];
+  uint8_t particle_colour[kParticleSlots];
+  int32_t next_particle;
+
+  // Rescue awards and their sound
+  int32_t award_active[kAwardSlots];
+  float award_x[kAwardSlots];
+  float award_y[kAwardSlots];
+  float award_vx[kAwardSlots];
+  float award_timer[kAwardSlots];
+  float award_sprite[kAwardSlots];
+  float award_frame[kAwardSlots];
+  int32_t next_award;
+  uint32_t award_sound_start;
+  uint32_t award_sound_next;
+  int32_t award_sound_sign;
+  float award_pitch_base;
+  float award_pitch_step;
+
+  // Waves, planet, enemies
+  int32_t wave;
+  int32_t wave_end_timer;
+  int32_t planet_intact;
+  int32_t planet_flash_timer;
+  int32_t ground_colour;
+  float abductor_lift_speed;
+  int32_t harrier_interval;
+  int32_t harrier_timer;
+  int32_t next_harrier;
+  int32_t next_splinter;
+
+  // Score
+  int32_t score;
+  int32_t next_bonus_score;
+
+  // Pause and messages
+  int32_t paused;
+  int32_t message_active;
+  int32_t message_timer;
+  int32_t message_kind;
+  char message_text[256];
+  char format_buffer[40];
+  int32_t bonus_colonists_shown;
+
+  // The game's own random stream (see random.h); part of the state so that a
+  // saved state replays exactly. 1 is where an unseeded C library starts.
+  uint32_t random_state = 1;
+};
+
+extern GameState game;

@@ -1,0 +1,9 @@
+// The ship's laser beams.
+#pragma once
+
+#include <cstdint>
+
+void clear_lasers();
+void fire_laser();
+void update_lasers();
+void draw_lasers(uint8_t colour);

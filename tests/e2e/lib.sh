@@ -1,0 +1,104 @@
+# Shared helpers for the end-to-end tests: a private Xvfb display, the game
+# started on either SDL 1.2 runtime, keys sent with xdotool, screenshots read
+# back as pixels. Source it; every test script gets the binary as $1.
+set -euo pipefail
+
+ZX_BIN=${1:?usage: $0 path/to/zentharax}
+ZX_TMP=$(mktemp -d)
+ZX_PID=""
+ZX_XVFB_PID=""
+ZX_COMPAT_DIR=/usr/lib/x86_64-linux-gnu/sdl12-compat
+
+zx_cleanup() {
+  [ -n "$ZX_PID" ] && kill -9 "$ZX_PID" 2>/dev/null || true
+  [ -n "$ZX_XVFB_PID" ] && kill "$ZX_XVFB_PID" 2>/dev/null || true
+  rm -rf "$ZX_TMP"
+}
+trap zx_cleanup EXIT
+
+zx_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A display of our own, so tests never meet each other or a real desktop.
+zx_start_xvfb() {
+  local n
+  for n in $(seq $((100 + $$ % 400)) 600); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -noreset -screen 0 1280x1024x24 >"$ZX_TMP/xvfb.log" 2>&1 &
+    ZX_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+      xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    kill "$ZX_XVFB_PID" 2>/dev/null || true
+  done
+  zx_fail "no Xvfb display"
+}
+
+# zx_runtime classic|compat: which SDL 1.2 library the game runs on.
+zx_runtime() {
+  case "$1" in
+    classic) unset LD_LIBRARY_PATH ;;
+    compat) export LD_LIBRARY_PATH=$ZX_COMPAT_DIR ;;
+    *) zx_fail "unknown runtime $1" ;;
+  esac
+  ZX_RUNTIME=$1
+}
+
+# zx_launch [args...]: starts the game in the background (in $ZX_TMP, with
+# whatever SDL_* variables the caller exported).
+zx_launch() {
+  (cd "$ZX_TMP" && exec "$ZX_BIN" "$@") >"$ZX_TMP/stdout" 2>"$ZX_TMP/stderr" &
+  ZX_PID=$!
+}
+
+# The game's window id, waiting for it to appear.
+zx_window() {
+  local w
+  for _ in $(seq 100); do
+    w=$(xdotool search --name '^ZENTHARAX$' 2>/dev/null | head -n 1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.05
+  done
+  zx_fail "no game window"
+}
+
+# xdotool complains about the focus on a display without a window manager;
+# the keys arrive all the same.
+zx_key() { xdotool key --window "$(zx_window)" "$@" 2>/dev/null; }
+zx_keydown() { xdotool keydown --window "$(zx_window)" "$@" 2>/dev/null; }
+zx_keyup() { xdotool keyup --window "$(zx_window)" "$@" 2>/dev/null; }
+
+# zx_wait_exit SECONDS: waits for the game to end; its exit status is then
+# in ZX_STATUS. (Not in a subshell: only this shell can wait for the game.)
+zx_wait_exit() {
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$ZX_PID" 2>/dev/null; do
+    [ $SECONDS -ge $deadline ] && zx_fail "the game did not end within $1 s"
+    sleep 0.05
+  done
+  ZX_STATUS=0
+  wait "$ZX_PID" || ZX_STATUS=$?
+  ZX_PID=""
+}
+
+# zx_shot FILE: a PNG of the game's window as it is on the screen.
+zx_shot() { xwd -id "$(zx_window)" -silent | convert xwd:- "png:$1"; }
+
+# zx_size FILE: "WIDTHxHEIGHT" of a picture.
+zx_size() { convert "$1" -format '%wx%h' info:; }
+
+# zx_pixel FILE X Y: "R,G,B" of one pixel.
+zx_pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+# zx_expect_pixel FILE X Y R,G,B [what]
+zx_expect_pixel() {
+  local got
+  got=$(zx_pixel "$1" "$2" "$3")
+  [ "$got" = "$4" ] || zx_fail "${5:-pixel} at ($2,$3) in $(basename "$1"): expected $4, got $got"
+}

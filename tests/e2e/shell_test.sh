@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The program shell on both SDL 1.2 runtimes: the window, the intro, Escape,
+# and the start-up failures.
+source "$(dirname "$0")/lib.sh"
+zx_start_xvfb
+export SDL_AUDIODRIVER=dummy
+
+for runtime in classic compat; do
+  zx_runtime "$runtime"
+  export SDL12COMPAT_WINDOW_SCALING=1
+  zx_launch
+  zx_window >/dev/null
+  # The intro: 240 one-pixel bands of raw palette values, moving up a row a
+  # frame; each row holds a single colour across its whole width.
+  zx_shot "$ZX_TMP/intro.png"
+  [ "$(zx_size "$ZX_TMP/intro.png")" = 320x240 ] || zx_fail "$runtime window is $(zx_size "$ZX_TMP/intro.png")"
+  for y in 10 100 200; do
+    left=$(zx_pixel "$ZX_TMP/intro.png" 0 $y)
+    right=$(zx_pixel "$ZX_TMP/intro.png" 319 $y)
+    [ "$left" = "$right" ] || zx_fail "$runtime row $y is not one band: $left vs $right"
+  done
+  sleep 1
+  zx_keydown Escape
+  zx_wait_exit 10
+  [ "$ZX_STATUS" = 0 ] || zx_fail "$runtime: Escape ended with status $ZX_STATUS"
+  echo "ok: $runtime window, intro bands, Escape exits 0"
+done
+
+zx_runtime classic
+# No video driver: SDL_Init fails.
+SDL_VIDEODRIVER=nosuchdriver zx_launch
+zx_wait_exit 10
+[ "$ZX_STATUS" = 1 ] || zx_fail "no video driver: status $ZX_STATUS"
+grep -q "^Couldn't initialize SDL: " "$ZX_TMP/stderr" || zx_fail "no video driver: $(cat "$ZX_TMP/stderr")"
+echo "ok: no video driver gives status 1 and its message"
+
+# Disk audio into a directory that does not exist: the audio device fails.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/dir/audio.raw zx_launch
+zx_wait_exit 10
+[ "$ZX_STATUS" = 255 ] || zx_fail "unwritable audio: status $ZX_STATUS"
+grep -q "^Couldn't open audio: " "$ZX_TMP/stderr" || zx_fail "unwritable audio: $(cat "$ZX_TMP/stderr")"
+if xdotool search --name '^ZENTHARAX$' >/dev/null 2>&1; then zx_fail "a window opened without audio"; fi
+echo "ok: failed audio gives status 255, its message and no window"

@@ -1,0 +1,25 @@
+// A fixture for tests of game rules: a fake platform in place and the whole
+// game state back at its program-start values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "shell/fake_platform.h"
+#include "sound/synth.h"
+#include "state/game_state.h"
+
+class FreshGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    set_platform(&fake);
+    game = GameState{};
+    std::memset(&synth, 0, sizeof synth);
+    synth.voice_count = 3;
+    synth.master_level = 4.0f;
+  }
+  void TearDown() override { set_platform(nullptr); }
+
+  FakePlatform fake;
+};
