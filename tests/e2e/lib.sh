@@ -102,3 +102,10 @@ zx_expect_pixel() {
   got=$(zx_pixel "$1" "$2" "$3")
   [ "$got" = "$4" ] || zx_fail "${5:-pixel} at ($2,$3) in $(basename "$1"): expected $4, got $got"
 }
+
+# zx_palette V: "R,G,B" of palette value V as the game's RGB332 palette shows it.
+zx_palette() {
+  local v=$(($1 % 256)) r g b
+  r=$(((v >> 5) & 7)); g=$(((v >> 2) & 7)); b=$((v & 3))
+  echo "$(((r << 5) | (r << 2) | (r >> 1))),$(((g << 5) | (g << 2) | (g >> 1))),$((b * 85))"
+}

@@ -11,9 +11,28 @@ for runtime in classic compat; do
   zx_launch
   zx_window >/dev/null
   # The intro: 240 one-pixel bands of raw palette values, moving up a row a
-  # frame; each row holds a single colour across its whole width.
-  zx_shot "$ZX_TMP/intro.png"
+  # frame; each row holds one colour across its whole width, and row r shows
+  # the palette value r + i in frame i.
+  seen=""
+  for _ in $(seq 40); do
+    zx_shot "$ZX_TMP/intro.png"
+    a=$(zx_pixel "$ZX_TMP/intro.png" 0 10)
+    b=$(zx_pixel "$ZX_TMP/intro.png" 0 11)
+    if [ "$a" != "$b" ]; then seen=yes; break; fi
+    sleep 0.02
+  done
+  [ -n "$seen" ] || zx_fail "$runtime: no intro bands"
   [ "$(zx_size "$ZX_TMP/intro.png")" = 320x240 ] || zx_fail "$runtime window is $(zx_size "$ZX_TMP/intro.png")"
+  # Which intro frame is this? Then every band must be its exact palette colour.
+  frame=""
+  for i in $(seq 0 30); do
+    if [ "$(zx_pixel "$ZX_TMP/intro.png" 0 0)" = "$(zx_palette $i)" ] &&
+       [ "$(zx_pixel "$ZX_TMP/intro.png" 0 1)" = "$(zx_palette $((i + 1)))" ]; then frame=$i; break; fi
+  done
+  [ -n "$frame" ] || zx_fail "$runtime: row 0 shows no intro frame: $(zx_pixel "$ZX_TMP/intro.png" 0 0)"
+  for y in 37 100 150 239; do
+    zx_expect_pixel "$ZX_TMP/intro.png" 160 $y "$(zx_palette $((frame + y)))" "$runtime intro frame $frame band"
+  done
   for y in 10 100 200; do
     left=$(zx_pixel "$ZX_TMP/intro.png" 0 $y)
     right=$(zx_pixel "$ZX_TMP/intro.png" 319 $y)

@@ -1,11 +1,13 @@
-// A fixture for tests of game rules: a fake platform in place and the whole
-// game state back at its program-start values.
+// A fixture for tests of game rules: a fake platform in place with the
+// start-up window open, and the whole game state back at its program-start
+// values.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "shell/display_modes.h"
 #include "shell/fake_platform.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
@@ -14,6 +16,8 @@ class FreshGame : public testing::Test {
  protected:
   void SetUp() override {
     set_platform(&fake);
+    fake.set_video_mode(kStartupMode);  // as main leaves it before the game starts
+    fake.calls.clear();
     game = GameState{};
     std::memset(&synth, 0, sizeof synth);
     synth.voice_count = 3;
