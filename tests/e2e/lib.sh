@@ -3,7 +3,7 @@
 # back as pixels. Source it; every test script gets the binary as $1.
 set -euo pipefail
 
-ZX_BIN=${1:?usage: $0 path/to/zentharax}
+ZX_BIN=$(realpath "${1:?usage: $0 path/to/zentharax}")
 ZX_TMP=$(mktemp -d)
 ZX_PID=""
 ZX_XVFB_PID=""
