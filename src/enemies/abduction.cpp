@@ -1,6 +1,229 @@
-// Placeholder: filled in by the work that brings this room.
 #include "enemies/abduction.h"
 
-void update_abductors() {}
-void start_award(int, float, float, int) {}
-void update_awards() {}
+#include "enemies/particles.h"
+#include "gfx/frame_buffer.h"
+#include "shell/timing.h"
+#include "sound/sound_tables.h"
+#include "sound/synth.h"
+#include "state/game_state.h"
+#include "state/random.h"
+#include "world/terrain.h"
+
+namespace {
+
+constexpr int kLastAbductor = kFirstHarrier - 1;
+
+enum ColonistState { kWalking = 1, kSeized = 2, kLifted = 3, kFalling = 4, kCarried = 5, kHeld = 6 };
+enum AbductorState { kDescending = 1, kSkimming = 2, kDescendingOnto = 3, kLifting = 4, kHunter = 5 };
+
+constexpr float kTopOfLift = 51;
+constexpr float kFallAcceleration = 0.008f;
+constexpr float kFatalFallSpeed = 0.8f;
+constexpr float kAwardFrames = 80;
+constexpr int32_t kBonusStep = 10000;
+
+ObjectSlot& slot(int n) { return game.object_table[n]; }
+
+// The ground row under the middle of an object.
+int32_t ground_under(const ObjectSlot& o) {
+  return terrain_height_at(static_cast<int32_t>(game.camera_x) + static_cast<int32_t>(o.x) + 7);
+}
+
+void start_walking(ObjectSlot& colonist) {
+  colonist.state = kWalking;
+  colonist.vx = random_unit() - 0.5f;
+  colonist.vy = 0;
+}
+
+// Pass A: every skimming abductor over a walking colonist pairs with it. The
+// scan does not stop at the first pair, so the colonist ends linked to the
+// highest-numbered abductor while all of them descend onto it.
+void seize_colonists() {
+  for (int i = kFirstColonist; i < kFirstAbductor; ++i) {
+    ObjectSlot& colonist = slot(i);
+    if (!colonist.active || colonist.state != kWalking) continue;
+    colonist.y = static_cast<float>(ground_under(colonist) + 4);
+    for (int j = kFirstAbductor; j <= kLastAbductor; ++j) {
+      ObjectSlot& abductor = slot(j);
+      if (!abductor.active || abductor.state != kSkimming) continue;
+      float dx = colonist.x - abductor.x;
+      if (-1.5f < dx && dx < 1.5f) {
+        abductor.state = kDescendingOnto;
+        abductor.partner = i;
+        abductor.vx = 0;
+        abductor.vy = 0.25f;
+        colonist.partner = j;
+        colonist.state = kSeized;
+        colonist.vx = 0;
+      }
+    }
+  }
+}
+
+void become_hunter(ObjectSlot& abductor) {
+  abductor.state = kHunter;
+  abductor.sprite = 11;
+  abductor.colour = colour_table[13];
+  abductor.ai_timer = 1;
+  SynthLock lock;
+  voice_start(0, 20, 141.0f, 25.0f);
+  voice_sweep(0, 6.0f, -25.0f);
+}
+
+// Pass B. An abductor whose colonist was shot goes on as if it were there:
+// it grips at the colonist's last row, lifts, and starts over at the top.
+void grip_and_lift() {
+  for (int j = kFirstAbductor; j <= kLastAbductor; ++j) {
+    ObjectSlot& abductor = slot(j);
+    if (!abductor.active) continue;
+    if (abductor.state == kDescendingOnto) {
+      ObjectSlot& colonist = slot(abductor.partner);
+      if (colonist.y - abductor.y < 8) {
+        abductor.state = kLifting;
+        abductor.vy = game.abductor_lift_speed;
+        colonist.state = kLifted;
+      }
+    }
+    if (abductor.state != kLifting) continue;
+    ObjectSlot& colonist = slot(abductor.partner);
+    colonist.y = abductor.y + 9;
+    if (abductor.y > kTopOfLift) continue;
+    if (colonist.active) {
+      colonist.active = 0;  // carried off: it vanishes without an explosion
+      become_hunter(abductor);
+    } else {
+      abductor.state = kDescending;
+      abductor.vy = 1;
+      abductor.vx = random_drift();
+    }
+  }
+}
+
+// A falling colonist speeds up, lands or dies on the ground, and may be
+// caught by the ship in the same frame, even when it has just landed or died
+// there: the catch then pays on top of the landing.
+void fall(ObjectSlot& colonist) {
+  colonist.vy = colonist.vy + kFallAcceleration;
+  if (ground_under(colonist) < colonist.y) {
+    colonist.state = kWalking;
+    if (colonist.vy > kFatalFallSpeed) {
+      colonist.active = 0;
+      explode_at(colonist.x + 8, colonist.y + 4, colonist.colour);
+    } else {
+      start_award(1, colonist.x, colonist.y, 1);
+    }
+    colonist.vy = 0;
+    colonist.vx = random_unit() - 0.5f;
+  }
+  float dx = colonist.x - game.ship_x;
+  float dy = colonist.y - game.ship_y;
+  if (game.ship_destroyed == 0 && -8 < dx && dx < 8 && 0 < dy && dy < 11) {
+    colonist.state = kCarried;
+    start_award(2, colonist.x, colonist.y, 2);
+  }
+}
+
+void carry(ObjectSlot& colonist) {
+  colonist.x = game.ship_x - static_cast<float>(2 * game.ship_facing);
+  colonist.y = game.ship_y + 9;
+  if (ground_under(colonist) < colonist.y) {
+    start_walking(colonist);
+    start_award(2, colonist.x, colonist.y, 1);
+  }
+  if (game.ship_destroyed != 0) {
+    // Hangs where it is until the next ship or the next wave.
+    colonist.state = kHeld;
+    colonist.vy = 0;
+    colonist.vx = 0;
+  }
+}
+
+// Pass C: falling, catching and carrying.
+void fall_and_carry() {
+  for (int i = kFirstColonist; i < kFirstAbductor; ++i) {
+    ObjectSlot& colonist = slot(i);
+    if (!colonist.active) continue;
+    // Its vy is still 0 from the seizing, so the fall starts from rest.
+    if (colonist.state == kLifted && !slot(colonist.partner).active) colonist.state = kFalling;
+    if (colonist.state == kFalling) fall(colonist);
+    if (colonist.state == kCarried) carry(colonist);
+  }
+}
+
+void play_award_note(uint32_t now, uint32_t elapsed) {
+  if (elapsed < 500) {
+    if (now <= game.award_sound_next) return;
+    game.award_sound_next = now + 70;
+    game.award_sound_sign = -game.award_sound_sign;
+    int32_t level = 8 - static_cast<int32_t>(elapsed / 90);
+    float frequency = game.award_pitch_base - static_cast<float>(4 * game.award_sound_sign) * game.award_pitch_step;
+    SynthLock lock;
+    voice_start(1, level, frequency, 3.0f);
+    voice_sweep(1, 0.0f, static_cast<float>(game.award_sound_sign * 120));
+  } else if (elapsed < 600) {
+    SynthLock lock;
+    voice_start(1, 0, 40.0f, 0.0f);
+  }
+}
+
+}  // namespace
+
+void update_abductors() {
+  seize_colonists();
+  grip_and_lift();
+  fall_and_carry();
+}
+
+void start_award(int kind, float x, float y, int tone) {
+  game.award_sound_start = ticks_now();
+  game.award_sound_next = ticks_now();
+  game.award_sound_sign = 1;
+  if (tone == 1) {
+    game.award_pitch_base = 20.0f;
+    game.award_pitch_step = 1.0f;
+  } else {
+    game.award_pitch_base = 30.0f;
+    game.award_pitch_step = 1.5f;
+  }
+  int n = game.next_award;
+  game.award_active[n] = 1;
+  game.award_x[n] = x;
+  game.award_y[n] = y;
+  game.award_vx[n] = game.ship_speed;
+  game.award_timer[n] = kAwardFrames;
+  game.award_sprite[n] = static_cast<float>(kind * 3 + 26);
+  game.award_frame[n] = 0;
+  game.next_award += 1;
+  if (game.next_award == kAwardSlots) game.next_award = 0;
+  if (kind == 1) game.score += 250;
+  if (kind == 2) game.score += 500;
+}
+
+void update_awards() {
+  for (int n = 0; n < kAwardSlots; ++n) {
+    if (game.award_active[n] != 1) continue;
+    // Keeps the ground speed the ship had when it appeared; never wrapped.
+    game.award_x[n] = game.award_x[n] + (game.award_vx[n] - game.scroll_delta);
+    if ((game.frame_counter & 7) == 7) {
+      game.award_frame[n] += 1;
+      if (game.award_frame[n] > 2) game.award_frame[n] = 0;
+    }
+    if (game.award_timer[n] > 0) {
+      game.award_timer[n] -= 1;
+    } else {
+      game.award_active[n] = 0;
+    }
+    // Timed by the clock, not by frames: during a pause the sound runs out
+    // while the award stays on screen. Made once per active award.
+    uint32_t now = ticks_now();
+    play_award_note(now, now - game.award_sound_start);
+  }
+  // One extra ship per frame at most: a jump over two thresholds gives the
+  // second one a frame later.
+  if (game.score >= game.next_bonus_score) {
+    game.next_bonus_score += kBonusStep;
+    game.lives += 1;
+    game.smart_bombs += 1;
+    play_bonus_sample();
+  }
+}
