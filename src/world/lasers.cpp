@@ -1,7 +1,67 @@
-// Placeholder: filled in by the work that brings this room.
 #include "world/lasers.h"
 
-void clear_lasers() {}
-void fire_laser() {}
-void update_lasers() {}
-void draw_lasers(uint8_t) {}
+#include "gfx/frame.h"
+#include "shell/keys.h"
+#include "sound/synth.h"
+#include "state/game_state.h"
+#include "state/random.h"
+
+namespace {
+
+constexpr int32_t kLaserStep = 8;
+
+}  // namespace
+
+void clear_lasers() {
+  for (int i = 0; i < kLaserSlots; ++i) game.laser_active[i] = 0;
+  game.next_laser = 0;
+}
+
+void fire_laser() {
+  if (game.hyperspace_timer > 0) return;
+  int i = game.next_laser;
+  // From the nose: the right edge facing right, the left edge facing left.
+  game.laser_active[i] = 1;
+  game.laser_x[i] = static_cast<int32_t>(game.ship_x + 8.0f + 8.0f * static_cast<float>(game.ship_facing));
+  game.laser_y[i] = static_cast<int32_t>(game.ship_y + 6.0f);
+  game.laser_dx[i] = kLaserStep * game.ship_facing;
+  game.next_laser = game.next_laser + 1;
+  if (game.next_laser == kLaserSlots) game.next_laser = 0;
+  {
+    SynthLock lock;
+    voice_start(0, 20, 200.0f, 15.0f);
+    voice_sweep(0, 6.0f, -50.0f);
+  }
+}
+
+void update_lasers() {
+  for (int i = 0; i < kLaserSlots; ++i) {
+    if (!game.laser_active[i]) continue;
+    game.laser_x[i] = game.laser_x[i] + game.laser_dx[i];
+    if (game.laser_x[i] >= kScreenWidth || game.laser_x[i] < 0) game.laser_active[i] = 0;
+  }
+  // A beam fired here first moves in the next frame.
+  if (game.ship_destroyed == 0 && game.key_hit[key::kEnter]) {
+    game.key_hit[key::kEnter] = 0;
+    fire_laser();
+  }
+  // A raw palette value, black included: the beams flicker through all 256.
+  game.laser_colour = static_cast<uint8_t>(static_cast<int32_t>(random_unit() * 255.0f));
+}
+
+void draw_lasers(uint8_t colour) {
+  for (int i = 0; i < kLaserSlots; ++i) {
+    if (!game.laser_active[i]) continue;
+    // The tail sits halfway between the head and the ship's current centre.
+    int32_t mid = static_cast<int32_t>((static_cast<float>(game.laser_x[i]) + game.ship_x + 8.0f) / 2.0f);
+    int32_t first = mid;
+    int32_t last = game.laser_x[i] - 1;
+    if (game.laser_dx[i] <= 0) {
+      first = game.laser_x[i];
+      last = mid - 1;
+    }
+    for (int32_t c = first; c <= last; ++c) {
+      if (game.laser_gap[c] == 1) plot(c, game.laser_y[i], colour);
+    }
+  }
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "state/random.h"
+#include "world/lasers.h"
+#include "world/ship_fixture.h"
+
+namespace {
+
+class Lasers : public ShipAtStart {
+ protected:
+  void SetUp() override {
+    ShipAtStart::SetUp();
+    for (int& gap : game.laser_gap) gap = 1;
+  }
+  static void fire_from(float ship_x, int facing) {
+    game.ship_x = ship_x;
+    game.ship_facing = facing;
+    press(key::kEnter);
+    update_lasers();
+  }
+};
+
+TEST_F(Lasers, ABeamStartsAtTheNoseAndMovesFromTheNextFrame) {
+  struct Case {
+    float ship_x, ship_y;
+    int facing;
+    int head, row, dx;
+  };
+  const Case cases[] = {
+      {50.0f, 100.0f, 1, 66, 106, 8},
+      {240.0f, 100.0f, -1, 240, 106, -8},
+      {40.0f, 50.7f, 1, 56, 56, 8},  // the row is truncated
+      {120.5f, 229.0f, -1, 120, 235, -8},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    game.ship_y = c.ship_y;
+    int locks = fake.locks_taken;
+    fire_from(c.ship_x, c.facing);
+    EXPECT_EQ(game.key_hit[key::kEnter], 0);
+    EXPECT_EQ(game.laser_active[0], 1);
+    EXPECT_EQ(game.laser_x[0], c.head) << c.ship_x;
+    EXPECT_EQ(game.laser_y[0], c.row) << c.ship_y;
+    EXPECT_EQ(game.laser_dx[0], c.dx);
+    EXPECT_EQ(game.next_laser, 1);
+    EXPECT_EQ(fake.locks_taken - locks, 1) << "the shot's sound is one update";
+    update_lasers();
+    EXPECT_EQ(game.laser_x[0], c.head + c.dx);
+  }
+}
+
+TEST_F(Lasers, TheNinthShotInARowReusesSlotZero) {
+  for (int shot = 0; shot < 9; ++shot) fire_from(50.0f, 1);
+  for (int i = 0; i < kLaserSlots; ++i) EXPECT_EQ(game.laser_active[i], 1) << i;
+  EXPECT_EQ(game.laser_x[0], 66) << "the first beam ended wherever it was";
+  EXPECT_EQ(game.laser_x[1], 66 + 7 * 8);
+  EXPECT_EQ(game.next_laser, 1);
+}
+
+TEST_F(Lasers, ABeamDiesWhenItsHeadLeavesColumns0To319) {
+  struct Case {
+    int head, dx;
+    int moves_alive;  // moves after which the beam is still live
+  };
+  const Case cases[] = {
+      {312, 8, 0},   // reaching exactly 320 ends it in the same move
+      {8, -8, 1},    // exactly 0 is still live
+      {66, 8, 31},   // fired facing right with the ship at 50
+      {240, -8, 30}, // fired facing left with the ship at 240
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    game.laser_active[3] = 1;
+    game.laser_x[3] = c.head;
+    game.laser_dx[3] = c.dx;
+    game.laser_y[3] = 120;
+    for (int m = 0; m < c.moves_alive; ++m) update_lasers();
+    EXPECT_EQ(game.laser_active[3], 1) << c.head;
+    update_lasers();
+    EXPECT_EQ(game.laser_active[3], 0) << c.head;
+  }
+}
+
+TEST_F(Lasers, NoShotWhileTheShipIsDestroyedAndTheLatchWaits) {
+  game.laser_active[2] = 1;
+  game.laser_x[2] = 100;
+  game.laser_dx[2] = 8;
+  game.ship_destroyed = 1;
+  press(key::kEnter);
+  update_lasers();
+  EXPECT_EQ(game.key_hit[key::kEnter], 1);
+  EXPECT_EQ(game.laser_active[0], 0);
+  EXPECT_EQ(game.laser_x[2], 108) << "live beams go on moving";
+  EXPECT_EQ(fake.locks_taken, 0);
+}
+
+TEST_F(Lasers, NoShotAndNoSoundInHyperspaceAndTheLatchIsSpent) {
+  game.hyperspace_timer = 50;
+  press(key::kEnter);
+  update_lasers();
+  EXPECT_EQ(game.key_hit[key::kEnter], 0);
+  for (int i = 0; i < kLaserSlots; ++i) EXPECT_EQ(game.laser_active[i], 0);
+  EXPECT_EQ(game.next_laser, 0);
+  EXPECT_EQ(fake.locks_taken, 0);
+}
+
+TEST_F(Lasers, ClearingEndsEveryBeamAndRestartsTheRing) {
+  for (int shot = 0; shot < 3; ++shot) fire_from(50.0f, 1);
+  clear_lasers();
+  for (int i = 0; i < kLaserSlots; ++i) EXPECT_EQ(game.laser_active[i], 0);
+  EXPECT_EQ(game.next_laser, 0);
+}
+
+TEST_F(Lasers, TheColourIsOneRawDrawPerFrame) {
+  bool seen[256] = {};
+  for (int frame = 0; frame < 4000; ++frame) {
+    uint32_t before = game.random_state;
+    update_lasers();
+    uint8_t colour = game.laser_colour;
+    seen[colour] = true;
+    uint32_t after = game.random_state;
+    game.random_state = before;
+    float unit = random_unit();
+    EXPECT_EQ(game.random_state, after) << "exactly one draw";
+    EXPECT_EQ(colour, static_cast<int>(unit * 255.0f));
+  }
+  int distinct = 0;
+  for (bool s : seen) distinct += s;
+  EXPECT_GT(distinct, 200) << "the whole palette, not colour_table";
+}
+
+}  // namespace
