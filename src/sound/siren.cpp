@@ -1,5 +1,53 @@
-// Placeholder: filled in by the work that brings this room.
 #include "sound/siren.h"
 
-void start_siren() {}
-void update_siren() {}
+#include "sound/synth.h"
+#include "state/game_state.h"
+
+namespace {
+
+constexpr int32_t kSirenFrames = 100;
+constexpr int32_t kFramesBetweenNotes = 6;
+constexpr float kFirstLevel = 7.0f;
+
+void play_siren_note() {
+  int32_t level = static_cast<int32_t>(game.siren_level);
+  {
+    SynthLock lock;
+    if (game.siren_sign > 0) {
+      voice_start(2, level, 140.0f, 20.0f);
+      voice_sweep(2, 0.0f, 80.0f);
+    } else {
+      voice_start(2, level, 180.0f, 20.0f);
+      voice_sweep(2, 0.0f, -80.0f);
+    }
+  }
+  game.siren_sign = game.siren_sign * -1.0f;
+  game.siren_level = static_cast<float>(game.siren_level * 0.9);
+}
+
+}  // namespace
+
+void start_siren() {
+  // Voice 2 busy with another sound (the new-game notes) and no siren of our
+  // own running: no siren at all.
+  if (voice_level(2) != 0 && game.siren_timer == 0) return;
+  game.siren_timer = kSirenFrames;
+  game.siren_step_timer = 0;
+  game.siren_sign = -1.0f;
+  game.siren_level = kFirstLevel;
+}
+
+void update_siren() {
+  if (game.siren_timer <= 0) return;
+  game.siren_timer = game.siren_timer - 1;
+  if (game.siren_step_timer == 0) {
+    game.siren_step_timer = kFramesBetweenNotes;
+    play_siren_note();
+  } else {
+    game.siren_step_timer = game.siren_step_timer - 1;
+  }
+  if (game.siren_timer == 0) {
+    SynthLock lock;
+    voice_start(2, 0, 40.0f, 1.0f);
+  }
+}

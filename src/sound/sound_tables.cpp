@@ -1,6 +1,82 @@
-// Placeholder: filled in by the work that brings this room.
 #include "sound/sound_tables.h"
 
-void build_sound_tables() {}
-void play_alert_sample() {}
-void play_bonus_sample() {}
+#include <cstring>
+
+#include "sound/synth.h"
+
+namespace {
+
+constexpr int kAlertStart = 0;
+constexpr int kBonusStart = 50000;
+constexpr int kTableLength = 48000;
+constexpr int kAmplitude = 15;
+
+// Built here first and copied in whole: at a new game the sample player may
+// be reading the area.
+int8_t tables[kSampleAreaSize];
+
+// A rushing noise falling in pitch: a fixed pattern of signs stepped through
+// ever more slowly.
+void build_alert_table() {
+  constexpr int kPattern[] = {+1, +1, +1, -1, +1, -1, +1, -1, -1, +1, +1, -1, -1, -1, -1};
+  constexpr int kSteps = sizeof kPattern / sizeof kPattern[0];
+  float period = 5.0f;
+  float acc = 0.0f;
+  int index = 0;
+  for (int n = 0; n < kTableLength; ++n) {
+    acc = acc + 1.0f;
+    if (acc > period) {
+      acc = acc - period;
+      index = (index + 1) % kSteps;
+    }
+    tables[kAlertStart + n] = static_cast<int8_t>(kAmplitude * kPattern[index]);
+    // Double-precision step, rounded into the float: the table is exact.
+    period = static_cast<float>(period + 0.0003);
+  }
+}
+
+// Twelve falling zaps: a square wave whose half-period grows by 0.12 % a
+// sample after the first 100, restarted every 4001 samples a little higher.
+void build_bonus_table() {
+  float base = 2.5f;
+  float period = base;
+  float acc = 0.0f;
+  float count = 0.0f;
+  int sign = kAmplitude;
+  for (int n = 0; n < kTableLength; ++n) {
+    acc = acc + 1.0f;
+    count = count + 1.0f;
+    if (acc > period) {
+      acc = acc - period;
+      sign = -sign;
+    }
+    tables[kBonusStart + n] = static_cast<int8_t>(sign);
+    // The products are double precision, rounded into the floats.
+    if (count > 100.0f) period = static_cast<float>(period + period * 0.0012);
+    if (count > 4000.0f) {
+      count = 0.0f;
+      base = static_cast<float>(base * 0.96);
+      period = base;
+    }
+  }
+}
+
+void start_sample(int32_t pos) {
+  SynthLock lock;
+  synth.sample_pos = pos;
+  synth.sample_remaining = kTableLength;
+  synth.sample_playing = 1;
+}
+
+}  // namespace
+
+void build_sound_tables() {
+  build_alert_table();
+  build_bonus_table();
+  SynthLock lock;
+  std::memcpy(synth.sample_data, tables, sizeof tables);
+}
+
+void play_alert_sample() { start_sample(kAlertStart); }
+
+void play_bonus_sample() { start_sample(kBonusStart); }

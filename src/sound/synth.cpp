@@ -1,7 +1,5 @@
 #include "sound/synth.h"
 
-#include <cstring>
-
 #include "shell/platform.h"
 
 SynthState synth{};
@@ -10,7 +8,116 @@ SynthLock::SynthLock() { platform().lock_audio(); }
 
 SynthLock::~SynthLock() { platform().unlock_audio(); }
 
-// Placeholder: the synthesizer is filled in by the work that brings sound.
-void voice_start(int32_t, int32_t, float, float) {}
-void voice_sweep(int32_t, float, float) {}
-void audio_callback(void*, uint8_t* stream, int length) { std::memset(stream, 0, static_cast<size_t>(length)); }
+void voice_start(int32_t voice, int32_t level, float frequency, float duration) {
+  SynthVoice& v = synth.voices[voice];
+  v.level = static_cast<int32_t>(static_cast<float>(level) * synth.master_level);
+  v.frequency = frequency;
+  v.slide = 0.0f;
+  v.phase = 0.0f;
+  v.output = 1;
+  v.decay = 0.0f;
+  v.decay_acc = 0.0f;
+  v.duration = duration;
+}
+
+void voice_sweep(int32_t voice, float decay_rate, float slide) {
+  SynthVoice& v = synth.voices[voice];
+  v.decay = decay_rate * synth.master_level;
+  v.slide = slide;
+}
+
+int32_t voice_level(int32_t voice) {
+  SynthLock lock;
+  return synth.voices[voice].level;
+}
+
+namespace {
+
+constexpr float kPhaseWrap = 1000.0f;
+constexpr float kDecayWrap = 10000.0f;
+constexpr int kNoiseMax = 32767;
+
+// The same portable generator as the game's stream, on its own state.
+int noise_random(SynthState& s) {
+  s.noise_random_state = s.noise_random_state * 1103515245u + 12345u;
+  return static_cast<int>((s.noise_random_state / 65536u) % 32768u);
+}
+
+// At most one wrap per sample, even when a large step overshoots twice.
+void wrap_phase(SynthVoice& v) {
+  v.phase = v.phase - kPhaseWrap;
+  v.frequency = v.frequency + v.slide / 1000.0f;
+}
+
+void advance_decay(SynthVoice& v) {
+  v.decay_acc = v.decay_acc + v.decay;
+  if (v.decay_acc > kDecayWrap) {
+    v.level = v.level - 1;
+    v.decay_acc = v.decay_acc - kDecayWrap;
+  }
+}
+
+// The mix is a signed 8-bit value that wraps: each addend contributes its low
+// 8 bits. Unsigned arithmetic gives the same bits without overflow.
+void mix_in(uint8_t& mix, int32_t addend) { mix = static_cast<uint8_t>(mix + static_cast<uint32_t>(addend)); }
+
+}  // namespace
+
+void audio_callback(void* user_data, uint8_t* stream, int length) {
+  SynthState& s = *static_cast<SynthState*>(user_data);
+  SynthVoice* voices = s.voices;
+
+  // The test comes before the subtraction: a duration d sounds for
+  // ceil(d / 1.024) calls and is silenced at the start of the one after.
+  for (int v = 0; v < s.voice_count; ++v) {
+    if (voices[v].duration > 0.0f) {
+      voices[v].duration = voices[v].duration - static_cast<float>(length) / 1000.0f;
+    } else {
+      voices[v].level = 0;
+    }
+  }
+
+  SynthVoice& noise = voices[0];
+  for (int i = 0; i < length; ++i) {
+    uint8_t mix = 0;
+
+    if (noise.level > 0) {
+      noise.phase = noise.phase + noise.frequency;
+      if (noise.phase > kPhaseWrap) {
+        float factor = static_cast<float>(noise_random(s)) / static_cast<float>(kNoiseMax) - 0.5f;
+        noise.output = static_cast<int32_t>(static_cast<float>(noise.level) * factor);
+        wrap_phase(noise);
+      }
+      advance_decay(noise);
+    }
+    // Added also while the voice is silent: after a cue the stream carries
+    // the last noise value as a constant offset until the next cue.
+    mix_in(mix, noise.output);
+
+    for (int v = 1; v < s.voice_count; ++v) {
+      SynthVoice& square = voices[v];
+      // Decayed below 0: skipped entirely. At 0 it runs but adds nothing.
+      if (square.level < 0) continue;
+      square.phase = square.phase + square.frequency;
+      if (square.phase > kPhaseWrap) {
+        square.output = -square.output;
+        wrap_phase(square);
+      }
+      advance_decay(square);
+      mix_in(mix, square.level * square.output);
+    }
+
+    if (s.sample_playing == 1) {
+      if (s.sample_remaining > 0) {
+        s.sample_remaining = s.sample_remaining - 1;
+        mix_in(mix, s.sample_data[s.sample_pos]);
+        s.sample_pos = s.sample_pos + 1;
+      } else {
+        // Switches itself off one sample period after its last entry.
+        s.sample_playing = 0;
+      }
+    }
+
+    stream[i] = mix;
+  }
+}

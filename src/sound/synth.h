@@ -28,6 +28,9 @@ struct SynthState {
   int32_t sample_pos;
   int32_t sample_remaining;
   int8_t sample_data[kSampleAreaSize];
+  // The noise voice's own random stream, drawn on the audio thread only, so
+  // sound can never change the course of a game.
+  uint32_t noise_random_state;
 };
 
 extern SynthState synth;
@@ -44,4 +47,7 @@ class SynthLock {
 
 void voice_start(int32_t voice, int32_t level, float frequency, float duration);
 void voice_sweep(int32_t voice, float decay_rate, float slide);
+// Fills length signed 8-bit samples; user_data is the address of `synth`.
 void audio_callback(void* user_data, uint8_t* stream, int length);
+// A voice's level read under the lock: 0 or below means the voice is idle.
+int32_t voice_level(int32_t voice);

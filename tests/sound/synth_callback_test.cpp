@@ -1,0 +1,301 @@
+// The audio callback on a plain buffer, no audio device: durations, restarts,
+// decay, the noise voice's offset, the sample player and the mix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sound/sound_tables.h"
+#include "sound/synth.h"
+#include "support/fresh_game.h"
+
+namespace {
+
+constexpr int kBuffer = 1024;
+
+class SynthCallback : public FreshGame {
+ protected:
+  // One callback of `length` samples, as signed values.
+  std::vector<int> run(int length = kBuffer) {
+    std::vector<uint8_t> stream(static_cast<size_t>(length), 0xAA);
+    audio_callback(&synth, stream.data(), length);
+    std::vector<int> out(stream.begin(), stream.end());
+    for (int& s : out) s = static_cast<int8_t>(s);
+    return out;
+  }
+  static bool silent(const std::vector<int>& samples) {
+    for (int s : samples)
+      if (s != 0) return false;
+    return true;
+  }
+  void start(int voice, int level, float frequency, float duration) {
+    SynthLock lock;
+    voice_start(voice, level, frequency, duration);
+  }
+};
+
+struct DurationCase {
+  int voice;
+  float duration;
+  int sounding_calls;
+};
+
+class SynthDuration : public SynthCallback, public testing::WithParamInterface<DurationCase> {};
+
+// The duration test comes before the subtraction of 1.024 a call.
+TEST_P(SynthDuration, SoundsForTheRoundedUpNumberOfCalls) {
+  const DurationCase c = GetParam();
+  start(c.voice, 8, 40.0f, c.duration);
+  int calls = 0;
+  while (calls < 1000) {
+    run();
+    if (synth.voices[c.voice].level == 0) break;
+    ++calls;
+  }
+  EXPECT_EQ(calls, c.sounding_calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, SynthDuration,
+                         testing::Values(DurationCase{1, 15.0f, 15}, DurationCase{1, 50.0f, 49},
+                                         DurationCase{1, 150.0f, 147}, DurationCase{2, 15.0f, 15},
+                                         DurationCase{2, 50.0f, 49}, DurationCase{2, 150.0f, 147},
+                                         DurationCase{0, 15.0f, 15}, DurationCase{0, 150.0f, 147},
+                                         DurationCase{1, 0.0f, 0}),
+                         [](const testing::TestParamInfo<DurationCase>& info) {
+                           return "voice" + std::to_string(info.param.voice) + "_duration" +
+                                  std::to_string(static_cast<int>(info.param.duration));
+                         });
+
+TEST_F(SynthCallback, ASquareVoiceIsHeardExactlyWhileItsDurationLasts) {
+  start(1, 7, 15.0f, 50.0f);
+  for (int call = 1; call <= 49; ++call) ASSERT_FALSE(silent(run())) << "call " << call;
+  EXPECT_TRUE(silent(run()));
+}
+
+TEST_F(SynthCallback, DurationZeroSilencesASoundingVoiceAtTheNextCall) {
+  start(1, 8, 40.0f, 3.0f);
+  ASSERT_FALSE(silent(run()));
+  start(1, 8, 40.0f, 0.0f);  // the award's end note, with a level
+  EXPECT_TRUE(silent(run()));
+  EXPECT_EQ(synth.voices[1].level, 0);
+}
+
+TEST_F(SynthCallback, VoiceStartAndSweepSetTheirFieldsScaledByTheMasterLevel) {
+  {
+    SynthLock lock;
+    voice_start(1, 8, 40.0f, 3.0f);
+    voice_sweep(1, 6.0f, -50.0f);
+  }
+  const SynthVoice& v = synth.voices[1];
+  EXPECT_EQ(v.level, 32);
+  EXPECT_EQ(v.frequency, 40.0f);
+  EXPECT_EQ(v.duration, 3.0f);
+  EXPECT_EQ(v.decay, 24.0f);
+  EXPECT_EQ(v.slide, -50.0f);
+  EXPECT_EQ(v.phase, 0.0f);
+  EXPECT_EQ(v.decay_acc, 0.0f);
+  EXPECT_EQ(v.output, 1);
+}
+
+// A voice restarted mid-note must sound exactly like one started afresh.
+TEST_F(SynthCallback, RestartResetsPhaseSignDecayAndSlide) {
+  auto note = [this] {
+    SynthLock lock;
+    voice_start(2, 7, 180.0f, 20.0f);
+  };
+  note();
+  std::vector<int> fresh = run();
+
+  {
+    SynthLock lock;
+    voice_start(2, 7, 141.0f, 20.0f);
+    voice_sweep(2, 6.0f, -80.0f);
+  }
+  run();
+  run();
+  const SynthVoice& used = synth.voices[2];
+  ASSERT_TRUE(used.phase != 0.0f && used.decay_acc != 0.0f && used.frequency != 141.0f);
+  note();
+  EXPECT_EQ(synth.voices[2].decay, 0.0f);
+  EXPECT_EQ(synth.voices[2].slide, 0.0f);
+  EXPECT_EQ(synth.voices[2].output, 1);
+  EXPECT_EQ(run(), fresh);
+}
+
+TEST_F(SynthCallback, ADecayedSquareVoiceReachesMinusOneAndThenAddsNothing) {
+  {
+    SynthLock lock;
+    voice_start(1, 1, 0.0f, 1000.0f);  // level 4, a steady +1 sign
+    voice_sweep(1, 250.0f, 0.0f);      // 1000 a sample: a level every 10 samples
+  }
+  std::vector<int> expected;
+  for (int level : {4, 3, 2, 1, 0}) expected.insert(expected.end(), 10, level);
+  // The sample in which the level falls to -1 still adds it once.
+  expected.push_back(-1);
+  expected.resize(kBuffer, 0);
+  EXPECT_EQ(run(), expected);
+  EXPECT_EQ(synth.voices[1].level, -1);
+
+  const SynthVoice before = synth.voices[1];
+  EXPECT_TRUE(silent(run()));
+  EXPECT_EQ(synth.voices[1].level, -1);
+  EXPECT_EQ(synth.voices[1].phase, before.phase);
+  EXPECT_EQ(synth.voices[1].decay_acc, before.decay_acc);
+}
+
+TEST_F(SynthCallback, SlideChangesTheFrequencyOncePerPhaseWrap) {
+  {
+    SynthLock lock;
+    voice_start(1, 1, 500.0f, 10.0f);
+    voice_sweep(1, 0.0f, 1000.0f);
+  }
+  run(2);  // 500, 1000: no wrap (strictly greater than 1000)
+  EXPECT_EQ(synth.voices[1].frequency, 500.0f);
+  EXPECT_EQ(synth.voices[1].output, 1);
+  run(1);  // 1500: one wrap
+  EXPECT_EQ(synth.voices[1].frequency, 501.0f);
+  EXPECT_EQ(synth.voices[1].phase, 500.0f);
+  EXPECT_EQ(synth.voices[1].output, -1);
+}
+
+TEST_F(SynthCallback, APhaseStepAboveTwoWrapsStillWrapsOncePerSample) {
+  start(1, 1, 2500.0f, 10.0f);
+  run(1);
+  EXPECT_EQ(synth.voices[1].phase, 1500.0f);
+  run(1);
+  EXPECT_EQ(synth.voices[1].phase, 3000.0f);
+}
+
+TEST_F(SynthCallback, TheNoiseVoiceLeavesItsLastValueAsAConstantOffset) {
+  {
+    SynthLock lock;
+    voice_start(0, 20, 200.0f, 15.0f);  // the laser
+    voice_sweep(0, 6.0f, -50.0f);
+  }
+  std::vector<int> first = run();
+  // +1 until the first phase wrap, in the sixth sample (1200 > 1000).
+  EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 5), std::vector<int>(5, 1));
+  std::vector<int> last;
+  for (int call = 2; call <= 15; ++call) last = run();
+  int offset = last.back();
+  ASSERT_NE(offset, 0) << "pick a cue whose last value is not 0";
+  for (int call = 16; call <= 40; ++call) EXPECT_EQ(run(), std::vector<int>(kBuffer, offset)) << "call " << call;
+
+  // The next cue replaces it.
+  start(0, 15, 250.0f, 2.0f);
+  EXPECT_EQ(run(4), std::vector<int>(4, 1));
+}
+
+TEST_F(SynthCallback, NoiseValuesStayWithinHalfTheLevel) {
+  start(0, 20, 1000.5f, 150.0f);  // a new value every sample
+  int low = 0, high = 0;
+  for (int call = 0; call < 20; ++call)
+    for (int s : run()) {
+      low = std::min(low, s);
+      high = std::max(high, s);
+    }
+  EXPECT_GE(low, -40);
+  EXPECT_LE(high, 40);
+  EXPECT_LT(low, -30);
+  EXPECT_GT(high, 30);
+}
+
+TEST_F(SynthCallback, ASampleAddsExactlyItsEntriesAndSwitchesOffOnePeriodLater) {
+  // A pattern with no zero anywhere, so a player that runs on shows.
+  for (int i = 0; i < kSampleAreaSize; ++i) synth.sample_data[i] = static_cast<int8_t>(1 + i % 13);
+  play_bonus_sample();
+  std::vector<int> played = run(48000);
+  std::vector<int> entries(synth.sample_data + 50000, synth.sample_data + 98000);
+  EXPECT_EQ(played, entries);
+  EXPECT_EQ(synth.sample_playing, 1);
+  EXPECT_EQ(synth.sample_remaining, 0);
+  EXPECT_EQ(run(1), std::vector<int>{0});
+  EXPECT_EQ(synth.sample_playing, 0);
+  EXPECT_EQ(synth.sample_pos, 98000);
+}
+
+TEST_F(SynthCallback, ALaterSampleStartWinsTheOnePlayer) {
+  build_sound_tables();
+  play_alert_sample();
+  run(100);
+  play_bonus_sample();
+  EXPECT_EQ(synth.sample_pos, 50000);
+  EXPECT_EQ(synth.sample_remaining, 48000);
+  std::vector<int> played = run(10);
+  EXPECT_EQ(played, std::vector<int>(synth.sample_data + 50000, synth.sample_data + 50010));
+}
+
+TEST_F(SynthCallback, EveryVoiceAndASampleAtTheirLargestLevelsStayWithin115) {
+  build_sound_tables();
+  {
+    SynthLock lock;
+    voice_start(0, 20, 100.0f, 150.0f);  // the explosion, no decay: loudest
+    voice_start(1, 8, 40.0f, 150.0f);
+    voice_start(2, 7, 15.03f, 150.0f);
+  }
+  play_alert_sample();
+  std::vector<int> first = run();
+  // Noise +1 before its first wrap, both squares +1, the alert's first +15.
+  EXPECT_EQ(first[0], 1 + 32 + 28 + 15);
+  int low = 0, high = 0;
+  for (int call = 0; call < 146; ++call) {
+    for (int s : call == 0 ? first : run()) {
+      low = std::min(low, s);
+      high = std::max(high, s);
+    }
+    if (call % 45 == 44) play_alert_sample();  // keep a sample sounding
+  }
+  EXPECT_GE(low, -115);
+  EXPECT_LE(high, 115);
+  EXPECT_LT(low, -90);
+  EXPECT_GT(high, 90);
+}
+
+TEST_F(SynthCallback, TheMixWrapsAroundLikeASigned8BitValue) {
+  // Beyond every game level: 120 + 120 wraps to -16.
+  start(1, 30, 0.0f, 5.0f);
+  start(2, 30, 0.0f, 5.0f);
+  EXPECT_EQ(run(3), std::vector<int>(3, -16));
+}
+
+// The two new-game notes: 28 each, so the stream holds only 56, 0 and -56,
+// and each voice changes sign every 1000 / frequency samples.
+TEST_F(SynthCallback, TheNewGameChordHasItsAmplitudeAndSignChangeSpacing) {
+  start(1, 7, 15.0f, 50.0f);
+  start(2, 7, 15.03f, 50.0f);
+  std::vector<int> chord;
+  for (int call = 0; call < 49; ++call) {
+    std::vector<int> b = run();
+    chord.insert(chord.end(), b.begin(), b.end());
+  }
+  EXPECT_EQ(chord[0], 56);
+  for (int s : chord) ASSERT_TRUE(s == 56 || s == 0 || s == -56) << s;
+  EXPECT_TRUE(silent(run()));
+
+  for (auto [voice, frequency] : {std::pair{1, 15.0f}, std::pair{2, 15.03f}}) {
+    std::memset(&synth.voices, 0, sizeof synth.voices);
+    start(voice, 7, frequency, 50.0f);
+    std::vector<int> flips;
+    int index = 0, previous = 28;
+    for (int call = 0; call < 49; ++call)
+      for (int s : run()) {
+        if (s != previous) flips.push_back(index);
+        previous = s;
+        ++index;
+      }
+    ASSERT_GT(flips.size(), 700u);
+    EXPECT_EQ(flips[0], 66) << "the first wrap: 67 × 15 = 1005 > 1000";
+    for (size_t i = 1; i < flips.size(); ++i) {
+      int gap = flips[i] - flips[i - 1];
+      ASSERT_TRUE(gap == 66 || gap == 67) << "voice " << voice << " gap " << gap;
+    }
+    double mean = static_cast<double>(flips.back() - flips.front()) / static_cast<double>(flips.size() - 1);
+    EXPECT_NEAR(mean, 1000.0 / frequency, 0.01) << "voice " << voice;
+  }
+}
+
+}  // namespace
