@@ -277,6 +277,7 @@ TEST_F(GameSetUp, WaveStartResetsTheWaveAndLeavesTheGameAlone) {
   EXPECT_EQ(game.key_hit[200], 0);
   EXPECT_EQ(game.award_active[2], 0);
   EXPECT_EQ(game.next_award, 0);
+  EXPECT_EQ(game.shot_active[5], 0);
   for (int i = 0; i < kParticleSlots; ++i) EXPECT_EQ(game.particle_active[i], 0) << i;
   EXPECT_TRUE(is_cleared(slot(26)));
   // The playfield is cleared; the scanner divider is drawn again.
@@ -304,6 +305,8 @@ TEST_F(GameSetUp, NewGameStartsOverWhateverTheGameWasDoing) {
   game.siren_timer = 9;
   game.debris_timer = 999;
   game.next_particle = 13;
+  synth.voices[1] = SynthVoice{};
+  synth.voices[2] = SynthVoice{};
 
   new_game();
 
@@ -324,6 +327,13 @@ TEST_F(GameSetUp, NewGameStartsOverWhateverTheGameWasDoing) {
   EXPECT_EQ(game.siren_timer, 0);
   EXPECT_EQ(game.debris_timer, 180);
   EXPECT_EQ(game.next_particle, 13);
+  // The start chord: two square-wave notes a little apart in pitch.
+  EXPECT_EQ(synth.voices[1].level, 28);
+  EXPECT_EQ(synth.voices[1].frequency, 15.0f);
+  EXPECT_EQ(synth.voices[1].duration, 50.0f);
+  EXPECT_EQ(synth.voices[2].level, 28);
+  EXPECT_EQ(synth.voices[2].frequency, 15.03f);
+  EXPECT_EQ(synth.voices[2].duration, 50.0f);
   // The abductors were placed before planet_intact came back, so a new game
   // started after the planet's destruction begins with hunters.
   EXPECT_EQ(slot(10).state, 5);
