@@ -1,11 +1,128 @@
-// Placeholder: filled in by the work that brings this room.
 #include "gfx/frame.h"
 
-void draw_frame() {}
-void erase_frame() {}
-void draw_terrain(uint8_t) {}
-void plot_scanner(int, int, uint8_t) {}
-void plot_playfield(int, int, uint8_t) {}
-void plot_block(int, int, uint8_t) {}
-void plot_block_(int, int, uint8_t) {}
-void plot(int, int, uint8_t) {}
+#include "gfx/frame_buffer.h"
+#include "gfx/sprites.h"
+#include "state/game_state.h"
+#include "world/lasers.h"
+
+namespace {
+
+constexpr int kScannerRows = 50;
+constexpr int kScannerCentre = 140;    // scanner column of the camera (x = 0)
+constexpr int kScannerBehind = 960;    // beyond this a position counts as left of the camera
+constexpr float kSpriteWindowEnd = 304.0f;  // a cell drawn further right would leave the screen
+
+using SpritePaint = void (*)(int sprite, int x, int y);
+
+void set_pixel(int x, int y, uint8_t colour) { game.frame_buffer[y * kScreenWidth + x] = colour; }
+
+// Tested on the float itself: 0.0 is outside, 0.5 is inside and lands on
+// column 0.
+bool in_sprite_window(float x) { return x > 0.0f && x < kSpriteWindowEnd; }
+
+void paint_ship(SpritePaint paint) {
+  paint(game.ship_sprite + game.ship_frame, static_cast<int>(game.ship_x), static_cast<int>(game.ship_y));
+}
+
+void ship_on_scanner(uint8_t colour) {
+  plot_scanner(static_cast<int>(game.ship_x), static_cast<int>(game.ship_y), colour);
+  // The 10 is added before truncation.
+  plot_scanner(static_cast<int>(game.ship_x + 10.0), static_cast<int>(game.ship_y), colour);
+}
+
+void objects(SpritePaint paint, bool erasing) {
+  for (const ObjectSlot& o : game.object_table) {
+    if (!o.active) continue;
+    plot_scanner(static_cast<int>(o.x), static_cast<int>(o.y), erasing ? colour_table[0] : o.colour);
+    if (in_sprite_window(o.x)) paint(o.sprite + o.frame, static_cast<int>(o.x), static_cast<int>(o.y));
+  }
+}
+
+void shots(uint8_t colour) {
+  for (int i = 0; i < kShotSlots; ++i) {
+    if (game.shot_active[i]) plot_block(static_cast<int>(game.shot_x[i]), static_cast<int>(game.shot_y[i]), colour);
+  }
+}
+
+void particles(bool erasing) {
+  for (int i = 0; i < kParticleSlots; ++i) {
+    if (!game.particle_active[i]) continue;
+    plot_playfield(static_cast<int>(game.particle_x[i]), static_cast<int>(game.particle_y[i]),
+                   erasing ? colour_table[0] : game.particle_colour[i]);
+  }
+}
+
+void awards(SpritePaint paint) {
+  for (int i = 0; i < kAwardSlots; ++i) {
+    if (!game.award_active[i] || !in_sprite_window(game.award_x[i])) continue;
+    // Sprite and frame are both floats; their sum is truncated.
+    int sprite = static_cast<int>(static_cast<double>(game.award_sprite[i]) + game.award_frame[i]);
+    paint(sprite, static_cast<int>(game.award_x[i]), static_cast<int>(game.award_y[i]));
+  }
+}
+
+// Both passes rest in the last frames of a wave's countdown.
+bool resting_for_wave_end() { return game.wave_end_timer >= 1 && game.wave_end_timer <= 3; }
+
+}  // namespace
+
+// Later steps paint over earlier ones: terrain over the ship, objects over
+// the terrain, shots, particles, lasers and awards over the objects.
+void draw_frame() {
+  if (resting_for_wave_end()) return;
+  paint_ship(draw_sprite);
+  draw_terrain(static_cast<uint8_t>(game.ground_colour));
+  ship_on_scanner(colour_table[15]);
+  objects(draw_sprite, false);
+  shots(colour_table[15]);
+  particles(false);
+  draw_lasers(game.laser_colour);
+  awards(draw_sprite);
+}
+
+// The same things with the same tests, in black. Nothing moves between the
+// two passes, so this removes exactly what draw_frame painted.
+void erase_frame() {
+  if (resting_for_wave_end()) return;
+  paint_ship(erase_sprite);
+  draw_terrain(colour_table[0]);
+  ship_on_scanner(colour_table[0]);
+  objects(erase_sprite, true);
+  shots(colour_table[0]);
+  draw_lasers(colour_table[0]);
+  particles(true);
+  awards(erase_sprite);
+}
+
+void draw_terrain(uint8_t colour) {
+  if (!game.planet_intact) return;  // a destroyed planet has no terrain line
+  // Exactly 1600.0 stays: the table's copy of the first 320 columns covers it.
+  if (game.camera_x > 1600.0f) game.camera_x -= 1600.0f;
+  if (game.camera_x < 0.0f) game.camera_x += 1600.0f;
+  int cx = static_cast<int>(game.camera_x);
+  for (int x = 0; x < kScreenWidth; ++x) set_pixel(x, game.terrain_line[cx + x], colour);
+}
+
+void plot_scanner(int x, int y, uint8_t colour) {
+  if (x > kScannerBehind) x -= kWorldWidth;
+  int sx = x / 10 + kScannerCentre;
+  int sy = y / 5;
+  if (sy >= 0 && sy < kScannerRows && sx > 0 && sx < kScreenWidth) set_pixel(sx, sy, colour);
+}
+
+void plot_playfield(int x, int y, uint8_t colour) {
+  if (y > 50 && y < 238 && x > 0 && x < kScreenWidth) set_pixel(x, y, colour);
+}
+
+void plot_block(int x, int y, uint8_t colour) {
+  if (!(y > 50 && y < 237 && x > 0 && x < kScreenWidth - 1)) return;
+  set_pixel(x, y, colour);
+  set_pixel(x + 1, y, colour);
+  set_pixel(x, y + 1, colour);
+  set_pixel(x + 1, y + 1, colour);
+}
+
+// The ship's debris has its own name for the same block.
+void plot_block_(int x, int y, uint8_t colour) { plot_block(x, y, colour); }
+
+void plot(int x, int y, uint8_t colour) { set_pixel(x, y, colour); }
