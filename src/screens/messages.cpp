@@ -1,6 +1,69 @@
-// Placeholder: filled in by the work that brings this room.
 #include "screens/messages.h"
 
-void toggle_pause() {}
-void show_message(const char*, int, int) {}
-void update_message() {}
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "enemies/wave_end.h"
+#include "gfx/sprites.h"
+#include "gfx/text.h"
+#include "state/game_state.h"
+
+namespace {
+
+constexpr int kTextColumns = 40;
+constexpr int kMessageRow = 9;
+constexpr int kBonusRow = 11;
+constexpr int kEndOfWaveKind = 2;
+constexpr int kColonistIcon = 26;
+
+}  // namespace
+
+void toggle_pause() {
+  game.paused = 1 - game.paused;
+  // Drawn once here, not every pass; six spaces blank the same cells.
+  set_text_cursor(16, 20);
+  draw_text(game.paused ? "PAUSED" : "      ");
+}
+
+// A message is one text line: anything past the line's 40 cells is dropped
+// here, so message_text never overflows and the text never wraps.
+void show_message(const char* text, int kind, int frames) {
+  game.message_active = 1;
+  game.message_timer = frames;
+  game.message_kind = kind;
+  size_t length = std::min(std::strlen(text), static_cast<size_t>(kTextColumns));
+  std::memcpy(game.message_text, text, length);
+  game.message_text[length] = '\0';
+}
+
+void update_message() {
+  game.game_frozen = (game.paused || game.message_active) ? 1 : 0;
+  if (!game.message_active) return;
+
+  if (game.message_timer <= 0) {
+    game.message_active = 0;
+    // Only cells 8 to 29 are blanked: a longer text keeps its outer cells,
+    // and the bonus line and icons stay, until the next wave clears the frame.
+    set_text_cursor(8, kMessageRow);
+    draw_text("                      ");
+    return;
+  }
+
+  if (!game.paused) game.message_timer -= 1;  // a pause holds the message
+  // Centred; a text too long to centre on the line starts at its first cell.
+  int length = static_cast<int>(std::strlen(game.message_text));
+  set_text_cursor(std::max(0, 19 - length / 2), kMessageRow);
+  draw_text(game.message_text);
+
+  if (game.message_kind != kEndOfWaveKind) return;
+  set_text_cursor(14, kBonusRow);
+  std::snprintf(game.format_buffer, sizeof game.format_buffer, "BONUS X %i00", game.wave);
+  draw_text(game.format_buffer);
+  // One more icon every 5 passes once the timer is below 100; nothing erases
+  // them, so they build up into a row.
+  int shown = std::clamp((100 - game.message_timer) / 5, 0, std::max(0, count_colonists()));
+  if (shown > 0) draw_sprite(kColonistIcon, 80 + 12 * shown, 100);
+  if (shown != game.bonus_colonists_shown) game.score += 100 * game.wave;
+  game.bonus_colonists_shown = shown;
+}
