@@ -19,6 +19,10 @@ bool FakePlatform::open_audio(const AudioRequest& request) {
 
 void FakePlatform::pause_audio(bool paused) {
   note(paused ? "pause_audio 1" : "pause_audio 0");
+  if (audio_paused && !paused) {
+    audio_start_us_ = clock_us_;
+    audio_buffers_ = 0;
+  }
   audio_paused = paused;
 }
 
@@ -62,7 +66,24 @@ void FakePlatform::flip() {
   ++presents;
   // Like the SDL backend: return at the next tick of a steady 60 Hz schedule.
   next_tick_us_ = std::max(next_tick_us_ + kFrameUs, clock_us_);
-  clock_us_ = next_tick_us_;
+  advance_us(next_tick_us_ - clock_us_);
+}
+
+void FakePlatform::advance_us(uint64_t us) {
+  clock_us_ += us;
+  run_audio_until_now();
+}
+
+void FakePlatform::run_audio_until_now() {
+  if (!drive_audio || !audio_open || audio_paused) return;
+  const int samples = audio->samples;
+  std::vector<uint8_t> buffer(static_cast<size_t>(samples));
+  // Buffer n is due once n + 1 buffers' worth of time has passed.
+  while ((audio_buffers_ + 1) * samples * 1000000 / audio->frequency <= clock_us_ - audio_start_us_) {
+    audio->callback(audio->user_data, buffer.data(), samples);
+    ++audio_buffers_;
+    if (keep_audio) audio_stream.insert(audio_stream.end(), buffer.begin(), buffer.end());
+  }
 }
 
 bool FakePlatform::poll_event(KeyEvent& event) {
@@ -72,10 +93,11 @@ bool FakePlatform::poll_event(KeyEvent& event) {
     return true;
   }
   // The queue is empty: this poll is over.
+  if (it != script_.end()) script_.erase(it);
   next_event_ = 0;
   int finished = polls++;
   if (after_poll) after_poll(finished, after_poll_context);
   return false;
 }
 
-void FakePlatform::sleep_us(uint64_t us) { clock_us_ += us; }
+void FakePlatform::sleep_us(uint64_t us) { advance_us(us); }

@@ -24,6 +24,12 @@ class FakePlatform : public Platform {
   std::string error_text = "fake failure";
   bool keep_frames = false;  // keep a copy of every presented frame
   bool log_calls = true;     // record every call by name in `calls`
+  // Run the audio callback on this thread as the clock passes each buffer's
+  // time (1024 samples at 22050 Hz), while audio is open and not paused, so
+  // voices age as they would on a real device. keep_audio keeps the stream.
+  bool drive_audio = false;
+  bool keep_audio = false;
+  std::vector<int8_t> audio_stream;
 
   // Key events handed out in the poll with that number (0 is the first poll).
   void press(int poll, uint8_t scancode) { script_[poll].push_back({scancode, true}); }
@@ -70,12 +76,13 @@ class FakePlatform : public Platform {
   uint64_t now_us() override { return clock_us_; }
   void sleep_us(uint64_t us) override;
 
-  void advance_us(uint64_t us) { clock_us_ += us; }
+  void advance_us(uint64_t us);
   const VideoMode& mode() const { return modes.back(); }
   uint8_t surface_pixel(int x, int y) const { return surface[y * pitch + x]; }
 
  private:
   void flip();
+  void run_audio_until_now();
   void note(std::string call) {
     if (log_calls) calls.push_back(std::move(call));
   }
@@ -85,4 +92,6 @@ class FakePlatform : public Platform {
   int video_calls_ = 0;
   uint64_t clock_us_ = 0;
   uint64_t next_tick_us_ = 0;
+  uint64_t audio_buffers_ = 0;  // buffers played since the audio started
+  uint64_t audio_start_us_ = 0;
 };

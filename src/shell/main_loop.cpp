@@ -28,7 +28,6 @@ namespace {
 // present wait for the display anyway; this keeps the ones that do not (the
 // skipped flips of speed mode 1, a frozen game in that mode) from spinning.
 constexpr uint64_t kMinPassUs = 8333;
-uint64_t last_pace_us = 0;
 
 void run_game_steps() {
   game.frame_counter += 1;
@@ -69,16 +68,7 @@ void present_or_flash() {
   }
 }
 
-void pace_frame() {
-  Platform& p = platform();
-  uint64_t now = p.now_us();
-  uint64_t earliest = last_pace_us + kMinPassUs;
-  if (now < earliest) {
-    p.sleep_us(earliest - now);
-    now = earliest;
-  }
-  last_pace_us = now;
-}
+void pace_frame() { platform().pace(kMinPassUs); }
 
 void handle_function_keys() {
   auto take = [](int scancode) {
@@ -112,6 +102,5 @@ void run_game() {
   start_screen();
   title_screen();
   new_game();
-  last_pace_us = platform().now_us();
   while (game.key_down[key::kEscape] == 0) run_pass();
 }

@@ -62,6 +62,12 @@ class Platform {
   virtual uint32_t ticks() = 0;  // milliseconds since init
   virtual uint64_t now_us() = 0;  // a steady clock for pacing
   virtual void sleep_us(uint64_t us) = 0;
+
+  // Sleeps until at least min_period_us have passed since the last call.
+  void pace(uint64_t min_period_us);
+
+ private:
+  uint64_t last_pace_us_ = 0;
 };
 
 Platform& platform();

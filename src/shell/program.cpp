@@ -29,7 +29,7 @@ void play_intro() {
 
 int run_program(Platform& p) {
   set_platform(&p);
-  game = GameState{};  // the program-start values, also when run again in one process
+  reset_game_state();  // the program-start values, also when run again in one process
   std::memset(&synth, 0, sizeof synth);
   synth.voice_count = 3;
 

@@ -1,6 +1,6 @@
 // The whole mutable game state: one aggregate, one instance (`game`).
 // Everything here lives for the whole process; nothing is allocated while the
-// game runs. `game = GameState{}` resets it to the program-start values.
+// game runs. reset_game_state() puts it back to the program-start values.
 // The synthesizer record lives in src/sound (it is shared with the audio
 // thread); the video surface belongs to the platform.
 #pragma once
@@ -188,3 +188,7 @@ struct GameState {
 };
 
 extern GameState game;
+
+// Back to the program-start values, padding bytes included, so that the state's
+// bytes (hashed by the simulator) depend on nothing but the game.
+void reset_game_state();

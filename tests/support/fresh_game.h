@@ -18,7 +18,7 @@ class FreshGame : public testing::Test {
     set_platform(&fake);
     fake.set_video_mode(kStartupMode);  // as main leaves it before the game starts
     fake.calls.clear();
-    game = GameState{};
+    reset_game_state();
     std::memset(&synth, 0, sizeof synth);
     synth.voice_count = 3;
     synth.master_level = 4.0f;

@@ -1,0 +1,135 @@
+// zentharax-sim: the whole program, headless, on the fake platform, for a
+// number of passes, with key events from a seeded monkey or a script. It
+// checks the game's invariants after every pass and prints fingerprints of
+// the state and the frame; the same input gives the same lines everywhere.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input_script.h"
+#include "invariants.h"
+#include "monkey.h"
+#include "shell/fake_platform.h"
+#include "shell/keys.h"
+#include "shell/program.h"
+#include "state_hash.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zentharax-sim [--passes N] [--seed S | --script FILE] [--every K] [--escape]\n"
+    "  --passes N     run N passes (default 10000), then hold Escape\n"
+    "  --seed S       monkey play from seed S (default 1)\n"
+    "  --script FILE  key events from FILE: lines of 'PASS KEY down|up'\n"
+    "  --every K      print the fingerprints every K passes (default: only at the end)\n"
+    "  --escape       let the monkey press Escape too\n";
+
+struct Options {
+  long passes = 10000;
+  uint64_t seed = 1;
+  std::string script;
+  long every = 0;
+  bool escape = false;
+};
+
+struct Run {
+  Options options;
+  FakePlatform fake;
+  Monkey monkey{1, false};
+  InputScript script;
+  std::string failure;
+};
+
+void print_fingerprints(const char* label, long pass) {
+  std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 "\n", label, pass, hash_game_state(), hash_frame());
+}
+
+// After each poll: check the pass that just ran, report, and hand out the
+// next pass's key events.
+void after_poll(int poll, void* context) {
+  auto* run = static_cast<Run*>(context);
+  if (run->failure.empty()) {
+    std::string broken = check_invariants();
+    if (!broken.empty()) run->failure = "pass " + std::to_string(poll) + ": " + broken;
+  }
+  if (run->options.every > 0 && poll > 0 && poll % run->options.every == 0) print_fingerprints("pass", poll);
+  int next = poll + 1;
+  if (next >= run->options.passes) {
+    if (next == run->options.passes) run->fake.press(next, key::kEscape);
+    return;
+  }
+  std::vector<KeyEvent> events;
+  if (run->options.script.empty()) {
+    run->monkey.next_pass(events);
+  } else if (auto it = run->script.events.find(next); it != run->script.events.end()) {
+    events = it->second;
+  }
+  for (const KeyEvent& e : events) {
+    if (e.down) {
+      run->fake.press(next, e.scancode);
+    } else {
+      run->fake.release(next, e.scancode);
+    }
+  }
+}
+
+bool parse_options(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool has_value = i + 1 < argc;
+    if (arg == "--passes" && has_value) {
+      o.passes = std::strtol(argv[++i], nullptr, 10);
+    } else if (arg == "--seed" && has_value) {
+      o.seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--script" && has_value) {
+      o.script = argv[++i];
+    } else if (arg == "--every" && has_value) {
+      o.every = std::strtol(argv[++i], nullptr, 10);
+    } else if (arg == "--escape") {
+      o.escape = true;
+    } else {
+      return false;
+    }
+  }
+  return o.passes > 0 && o.every >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static Run run;  // large; and the fake must outlive the program's atexit work
+  if (!parse_options(argc, argv, run.options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!run.options.script.empty()) {
+    std::string error;
+    if (!read_input_script(run.options.script, run.script, error)) {
+      std::fprintf(stderr, "zentharax-sim: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  run.monkey = Monkey(run.options.seed, run.options.escape);
+  run.fake.log_calls = false;
+  run.fake.drive_audio = true;
+  run.fake.after_poll = after_poll;
+  run.fake.after_poll_context = &run;
+  // The first pass's events; after_poll hands out the rest.
+  after_poll(-1, &run);
+  run.failure.clear();
+
+  int status = run_program(run.fake);
+  print_fingerprints("final", run.fake.polls);
+  if (!run.failure.empty()) {
+    std::fprintf(stderr, "zentharax-sim: invariant broken at %s\n", run.failure.c_str());
+    return 1;
+  }
+  if (status != 0) {
+    std::fprintf(stderr, "zentharax-sim: the program ended with status %d\n", status);
+    return 1;
+  }
+  return 0;
+}
