@@ -114,6 +114,32 @@ TEST_F(Collisions, TheLaserHeadAgainstObjectBoxes) {
   }
 }
 
+TEST_F(Collisions, TheExplosionIsCentredOneColumnFurtherForTheShip) {
+  enum class By { kShip, kLaser };
+  for (By by : {By::kShip, By::kLaser}) {
+    SetUp();
+    game.next_particle = 60;
+    uint8_t colour = 0xE3;
+    if (by == By::kShip) {
+      place(33, game.ship_x + 3.0f, game.ship_y + 2.0f, 14).colour = colour;
+    } else {
+      place(33, 193.0f, 98.0f, 14).colour = colour;
+      place_laser(0, 200, 100);
+    }
+    check_collisions();
+    const ObjectSlot& o = game.object_table[33];
+    float centre_x = o.x + (by == By::kShip ? 8.0f : 7.0f);
+    SCOPED_TRACE(by == By::kShip ? "by the ship" : "by a laser");
+    for (int i = 60; i < 68; ++i) {
+      EXPECT_EQ(game.particle_active[i], 1);
+      EXPECT_EQ(game.particle_x[i], centre_x);
+      EXPECT_EQ(game.particle_y[i], o.y + 4.0f);
+      EXPECT_EQ(game.particle_colour[i], colour);
+    }
+    EXPECT_EQ(game.next_particle, 68);
+  }
+}
+
 TEST_F(Collisions, OneLaserPerObjectTheOthersFlyOn) {
   place(12, 93.0f, 100.0f, kAbductorSprite);
   place(13, 193.0f, 100.0f, kAbductorSprite);

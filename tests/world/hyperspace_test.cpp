@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "gfx/frame_buffer.h"
+#include "shell/main_loop.h"
+#include "sound/synth.h"
 #include "world/hyperspace.h"
 #include "world/lasers.h"
 #include "world/world_fixture.h"
@@ -90,6 +92,53 @@ TEST_F(Hyperspace, JumpAndBombInOneFrameStrikeWhatWasOnTheScreenBefore) {
   EXPECT_EQ(game.object_table[12].active, 0);
   EXPECT_EQ(game.score, 150);
   EXPECT_EQ(game.smart_bombs, 2);
+}
+
+// The main loop runs the jump and its countdown.
+class HyperspaceInPlay : public ShipInWorld {
+ protected:
+  void SetUp() override {
+    ShipInWorld::SetUp();
+    fake.set_video_mode({320, 240, false, true});
+    keep_wave_and_planet();
+  }
+  void tap_before_next_pass(int scancode) { fake.tap(fake.polls, static_cast<uint8_t>(scancode)); }
+};
+
+TEST_F(HyperspaceInPlay, EnterFiresNothingFromTheJumpToTheLastCountdownFrame) {
+  tap_before_next_pass(key::kH);
+  tap_before_next_pass(key::kEnter);
+  run_pass();
+  ASSERT_EQ(game.hyperspace_timer, 49) << "the jump frame counts as the first";
+  for (int frame = 2; frame <= 50; ++frame) {
+    tap_before_next_pass(key::kEnter);
+    run_pass();
+    EXPECT_EQ(game.hyperspace_timer, 50 - frame);
+    for (int i = 0; i < kLaserSlots; ++i) EXPECT_EQ(game.laser_active[i], 0) << frame;
+    EXPECT_EQ(game.ship_sprite, 0);
+  }
+  EXPECT_EQ(synth.voices[0].level, 0) << "no laser sound";
+  EXPECT_EQ(game.key_hit[key::kEnter], 0);
+  tap_before_next_pass(key::kEnter);
+  run_pass();
+  EXPECT_EQ(game.laser_active[0], 1) << "the ship fires again the frame after";
+  EXPECT_NE(game.ship_sprite, 0);
+}
+
+TEST_F(HyperspaceInPlay, TheRingOfParticlesConvergesOnTheShipsNewCentre) {
+  game.next_particle = 30;
+  tap_before_next_pass(key::kH);
+  run_pass();
+  for (int i = 30; i < 38; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(game.particle_active[i], 1);
+    EXPECT_EQ(game.particle_colour[i], colour_table[15]);
+    EXPECT_FLOAT_EQ(game.particle_x[i] + 50 * game.particle_vx[i], game.ship_x + 8.0f);
+    EXPECT_FLOAT_EQ(game.particle_y[i] + 50 * game.particle_vy[i], game.ship_y + 4.0f);
+  }
+  EXPECT_EQ(game.next_particle, 38) << "only one ring";
+  run_pass();
+  EXPECT_EQ(game.next_particle, 38);
 }
 
 TEST_F(SmartBomb, DestroysWhatIsOnTheScreenFromX0To304) {

@@ -22,6 +22,10 @@ class ShipInWorld : public ShipAtStart {
     }
     for (int& gap : game.laser_gap) gap = 1;
     game.lives = 3;
+    game.next_bonus_score = 10000;
+    game.debris_timer = 999;  // no debris before the first explosion
+    game.harrier_interval = 2150;
+    game.harrier_timer = 2150;  // no harrier arrives during a test
     game.smart_bombs = 3;
     game.next_splinter = kFirstSplinter;
     game.next_harrier = kFirstHarrier;
@@ -51,6 +55,17 @@ class ShipInWorld : public ShipAtStart {
     game.laser_x[laser] = head;
     game.laser_y[laser] = row;
     game.laser_dx[laser] = dx;
+  }
+
+  // For runs through the main loop: a colonist far off keeps the planet, and
+  // an abductor that will not materialise for a long time keeps the wave.
+  static void keep_wave_and_planet() {
+    game.planet_intact = 1;
+    ObjectSlot& colonist = place(0, 1000.0f, 200.0f, kColonistSprite, 0);
+    colonist.state = 1;
+    ObjectSlot& waiting = place(24, 1000.0f, 51.0f, kAbductorSprite);
+    waiting.active = 0;
+    waiting.spawn_delay = 5000;
   }
 
   static int splinters_waiting() {
