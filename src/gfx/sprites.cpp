@@ -1,7 +1,94 @@
-// Placeholder: filled in by the work that brings this room.
 #include "gfx/sprites.h"
 
-void load_sprites(uint8_t*) {}
-void draw_sprite(int, int, int) {}
-void erase_sprite(int, int, int) {}
-void draw_digit(int) {}
+#include <algorithm>
+#include <string>
+
+#include "gfx/frame_buffer.h"
+#include "state/game_state.h"
+
+namespace {
+
+constexpr int kSpriteLines = 17;  // 16 pixel lines and a separator
+constexpr int kPixelsFrom = 4;    // characters 0 to 3 of a pixel line are ignored
+constexpr int kSpriteSide = 16;
+
+}  // namespace
+
+ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
+  DataFileLines lines(text);
+  for (int sprite = 0; sprite < kSpriteCount; ++sprite) {
+    for (int r = 0; r < kSpriteLines; ++r) {
+      auto line = lines.next();
+      if (!line) {
+        return {DataFileProblem{lines.number() + 1,
+                                "the file ends here, but 680 lines are needed (40 sprites of 17 lines)"},
+                {}};
+      }
+      if (r == kSpriteSide) continue;  // the separator
+      if (line->size() < kPixelsFrom + kSpriteSide) {
+        return {DataFileProblem{lines.number(), "a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has " +
+                                                    std::to_string(line->size())},
+                {}};
+      }
+      for (int c = 0; c < kSpriteSide; ++c) {
+        char ch = (*line)[kPixelsFrom + c];
+        if (ch < '0' || ch > '?') {
+          return {DataFileProblem{lines.number(), "character " + shown_char(ch) + " at column " +
+                                                      std::to_string(kPixelsFrom + c + 1) +
+                                                      " is not a pixel character '0' to '?'"},
+                  {}};
+        }
+        sheet[sprite * kSpriteBytes + r * kSpriteSide + c] = colour_table[ch - '0'];
+      }
+    }
+  }
+  return {};
+}
+
+void load_sprites(uint8_t* sheet) {
+  DataFile file = read_data_file("des.txt");
+  ParseOutcome outcome = parse_sprite_sheet(file.text, sheet);
+  if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
+}
+
+namespace {
+
+// Calls paint(frame-buffer byte, sheet pixel) for each opaque pixel of the
+// sprite's drawn rows; sheet row r lands on screen row y + r. No clipping:
+// the callers keep the cell on the screen.
+template <typename Paint>
+void for_each_opaque_pixel(int sprite, int x, int y, Paint paint) {
+  const uint8_t* image = game.sprite_sheet + sprite * kSpriteBytes;
+  for (int r = game.sprite_top_row[sprite]; r < game.sprite_bottom_row[sprite]; ++r) {
+    for (int c = 0; c < kSpriteSide; ++c) {
+      uint8_t pixel = image[r * kSpriteSide + c];
+      if (pixel != 0) paint(game.frame_buffer[(y + r) * kScreenWidth + x + c], pixel);
+    }
+  }
+}
+
+}  // namespace
+
+void draw_sprite(int sprite, int x, int y) {
+  for_each_opaque_pixel(sprite, x, y, [](uint8_t& screen, uint8_t pixel) { screen = pixel; });
+}
+
+void erase_sprite(int sprite, int x, int y) {
+  for_each_opaque_pixel(sprite, x, y, [](uint8_t& screen, uint8_t) { screen = 0; });
+}
+
+void draw_digit(int d) {
+  // The sheet holds the figures 0 to 9 only; a count past 9 (lives or smart
+  // bombs in a long game) shows as 9, so the status line never reads past
+  // the digit glyphs.
+  d = std::clamp(d, 0, 9);
+  const uint8_t* glyph = game.sprite_sheet + (35 + d / 4) * kSpriteBytes +
+                         8 * ((d / 2) % 2) * kSpriteSide + 8 * (d % 2);
+  uint8_t* cell = game.frame_buffer + 8 * game.text_row * kScreenWidth + 8 * game.text_col;
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      cell[r * kScreenWidth + c] = glyph[r * kSpriteSide + c] & game.score_colour;
+    }
+  }
+  game.text_col += 1;
+}

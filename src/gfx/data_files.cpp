@@ -1,0 +1,78 @@
+#include "gfx/data_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+std::vector<std::string> data_search_dirs() {
+  std::vector<std::string> dirs{"."};
+  std::error_code error;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) dirs.push_back(exe.parent_path().string());
+  dirs.push_back(ZX_DATA_DIR);
+  return dirs;
+}
+
+std::string find_data_file(const std::string& name, const std::vector<std::string>& dirs) {
+  for (const auto& dir : dirs) {
+    std::string path = dir == "." ? name : dir + "/" + name;
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) return path;
+  }
+  return "";
+}
+
+DataFile read_data_file(const std::string& name, const std::vector<std::string>& dirs) {
+  DataFile file{find_data_file(name, dirs), ""};
+  if (file.path.empty()) {
+    std::string where;
+    for (size_t i = 0; i < dirs.size(); ++i) {
+      where += i == 0 ? "" : (i + 1 == dirs.size() ? " or " : ", ");
+      where += dirs[i] == "." ? "the working directory" : dirs[i];
+    }
+    stop_on_bad_data_file(name, {0, "not found in " + where});
+  }
+  FILE* in = std::fopen(file.path.c_str(), "r");
+  if (in == nullptr) stop_on_bad_data_file(file.path, {0, std::string("cannot be opened: ") + std::strerror(errno)});
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) file.text.append(chunk, got);
+  bool failed = std::ferror(in);
+  int read_errno = errno;
+  std::fclose(in);
+  if (failed) stop_on_bad_data_file(file.path, {0, std::string("cannot be read: ") + std::strerror(read_errno)});
+  return file;
+}
+
+static std::string located(const std::string& path, int line) {
+  return line > 0 ? path + ":" + std::to_string(line) : path;
+}
+
+void stop_on_bad_data_file(const std::string& path, const DataFileProblem& problem) {
+  std::fprintf(stderr, "%s: %s\n", located(path, problem.line).c_str(), problem.what.c_str());
+  std::exit(1);
+}
+
+void warn_about_data_file(const std::string& path, const DataFileProblem& problem) {
+  std::fprintf(stderr, "%s: warning: %s\n", located(path, problem.line).c_str(), problem.what.c_str());
+}
+
+std::optional<std::string_view> DataFileLines::next() {
+  if (rest_.empty()) return std::nullopt;
+  size_t end = rest_.find('\n');
+  std::string_view line = rest_.substr(0, end);
+  rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
+  ++number_;
+  return line;
+}
+
+std::string shown_char(char ch) {
+  auto byte = static_cast<unsigned char>(ch);
+  if (byte >= 32 && byte < 127) return std::string("'") + ch + "'";
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+  return hex;
+}

@@ -1,0 +1,62 @@
+// Finding and reading the game's two data files, and stopping with one clear
+// line on standard error when one is missing or malformed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What is wrong with a data file, or worth a word about it. Line 0 means the
+// file as a whole; lines count from 1.
+struct DataFileProblem {
+  int line;
+  std::string what;
+};
+
+// What a parser makes of a file's text: an error stops the program, a
+// warning is printed and the game goes on.
+struct ParseOutcome {
+  std::optional<DataFileProblem> error;
+  std::optional<DataFileProblem> warning;
+};
+
+struct DataFile {
+  std::string path;  // as found, for messages
+  std::string text;
+};
+
+// The working directory, the directory of the running executable, then the
+// installed data directory.
+std::vector<std::string> data_search_dirs();
+
+// The first of dirs/name that exists ("" when none does); the working
+// directory is given as "." and its files by their bare name.
+std::string find_data_file(const std::string& name, const std::vector<std::string>& dirs);
+
+// Reads the whole of the first `name` found in dirs. Stops the program if
+// there is none or it cannot be read.
+DataFile read_data_file(const std::string& name,
+                        const std::vector<std::string>& dirs = data_search_dirs());
+
+// "path:line: what" on standard error, then exit status 1.
+[[noreturn]] void stop_on_bad_data_file(const std::string& path, const DataFileProblem& problem);
+
+// "path:line: warning: what" on standard error.
+void warn_about_data_file(const std::string& path, const DataFileProblem& problem);
+
+// A file's text line by line, as fgets hands it over but without the line
+// end. A last line without a line end still counts.
+class DataFileLines {
+ public:
+  explicit DataFileLines(std::string_view text) : rest_(text) {}
+  std::optional<std::string_view> next();
+  int number() const { return number_; }  // of the line last returned
+
+ private:
+  std::string_view rest_;
+  int number_ = 0;
+};
+
+// A character for a message: itself if printable, else \xNN.
+std::string shown_char(char ch);
