@@ -1,0 +1,45 @@
+// Steering the game's random stream from a test: the generator is a plain
+// linear congruential one, so any wanted next draw can be arranged by
+// stepping its state back, and upcoming draws can be read without taking
+// them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "state/game_state.h"
+#include "state/random.h"
+
+// The next random_int() returns `value` (0 to 32767).
+inline void force_next_draw(int value) {
+  constexpr uint32_t kMultiplier = 1103515245u;
+  constexpr uint32_t kIncrement = 12345u;
+  uint32_t inverse = kMultiplier;  // Newton's iteration for the inverse mod 2^32
+  for (int i = 0; i < 5; ++i) inverse *= 2u - kMultiplier * inverse;
+  uint32_t wanted = static_cast<uint32_t>(value) << 16;
+  game.random_state = (wanted - kIncrement) * inverse;
+}
+
+// The random_unit() values that the next `count` draws will give, in order,
+// leaving the stream where it was.
+template <int N>
+inline std::array<float, N> peek_units() {
+  uint32_t saved = game.random_state;
+  std::array<float, N> out{};
+  for (float& v : out) v = random_unit();
+  game.random_state = saved;
+  return out;
+}
+
+// How many draws the stream has advanced from `before` to now (up to `limit`).
+inline int draws_since(uint32_t before, int limit = 1000) {
+  uint32_t now = game.random_state;
+  game.random_state = before;
+  int count = 0;
+  while (game.random_state != now && count < limit) {
+    random_int();
+    ++count;
+  }
+  game.random_state = now;
+  return count;
+}
