@@ -4,6 +4,7 @@
 
 #include "gfx/frame_buffer.h"
 #include "shell/main_loop.h"
+#include "sound/synth.h"
 #include "world/collisions.h"
 #include "world/world_fixture.h"
 
@@ -91,6 +92,62 @@ TEST_F(Destruction, TheSequenceFrameByFrame) {
   EXPECT_EQ(game.ship_sprite, 2);
   EXPECT_EQ(game.object_table[44].active, 0) << "sent back to materialise";
   EXPECT_EQ(game.shot_active[9], 0);
+}
+
+// Red pixels in the playfield rows, where only the debris is red here.
+int red_playfield_pixels() {
+  int n = 0;
+  for (int i = 51 * kScreenWidth; i < kScreenHeight * kScreenWidth; ++i) n += game.frame_buffer[i] == colour_table[4];
+  return n;
+}
+
+TEST_F(Destruction, TheDebrisIsPaintedFor180FramesAndErasedOnThe181st) {
+  passes(50);
+  EXPECT_EQ(red_playfield_pixels(), 0);
+  run_pass();  // frame 50: released
+  for (int i = 0; i < kDebrisPieces; ++i) {
+    int x = static_cast<int>(game.debris_x[i]);
+    int y = static_cast<int>(game.debris_y[i]);
+    for (int dy = 0; dy < 2; ++dy) {
+      for (int dx = 0; dx < 2; ++dx) {
+        EXPECT_EQ(game.frame_buffer[(y + dy) * kScreenWidth + x + dx], colour_table[4]) << i;
+      }
+    }
+  }
+  passes(179);  // frame 229: the last shown
+  EXPECT_GT(red_playfield_pixels(), 0);
+  run_pass();  // frame 230
+  EXPECT_EQ(red_playfield_pixels(), 0);
+}
+
+TEST_F(Destruction, TheExplosionSoundsOnTheNoiseVoice) {
+  passes(50);
+  EXPECT_EQ(synth.voices[0].frequency, 0.0f) << "nothing sounded before";
+  run_pass();
+  const SynthVoice& noise = synth.voices[0];
+  EXPECT_EQ(noise.level, 20 * 4) << "level 20 at the master level 4";
+  EXPECT_EQ(noise.frequency, 100.0f);
+  EXPECT_EQ(noise.duration, 150.0f);
+  EXPECT_EQ(noise.decay, 2.0f * 4);
+  EXPECT_EQ(noise.slide, -20.0f);
+}
+
+TEST_F(Destruction, APauseHoldsTheCountdownAndTheDebris) {
+  passes(120);
+  int death_timer = game.death_timer;
+  int debris_timer = game.debris_timer;
+  float piece_x = game.debris_x[7];
+  fake.tap(fake.polls, key::kP);
+  passes(40);
+  EXPECT_EQ(game.paused, 1);
+  EXPECT_EQ(game.death_timer, death_timer);
+  EXPECT_EQ(game.debris_timer, debris_timer);
+  EXPECT_EQ(game.debris_x[7], piece_x);
+  fake.tap(fake.polls, key::kP);
+  run_pass();
+  EXPECT_EQ(game.death_timer, death_timer - 1);
+  EXPECT_EQ(game.debris_timer, debris_timer + 1);
+  EXPECT_FLOAT_EQ(game.debris_x[7], piece_x + game.debris_vx[7]);
 }
 
 TEST_F(Destruction, TheLastLifeEndsTheGameAndOnlyALaterSpaceStartsAnother) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "gfx/frame_buffer.h"
+#include "sound/synth.h"
 #include "state/random.h"
 #include "world/lasers.h"
 #include "world/ship_fixture.h"
@@ -11,6 +15,16 @@ class Lasers : public ShipAtStart {
   void SetUp() override {
     ShipAtStart::SetUp();
     for (int& gap : game.laser_gap) gap = 1;
+  }
+  static void place_beam_at_left_edge() {
+    game.ship_x = 40.0f;
+    game.laser_active[5] = 1;
+    game.laser_x[5] = 8;
+    game.laser_y[5] = 80;
+    game.laser_dx[5] = -8;
+    update_lasers();
+    ASSERT_EQ(game.laser_active[5], 1);
+    ASSERT_EQ(game.laser_x[5], 0);
   }
   static void fire_from(float ship_x, int facing) {
     game.ship_x = ship_x;
@@ -109,6 +123,88 @@ TEST_F(Lasers, ClearingEndsEveryBeamAndRestartsTheRing) {
   clear_lasers();
   for (int i = 0; i < kLaserSlots; ++i) EXPECT_EQ(game.laser_active[i], 0);
   EXPECT_EQ(game.next_laser, 0);
+}
+
+// The columns of a row that hold the colour.
+std::vector<int> lit_columns(int row, uint8_t colour) {
+  std::vector<int> columns;
+  for (int c = 0; c < kScreenWidth; ++c) {
+    if (game.frame_buffer[row * kScreenWidth + c] == colour) columns.push_back(c);
+  }
+  return columns;
+}
+
+std::vector<int> span(int first, int last) {
+  std::vector<int> columns;
+  for (int c = first; c <= last; ++c) columns.push_back(c);
+  return columns;
+}
+
+TEST_F(Lasers, TheBeamIsDrawnHalfWayBackToTheShipsCentre) {
+  constexpr uint8_t kBeam = 0x6D;
+  struct Case {
+    float ship_x;
+    int facing;
+    int first_frame_from, first_frame_to, second_from, second_to;
+  };
+  const Case cases[] = {
+      {50.0f, 1, 62, 65, 66, 73},
+      {240.0f, -1, 240, 243, 232, 239},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    fire_from(c.ship_x, c.facing);
+    draw_lasers(kBeam);
+    EXPECT_EQ(lit_columns(106, kBeam), span(c.first_frame_from, c.first_frame_to)) << c.ship_x;
+    draw_lasers(colour_table[0]);
+    EXPECT_TRUE(lit_columns(106, kBeam).empty()) << "the erase covers what was drawn";
+    update_lasers();
+    draw_lasers(kBeam);
+    EXPECT_EQ(lit_columns(106, kBeam), span(c.second_from, c.second_to)) << c.ship_x;
+  }
+}
+
+TEST_F(Lasers, GapColumnsAreLeftOutAndTheTailFollowsTheShip) {
+  constexpr uint8_t kBeam = 0x92;
+  fire_from(50.0f, 1);
+  update_lasers();  // head at 74
+  game.laser_gap[68] = 0;
+  game.laser_gap[70] = 0;
+  draw_lasers(kBeam);
+  EXPECT_EQ(lit_columns(106, kBeam), (std::vector<int>{66, 67, 69, 71, 72, 73}));
+  draw_lasers(colour_table[0]);
+  game.ship_x = 40.0f;  // the tail moves with the ship's centre
+  game.ship_y = 150.0f; // the beam keeps its row
+  draw_lasers(kBeam);
+  EXPECT_EQ(lit_columns(106, kBeam), (std::vector<int>{61, 62, 63, 64, 65, 66, 67, 69, 71, 72, 73}));
+}
+
+TEST_F(Lasers, ABeamInGapColumnsOnlyIsInvisibleButLive) {
+  constexpr uint8_t kBeam = 0x92;
+  fire_from(50.0f, 1);
+  for (int c = 62; c <= 65; ++c) game.laser_gap[c] = 0;
+  draw_lasers(kBeam);
+  EXPECT_TRUE(lit_columns(106, kBeam).empty());
+  EXPECT_EQ(game.laser_active[0], 1);
+}
+
+TEST_F(Lasers, ALeftMovingHeadAtColumn0IsDrawnFromColumn0) {
+  constexpr uint8_t kBeam = 0x92;
+  place_beam_at_left_edge();
+  draw_lasers(kBeam);
+  EXPECT_EQ(lit_columns(80, kBeam), span(0, 23));
+}
+
+TEST_F(Lasers, TheShotSoundsOnTheNoiseVoice) {
+  synth.voices[0].level = 3;
+  synth.voices[0].frequency = 999.0f;
+  fire_from(50.0f, 1);
+  const SynthVoice& noise = synth.voices[0];
+  EXPECT_EQ(noise.level, 20 * 4) << "level 20 at the master level 4";
+  EXPECT_EQ(noise.frequency, 200.0f);
+  EXPECT_EQ(noise.duration, 15.0f);
+  EXPECT_EQ(noise.decay, 6.0f * 4);
+  EXPECT_EQ(noise.slide, -50.0f);
 }
 
 TEST_F(Lasers, TheColourIsOneRawDrawPerFrame) {
