@@ -198,3 +198,74 @@ TEST_F(Motion, ScrollInTheImplosionsOwnFrameLeavesTheSparksThatFarBehind) {
   }
   for (int i = 0; i < 8; ++i) EXPECT_EQ(game.particle_x[i], slot(kMinelayerSlot).x + 7 - 3) << i;
 }
+
+namespace {
+
+constexpr int kAbductorSlot = 12;
+
+// A flat ground at row 200 with one landmark column (and its repeat).
+void flat_ground_with(int column, int32_t height) {
+  for (int c = 0; c < kTerrainColumns; ++c) game.terrain_height[c] = 200;
+  game.terrain_height[column] = height;
+  if (column < kScreenWidth) game.terrain_height[column + kWorldWidth] = height;
+}
+
+ObjectSlot& place_abductor(float x, float y, int32_t state) {
+  ObjectSlot& o = place_active(kAbductorSlot, x, y, 0, 1);
+  o.state = state;
+  return o;
+}
+
+}  // namespace
+
+TEST_F(Motion, DescendingAbductorSettlesSixteenRowsAboveTheGround) {
+  flat_ground_with(0, 200);
+  ObjectSlot& o = place_abductor(100, 180, 1);
+  const float expected_y[] = {181, 182, 183, 184, 184, 184};
+  const int32_t expected_state[] = {1, 1, 1, 2, 2, 2};
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    move_objects();
+    EXPECT_EQ(o.y, expected_y[k]);
+    EXPECT_EQ(o.state, expected_state[k]);
+  }
+}
+
+TEST_F(Motion, SkimmerFollowsTheGroundUnderItsCentreAcrossTheWrap) {
+  // Camera and x are truncated separately: 1599 + 9 + 7 is column 1615,
+  // which the lookup wraps to 15.
+  flat_ground_with(15, 180);
+  game.camera_x = 1599.9f;
+  ObjectSlot& o = place_abductor(9.7f, 184, 2);
+  move_objects();
+  EXPECT_EQ(o.y, 164.0f);
+  EXPECT_EQ(o.state, 2);
+}
+
+TEST_F(Motion, AbductorJustMaterialisedIsGuidedInTheSameFrame) {
+  flat_ground_with(0, 200);
+  ObjectSlot& o = place_waiting(kAbductorSlot, 100, 190, 2, 1);
+  o.wraps_vertically = 0;
+  o.state = 1;
+  o.vy = 1;
+  move_objects();
+  EXPECT_EQ(o.active, 1);
+  EXPECT_EQ(o.state, 2);
+  EXPECT_EQ(o.y, 184.0f);
+}
+
+TEST_F(Motion, OnlyDescendingAndSkimmingAbductorsAreHeldToTheGround) {
+  flat_ground_with(0, 200);
+  for (int32_t state : {3, 4, 5}) {
+    SCOPED_TRACE(state);
+    ObjectSlot& o = place_abductor(100, 190, state);
+    move_objects();
+    EXPECT_EQ(o.y, 191.0f);
+    EXPECT_EQ(o.state, state);
+  }
+  // Not an abductor: a harrier low over the ground is left alone.
+  ObjectSlot& harrier = place_active(25, 100, 190, 0, 1);
+  harrier.state = 1;
+  move_objects();
+  EXPECT_EQ(harrier.y, 191.0f);
+}
