@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gfx/frame_buffer.h"
+#include "enemies/setup.h"
 #include "shell/main_loop.h"
 #include "sound/synth.h"
 #include "world/collisions.h"
@@ -179,6 +180,41 @@ TEST_F(Destruction, ThreeHitsEndAGameOfThreeLives) {
     EXPECT_EQ(game.lives, 3 - hit) << hit;
     EXPECT_EQ(game.ship_destroyed, hit == 3 ? 1 : 0) << hit;
   }
+}
+
+// A real game whose wave has just been cleared.
+class WaveCleared : public FreshGame {
+ protected:
+  void SetUp() override {
+    FreshGame::SetUp();
+    fake.set_video_mode({320, 240, false, true});
+    init_game();
+    new_game();
+    for (int s = kFirstAbductor; s < kObjectSlots; ++s) {
+      game.object_table[s].active = 0;
+      game.object_table[s].spawn_delay = 0;
+    }
+  }
+};
+
+TEST_F(WaveCleared, AShotThatHitsDuringTheWaveEndCostsNoLife) {
+  game.shot_active[0] = 1;
+  game.shot_x[0] = game.ship_x + 7.0f;
+  game.shot_y[0] = game.ship_y + 5.0f;
+  game.shot_timer[0] = 0;
+  run_pass();
+  ASSERT_EQ(game.ship_destroyed, 1);
+  ASSERT_GT(game.wave_end_timer, 0);
+  int passes_run = 1;
+  while (game.wave == 1 && passes_run < 1000) {
+    run_pass();
+    ++passes_run;
+  }
+  EXPECT_EQ(game.wave, 2);
+  EXPECT_EQ(game.ship_destroyed, 0);
+  EXPECT_EQ(game.death_timer, 0);
+  EXPECT_EQ(game.lives, 3) << "the next wave cut the sequence short";
+  EXPECT_NE(game.ship_sprite, 0);
 }
 
 }  // namespace

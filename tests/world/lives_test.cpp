@@ -176,6 +176,23 @@ TEST_F(LoseShip, EnemyShotsParticlesAndAwardsAreCleared) {
   EXPECT_EQ(game.award_active[2], 0);
 }
 
+TEST_F(LoseShip, TheLastLifeWritesGameOverAtCell15Row14) {
+  // Each glyph painted in its own code, so the cells spell out the text.
+  for (int ch = 0; ch < kGlyphCount; ++ch) {
+    for (int b = 0; b < kGlyphBytes; ++b) game.font_glyphs[ch * kGlyphBytes + b] = static_cast<uint8_t>(ch);
+  }
+  game.lives = 1;
+  lose_ship();
+  const char expected[] = "GAME OVER";
+  for (int k = 0; k < 9; ++k) {
+    int x = 8 * (15 + k), y = 8 * 14;
+    EXPECT_EQ(game.frame_buffer[y * kScreenWidth + x], expected[k]) << k;
+    EXPECT_EQ(game.frame_buffer[(y + 7) * kScreenWidth + x + 7], expected[k]) << k;
+  }
+  EXPECT_EQ(game.frame_buffer[8 * 14 * kScreenWidth + 8 * 14], 0) << "nothing before the text";
+  EXPECT_EQ(game.frame_buffer[8 * 14 * kScreenWidth + 8 * 24], 0) << "nothing after it";
+}
+
 TEST_F(LoseShip, TheLastLifeLeavesEverythingButTheSpaceLatch) {
   game.lives = 1;
   place(15, 150.0f, 140.0f, 8);
