@@ -136,4 +136,25 @@ TEST_F(Hunters, ViewFlagsFollowTheHunterInAndOut) {
   }
 }
 
+TEST_F(Hunters, TheAlertSoundsEachTimeAHunterComesIntoView) {
+  // Born in view: on_screen is still 0 from the wave's set-up.
+  ObjectSlot& h = hunter(13, 150, 120, 1);
+  struct {
+    float x;
+    bool alert;
+  } steps[] = {{150, true}, {140, false}, {315, false}, {305, true}, {1599, false}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.x);
+    synth.sample_playing = 0;
+    synth.sample_pos = -1;
+    h.x = s.x;
+    steer_hunters();
+    EXPECT_EQ(synth.sample_playing, s.alert ? 1 : 0);
+    if (s.alert) {
+      EXPECT_EQ(synth.sample_pos, 0);  // the alert table
+      EXPECT_EQ(synth.sample_remaining, 48000);
+    }
+  }
+}
+
 }  // namespace

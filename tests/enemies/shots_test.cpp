@@ -214,6 +214,22 @@ TEST_F(EnemyShots, TheTwentyFirstShotTakesTheOldestEntry) {
   EXPECT_EQ(game.shot_timer[0], 300);
 }
 
+TEST_F(EnemyShots, TheShotsCueSoundsOnlyOnASilentNoiseVoice) {
+  place(10, 140, 100);
+  fire_enemy_shot(10);
+  EXPECT_EQ(synth.voices[0].level, 15 * 4);
+  EXPECT_EQ(synth.voices[0].frequency, 250.0f);
+  EXPECT_EQ(synth.voices[0].duration, 2.0f);
+  // A laser or explosion sounding on the noise voice is not cut short.
+  synth.voices[0] = SynthVoice{};
+  synth.voices[0].level = 3;
+  synth.voices[0].frequency = 100.0f;
+  fire_enemy_shot(10);
+  EXPECT_EQ(synth.voices[0].level, 3);
+  EXPECT_EQ(synth.voices[0].frequency, 100.0f);
+  EXPECT_EQ(game.next_shot, 2);
+}
+
 TEST_F(EnemyShots, ClearingEmptiesEveryEntry) {
   for (int n = 0; n < kShotSlots; ++n) {
     game.shot_active[n] = 1;

@@ -141,12 +141,15 @@ TEST_F(Splinters, WatchingFlagsASplinterComingIntoView) {
   struct {
     float x;
     int on, was;
-  } steps[] = {{400, 0, 0}, {309.9f, 1, 0}, {100, 1, 1}, {310, 0, 1}};
+  } steps[] = {{400, 0, 0}, {309.9f, 1, 0}, {100, 1, 1}, {310, 0, 1}, {200, 1, 0}};
   for (const auto& step : steps) {
+    game.siren_timer = 0;
     s.x = step.x;
     watch_splinters();
     EXPECT_EQ(s.on_screen, step.on) << step.x;
     EXPECT_EQ(s.was_on_screen, step.was) << step.x;
+    // The siren starts when it comes into view.
+    EXPECT_EQ(game.siren_timer, step.on && !step.was ? 100 : 0) << step.x;
   }
   game.object_table[56].x = 100;  // inactive: not watched
   game.object_table[56].y = 100;
@@ -165,9 +168,11 @@ TEST_F(Splinters, AReusedSlotKeepsTheOldSplintersViewFlags) {
   spawn_splinter(150, 130);
   EXPECT_EQ(game.object_table[58].on_screen, 1);
   materialise(58);
+  game.siren_timer = 0;
   watch_splinters();
-  // Still in view: not counted as coming into view.
+  // Still in view: not counted as coming into view, so no siren.
   EXPECT_EQ(game.object_table[58].was_on_screen, 1);
+  EXPECT_EQ(game.siren_timer, 0);
 }
 
 }  // namespace
