@@ -13,8 +13,13 @@
 #include "invariants.h"
 #include "monkey.h"
 #include "shell/fake_platform.h"
+#include "enemies/setup.h"
+#include "shell/display_modes.h"
 #include "shell/keys.h"
+#include "shell/main_loop.h"
 #include "shell/program.h"
+#include "sound/synth.h"
+#include "state/game_state.h"
 #include "state_hash.h"
 
 namespace {
@@ -25,7 +30,9 @@ constexpr const char* kUsage =
     "  --seed S       monkey play from seed S (default 1)\n"
     "  --script FILE  key events from FILE: lines of 'PASS KEY down|up'\n"
     "  --every K      print the fingerprints every K passes (default: only at the end)\n"
-    "  --escape       let the monkey press Escape too\n";
+    "  --escape       let the monkey press Escape too\n"
+    "  --rollback     play N passes of monkey play, save the whole state, play 200\n"
+    "                 more, restore, play them again, and compare\n";
 
 struct Options {
   long passes = 10000;
@@ -33,6 +40,7 @@ struct Options {
   std::string script;
   long every = 0;
   bool escape = false;
+  bool rollback = false;
 };
 
 struct Run {
@@ -90,11 +98,68 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.every = std::strtol(argv[++i], nullptr, 10);
     } else if (arg == "--escape") {
       o.escape = true;
+    } else if (arg == "--rollback") {
+      o.rollback = true;
     } else {
       return false;
     }
   }
   return o.passes > 0 && o.every >= 0;
+}
+
+// Plays one pass of the main loop with the monkey's keys.
+void monkey_pass(Run& run) {
+  std::vector<KeyEvent> events;
+  run.monkey.next_pass(events);
+  for (const KeyEvent& e : events) {
+    if (e.down) {
+      run.fake.press(run.fake.polls, e.scancode);
+    } else {
+      run.fake.release(run.fake.polls, e.scancode);
+    }
+  }
+  run_pass();
+}
+
+// Everything a pass depends on is the game state, the synthesizer, the
+// platform (clock and keys) and the monkey: restoring those must replay the
+// same passes. A difference means state hidden somewhere else.
+int rollback_check(Run& run) {
+  constexpr int kReplayPasses = 200;
+  set_platform(&run.fake);
+  run.fake.set_video_mode(kStartupMode);
+  run.fake.open_audio(game_audio_request());
+  run.fake.pause_audio(false);
+  reset_game_state();
+  init_game();
+  new_game();
+  for (long i = 0; i < run.options.passes; ++i) monkey_pass(run);
+
+  static GameState saved_game;
+  static SynthState saved_synth;
+  saved_game = game;
+  saved_synth = synth;
+  FakePlatform saved_fake = run.fake;
+  Monkey saved_monkey = run.monkey;
+
+  std::vector<uint64_t> first;
+  for (int i = 0; i < kReplayPasses; ++i) {
+    monkey_pass(run);
+    first.push_back(hash_game_state() ^ hash_frame());
+  }
+  game = saved_game;
+  synth = saved_synth;
+  run.fake = saved_fake;
+  run.monkey = saved_monkey;
+  for (int i = 0; i < kReplayPasses; ++i) {
+    monkey_pass(run);
+    if ((hash_game_state() ^ hash_frame()) != first[i]) {
+      std::fprintf(stderr, "zentharax-sim: rollback: pass %d after the restore differs from its first run\n", i);
+      return 1;
+    }
+  }
+  print_fingerprints("rollback ok", run.options.passes + kReplayPasses);
+  return 0;
 }
 
 }  // namespace
@@ -115,6 +180,7 @@ int main(int argc, char** argv) {
   run.monkey = Monkey(run.options.seed, run.options.escape);
   run.fake.log_calls = false;
   run.fake.drive_audio = true;
+  if (run.options.rollback) return rollback_check(run);
   run.fake.after_poll = after_poll;
   run.fake.after_poll_context = &run;
   // The first pass's events; after_poll hands out the rest.

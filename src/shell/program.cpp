@@ -27,6 +27,8 @@ void play_intro() {
 
 }  // namespace
 
+AudioRequest game_audio_request() { return {22050, true, 1, 1024, audio_callback, &synth}; }
+
 int run_program(Platform& p) {
   set_platform(&p);
   reset_game_state();  // the program-start values, also when run again in one process
@@ -39,8 +41,7 @@ int run_program(Platform& p) {
   }
   p.quit_at_exit();
 
-  AudioRequest request{22050, true, 1, 1024, audio_callback, &synth};
-  if (!p.open_audio(request)) {
+  if (!p.open_audio(game_audio_request())) {
     std::fprintf(stderr, "Couldn't open audio: %s\n", p.error());
     return -1;
   }

@@ -33,11 +33,6 @@ ProgramRun run(FakePlatform& fake) {
 // it held.
 void quit_after_intro(FakePlatform& fake) { fake.press(kIntroPolls, key::kEscape); }
 
-int index_of(const std::vector<std::string>& calls, const std::string& call) {
-  auto it = std::find(calls.begin(), calls.end(), call);
-  return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
-}
-
 }  // namespace
 
 TEST(Program, StartsUpInOrderAndShutsDownIntoA256RowWindow) {
@@ -211,7 +206,7 @@ TEST(Program, PresentsByTheSurfacesPitch) {
   struct Probe {
     FakePlatform* fake;
     std::vector<uint8_t> surface;
-  } probe{&fake};
+  } probe{&fake, {}};
   fake.after_poll_context = &probe;
   fake.after_poll = [](int poll, void* c) {
     auto* p = static_cast<Probe*>(c);
