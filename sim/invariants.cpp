@@ -112,7 +112,7 @@ std::string check_invariants() {
   for (int i = 0; i < kLaserSlots; ++i) {
     if (!g.laser_active[i]) continue;
     c.within("laser_x", i, g.laser_x[i], 0, kScreenWidth - 1);
-    c.within("laser_y", i, g.laser_y[i], 56, 236);
+    c.within("laser_y", i, g.laser_y[i], 55, 236);  // six rows below the ship
   }
 
   // Pools' next indices.
