@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Pixel checks of the game's screenshots against what the font file says.
+
+Usage (a screenshot is any picture ImageMagick reads; CHARSET is charset.txt):
+  screen_check.py text SHOT CHARSET COL ROW TEXT [R,G,B]
+      the cells from (COL, ROW) show TEXT: glyph pixels in the colour
+      (white by default), the others black
+  screen_check.py gone SHOT CHARSET COL ROW TEXT
+      not one of those cells shows its character
+  screen_check.py title SHOT CHARSET
+      rows 8 to 23: "ZENTHARAX" in yellow, each glyph row twice, from cell
+      14, on red in rows 8 to 22 and black in row 23
+  screen_check.py same SHOT1 SHOT2 FIRST_ROW LAST_ROW
+      the two pictures agree in those rows
+Each prints what differs and exits 1 when the check fails.
+"""
+import subprocess
+import sys
+
+WHITE = (255, 255, 255)
+YELLOW = (255, 255, 0)
+RED = (255, 0, 0)
+BLACK = (0, 0, 0)
+
+
+def load(path):
+    """(width, height, rows of (r, g, b)) of a picture."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True, text=True).stdout
+    width, height = (int(v) for v in size.split())
+    pixels = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+    return width, height, rows
+
+
+def load_font(path):
+    """Glyph bits per character code: 8 rows of 8 booleans, left pixel first."""
+    def digit(ch):
+        return "0123456789ABCDEF".find(ch) if ch in "0123456789ABCDEF" else 0
+
+    font = {}
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").splitlines()
+    for code in range(32, 128):
+        line = lines[code - 32] if code - 32 < len(lines) else ""
+        line = line.ljust(18, "0")
+        rows = []
+        for j in range(8):
+            value = 16 * digit(line[2 + 2 * j]) + digit(line[3 + 2 * j])
+            rows.append([bool(value & (128 >> k)) for k in range(8)])
+        font[code] = rows
+    return font
+
+
+def colour(text):
+    return tuple(int(v) for v in text.split(","))
+
+
+def cell_errors(rows, font, col, row, ch, fg):
+    errors = []
+    for r in range(8):
+        for c in range(8):
+            x, y = col * 8 + c, row * 8 + r
+            want = fg if font[ord(ch)][r][c] else BLACK
+            if rows[y][x] != want:
+                errors.append(f"({x},{y}) is {rows[y][x]}, not {want}")
+    return errors
+
+
+def check_text(shot, charset, col, row, text, fg=WHITE):
+    _, _, rows = load(shot)
+    font = load_font(charset)
+    errors = []
+    for i, ch in enumerate(text):
+        errors += cell_errors(rows, font, col + i, row, ch, fg)
+    return errors
+
+
+def check_gone(shot, charset, col, row, text):
+    _, _, rows = load(shot)
+    font = load_font(charset)
+    return [f"cell {col + i} still shows {ch!r}" for i, ch in enumerate(text)
+            if ch != " " and not cell_errors(rows, font, col + i, row, ch, WHITE)]
+
+
+def check_title(shot, charset):
+    _, _, rows = load(shot)
+    font = load_font(charset)
+    title = "ZENTHARAX"
+    errors = []
+    for y in range(8, 24):
+        for x in range(320):
+            cell = x // 8 - 14
+            letter = 0 <= cell < len(title) and font[ord(title[cell])][(y - 8) // 2][x % 8]
+            want = YELLOW if letter else (RED if y <= 22 else BLACK)
+            if rows[y][x] != want:
+                errors.append(f"({x},{y}) is {rows[y][x]}, not {want}")
+    if not any(font[ord(ch)][r][c] for ch in title for r in range(8) for c in range(8)):
+        errors.append("the font has no pixels for the title")
+    return errors
+
+
+def check_same(shot1, shot2, first, last):
+    _, _, a = load(shot1)
+    _, _, b = load(shot2)
+    return [f"({x},{y}) {a[y][x]} against {b[y][x]}" for y in range(first, last + 1) for x in range(len(a[y]))
+            if a[y][x] != b[y][x]]
+
+
+def main(argv):
+    command, args = argv[1], argv[2:]
+    if command == "text":
+        errors = check_text(args[0], args[1], int(args[2]), int(args[3]), args[4], *(colour(a) for a in args[5:6]))
+    elif command == "gone":
+        errors = check_gone(args[0], args[1], int(args[2]), int(args[3]), args[4])
+    elif command == "title":
+        errors = check_title(args[0], args[1])
+    elif command == "same":
+        errors = check_same(args[0], args[1], int(args[2]), int(args[3]))
+    else:
+        sys.exit(f"unknown check {command}")
+    for e in errors[:10]:
+        print(e)
+    if errors:
+        print(f"{len(errors)} pixels differ" if command != "gone" else "")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
