@@ -12,16 +12,23 @@ constexpr int kScannerCentre = 140;    // scanner column of the camera (x = 0)
 constexpr int kScannerBehind = 960;    // beyond this a position counts as left of the camera
 constexpr float kSpriteWindowEnd = 304.0f;  // a cell drawn further right would leave the screen
 
-using SpritePaint = void (*)(int sprite, int x, int y);
-
 void set_pixel(int x, int y, uint8_t colour) { game.frame_buffer[y * kScreenWidth + x] = colour; }
 
 // Tested on the float itself: 0.0 is outside, 0.5 is inside and lands on
 // column 0.
 bool in_sprite_window(float x) { return x > 0.0f && x < kSpriteWindowEnd; }
 
-void paint_ship(SpritePaint paint) {
-  paint(game.ship_sprite + game.ship_frame, static_cast<int>(game.ship_x), static_cast<int>(game.ship_y));
+// The draw pass paints sprites, the erase pass blacks out the same pixels.
+void paint_sprite(bool erasing, int sprite, int x, int y) {
+  if (erasing) {
+    erase_sprite(sprite, x, y);
+  } else {
+    draw_sprite(sprite, x, y);
+  }
+}
+
+void ship(bool erasing) {
+  paint_sprite(erasing, game.ship_sprite + game.ship_frame, static_cast<int>(game.ship_x), static_cast<int>(game.ship_y));
 }
 
 void ship_on_scanner(uint8_t colour) {
@@ -30,11 +37,11 @@ void ship_on_scanner(uint8_t colour) {
   plot_scanner(static_cast<int>(game.ship_x + 10.0), static_cast<int>(game.ship_y), colour);
 }
 
-void objects(SpritePaint paint, bool erasing) {
+void objects(bool erasing) {
   for (const ObjectSlot& o : game.object_table) {
     if (!o.active) continue;
     plot_scanner(static_cast<int>(o.x), static_cast<int>(o.y), erasing ? colour_table[0] : o.colour);
-    if (in_sprite_window(o.x)) paint(o.sprite + o.frame, static_cast<int>(o.x), static_cast<int>(o.y));
+    if (in_sprite_window(o.x)) paint_sprite(erasing, o.sprite + o.frame, static_cast<int>(o.x), static_cast<int>(o.y));
   }
 }
 
@@ -52,12 +59,12 @@ void particles(bool erasing) {
   }
 }
 
-void awards(SpritePaint paint) {
+void awards(bool erasing) {
   for (int i = 0; i < kAwardSlots; ++i) {
     if (!game.award_active[i] || !in_sprite_window(game.award_x[i])) continue;
     // Sprite and frame are both floats; their sum is truncated.
     int sprite = static_cast<int>(static_cast<double>(game.award_sprite[i]) + game.award_frame[i]);
-    paint(sprite, static_cast<int>(game.award_x[i]), static_cast<int>(game.award_y[i]));
+    paint_sprite(erasing, sprite, static_cast<int>(game.award_x[i]), static_cast<int>(game.award_y[i]));
   }
 }
 
@@ -70,28 +77,28 @@ bool resting_for_wave_end() { return game.wave_end_timer >= 1 && game.wave_end_t
 // the terrain, shots, particles, lasers and awards over the objects.
 void draw_frame() {
   if (resting_for_wave_end()) return;
-  paint_ship(draw_sprite);
+  ship(false);
   draw_terrain(static_cast<uint8_t>(game.ground_colour));
   ship_on_scanner(colour_table[15]);
-  objects(draw_sprite, false);
+  objects(false);
   shots(colour_table[15]);
   particles(false);
   draw_lasers(game.laser_colour);
-  awards(draw_sprite);
+  awards(false);
 }
 
 // The same things with the same tests, in black. Nothing moves between the
 // two passes, so this removes exactly what draw_frame painted.
 void erase_frame() {
   if (resting_for_wave_end()) return;
-  paint_ship(erase_sprite);
+  ship(true);
   draw_terrain(colour_table[0]);
   ship_on_scanner(colour_table[0]);
-  objects(erase_sprite, true);
+  objects(true);
   shots(colour_table[0]);
   draw_lasers(colour_table[0]);
   particles(true);
-  awards(erase_sprite);
+  awards(true);
 }
 
 void draw_terrain(uint8_t colour) {
