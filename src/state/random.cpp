@@ -2,12 +2,14 @@
 
 #include "state/game_state.h"
 
-int random_int() {
+int random_int_from(uint32_t& state) {
   // The portable linear congruential generator long used as the reference
   // rand(): 31-bit arithmetic is done in 32 bits unsigned, so it never overflows.
-  game.random_state = game.random_state * 1103515245u + 12345u;
-  return static_cast<int>((game.random_state / 65536u) % 32768u);
+  state = state * 1103515245u + 12345u;
+  return static_cast<int>((state / 65536u) % 32768u);
 }
+
+int random_int() { return random_int_from(game.random_state); }
 
 float random_unit() { return static_cast<float>(random_int() / 32767.0); }
 
