@@ -1,6 +1,7 @@
 #include "sound/synth.h"
 
 #include "shell/platform.h"
+#include "state/random.h"
 
 SynthState synth{};
 
@@ -35,13 +36,6 @@ namespace {
 
 constexpr float kPhaseWrap = 1000.0f;
 constexpr float kDecayWrap = 10000.0f;
-constexpr int kNoiseMax = 32767;
-
-// The same portable generator as the game's stream, on its own state.
-int noise_random(SynthState& s) {
-  s.noise_random_state = s.noise_random_state * 1103515245u + 12345u;
-  return static_cast<int>((s.noise_random_state / 65536u) % 32768u);
-}
 
 // At most one wrap per sample, even when a large step overshoots twice.
 void wrap_phase(SynthVoice& v) {
@@ -84,7 +78,9 @@ void audio_callback(void* user_data, uint8_t* stream, int length) {
     if (noise.level > 0) {
       noise.phase = noise.phase + noise.frequency;
       if (noise.phase > kPhaseWrap) {
-        float factor = static_cast<float>(noise_random(s)) / static_cast<float>(kNoiseMax) - 0.5f;
+        // The noise voice's own stream: drawn here on the audio thread.
+        int r = random_int_from(s.noise_random_state);
+        float factor = static_cast<float>(r) / static_cast<float>(kRandomMax) - 0.5f;
         noise.output = static_cast<int32_t>(static_cast<float>(noise.level) * factor);
         wrap_phase(noise);
       }

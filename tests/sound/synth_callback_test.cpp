@@ -204,6 +204,14 @@ TEST_F(SynthCallback, NoiseValuesStayWithinHalfTheLevel) {
   EXPECT_GT(high, 30);
 }
 
+TEST_F(SynthCallback, NoiseNeverDrawsFromTheGamesRandomStream) {
+  const uint32_t before = game.random_state;
+  start(0, 20, 1000.5f, 5.0f);
+  run();
+  EXPECT_EQ(game.random_state, before);
+  EXPECT_NE(synth.noise_random_state, 0u);
+}
+
 TEST_F(SynthCallback, ASampleAddsExactlyItsEntriesAndSwitchesOffOnePeriodLater) {
   // A pattern with no zero anywhere, so a player that runs on shows.
   for (int i = 0; i < kSampleAreaSize; ++i) synth.sample_data[i] = static_cast<int8_t>(1 + i % 13);
