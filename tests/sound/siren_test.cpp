@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "enemies/setup.h"
 #include "sound/siren.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
@@ -74,32 +75,34 @@ TEST_F(Siren, ASecondStartRestartsFromTheLoudestNoteFor100Frames) {
 }
 
 TEST_F(Siren, NoSirenWhileVoice2CarriesTheNewGameNote) {
-  {
-    SynthLock lock;
-    voice_start(1, 7, 15.0f, 50.0f);
-    voice_start(2, 7, 15.03f, 50.0f);
-  }
+  init_game();
+  new_game();
+  ASSERT_EQ(synth.voices[2].level, 28);
   EXPECT_TRUE(frames(1, 120, {1, 50}).empty());
   EXPECT_EQ(game.siren_timer, 0);
-  EXPECT_EQ(synth.voices[2].level, 28);
+  EXPECT_EQ(synth.voices[2].frequency, 15.03f);
 }
 
 TEST_F(Siren, StartsOnceTheNewGameNoteHasRunOut) {
-  {
-    SynthLock lock;
-    voice_start(2, 7, 15.03f, 50.0f);
-  }
+  init_game();
+  new_game();
   uint8_t buffer[1024];
   for (int call = 0; call < 50; ++call) audio_callback(&synth, buffer, 1024);
   ASSERT_EQ(synth.voices[2].level, 0);
   EXPECT_EQ(frames(1, 110, {1}), siren_notes(1));
 }
 
-TEST_F(Siren, ANewGameResetStopsItWithoutAnEndNote) {
+TEST_F(Siren, ANewGameStopsItWithoutAnEndNoteAndVoice2KeepsTheNewGameNote) {
+  init_game();
   std::vector<Note> before = frames(1, 20, {1});
   ASSERT_EQ(before.size(), 3u);
-  game.siren_timer = 0;  // what the new-game reset does
-  EXPECT_TRUE(frames(21, 130, {}).empty());
+  new_game();
+  const SynthVoice chord_note = synth.voices[2];
+  ASSERT_EQ(chord_note.frequency, 15.03f);
+  for (int frame = 21; frame <= 130; ++frame) update_siren();
+  EXPECT_EQ(synth.voices[2].level, chord_note.level);
+  EXPECT_EQ(synth.voices[2].frequency, chord_note.frequency);
+  EXPECT_EQ(synth.voices[2].duration, chord_note.duration);
 }
 
 }  // namespace
