@@ -152,7 +152,6 @@ TEST_F(Messages, BonusIsColonistsTimesWaveTimes100) {
       {4, 0, "BONUS X 400", 0},
   };
   for (const BonusCase& c : cases) {
-    SetUp();
     game = GameState{};
     test_sprites::install();
     screen_text::install_test_font();
