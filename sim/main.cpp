@@ -12,6 +12,7 @@
 #include "input_script.h"
 #include "invariants.h"
 #include "monkey.h"
+#include "play_stats.h"
 #include "shell/fake_platform.h"
 #include "enemies/setup.h"
 #include "shell/display_modes.h"
@@ -31,8 +32,14 @@ constexpr const char* kUsage =
     "  --script FILE  key events from FILE: lines of 'PASS KEY down|up'\n"
     "  --every K      print the fingerprints every K passes (default: only at the end)\n"
     "  --escape       let the monkey press Escape too\n"
+    "  --edges        once the first game runs, jump to wave 30 with a score of\n"
+    "                 999000 and 12 ships and smart bombs\n"
+    "  --long-pause N pause at pass 5000 for N passes\n"
+    "  --stats        print what happened: kinds seen and destroyed, shots, ships lost\n"
     "  --rollback     play N passes of monkey play, save the whole state, play 200\n"
     "                 more, restore, play them again, and compare\n";
+
+constexpr long kLongPauseStart = 5000;
 
 struct Options {
   long passes = 10000;
@@ -41,6 +48,9 @@ struct Options {
   long every = 0;
   bool escape = false;
   bool rollback = false;
+  bool stats = false;
+  bool edges = false;
+  long long_pause = 0;
 };
 
 struct Run {
@@ -48,8 +58,21 @@ struct Run {
   FakePlatform fake;
   Monkey monkey{1, false};
   InputScript script;
+  PlayStats stats;
+  bool edges_done = false;
   std::string failure;
 };
+
+// The far end of a long game, reached at once: a late wave, a score about to
+// pass six digits and an extra ship, more ships and bombs than one digit shows.
+void jump_to_the_edges() {
+  game.wave = 30;
+  start_wave();
+  game.score = 999000;
+  game.next_bonus_score = 1000000;
+  game.lives = 12;
+  game.smart_bombs = 12;
+}
 
 void print_fingerprints(const char* label, long pass) {
   std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 "\n", label, pass, hash_game_state(), hash_frame());
@@ -63,6 +86,11 @@ void after_poll(int poll, void* context) {
     std::string broken = check_invariants();
     if (!broken.empty()) run->failure = "pass " + std::to_string(poll) + ": " + broken;
   }
+  if (run->options.edges && !run->edges_done && game.next_bonus_score != 0) {
+    jump_to_the_edges();
+    run->edges_done = true;
+  }
+  if (run->options.stats) run->stats.after_pass();
   if (run->options.every > 0 && poll > 0 && poll % run->options.every == 0) print_fingerprints("pass", poll);
   int next = poll + 1;
   if (next >= run->options.passes) {
@@ -74,6 +102,14 @@ void after_poll(int poll, void* context) {
     run->monkey.next_pass(events);
   } else if (auto it = run->script.events.find(next); it != run->script.events.end()) {
     events = it->second;
+  }
+  if (run->options.long_pause > 0) {
+    // The monkey's own pauses would end this one early.
+    std::erase_if(events, [](const KeyEvent& e) { return e.scancode == key::kP; });
+    if (next == kLongPauseStart || next == kLongPauseStart + run->options.long_pause) {
+      events.push_back({key::kP, true});
+      events.push_back({key::kP, false});
+    }
   }
   for (const KeyEvent& e : events) {
     if (e.down) {
@@ -98,6 +134,12 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.every = std::strtol(argv[++i], nullptr, 10);
     } else if (arg == "--escape") {
       o.escape = true;
+    } else if (arg == "--edges") {
+      o.edges = true;
+    } else if (arg == "--long-pause" && has_value) {
+      o.long_pause = std::strtol(argv[++i], nullptr, 10);
+    } else if (arg == "--stats") {
+      o.stats = true;
     } else if (arg == "--rollback") {
       o.rollback = true;
     } else {
@@ -189,6 +231,7 @@ int main(int argc, char** argv) {
 
   int status = run_program(run.fake);
   print_fingerprints("final", run.fake.polls);
+  if (run.options.stats) run.stats.print(stdout);
   if (!run.failure.empty()) {
     std::fprintf(stderr, "zentharax-sim: invariant broken at %s\n", run.failure.c_str());
     return 1;

@@ -15,7 +15,7 @@ struct MonkeyKey {
 constexpr MonkeyKey kKeys[] = {
     {key::kA, 2000, 4000},      {key::kZ, 2000, 4000},      {key::kRightShift, 3000, 2000},
     {key::kEnter, 8000, 30000}, {key::kSpace, 1500, 30000}, {key::kH, 150, 30000},
-    {key::kTab, 150, 30000},    {key::kP, 20, 30000},       {key::kC, 200, 30000},
+    {key::kTab, 150, 30000},    {key::kP, 8, 30000},        {key::kC, 200, 30000},
     {key::kF12, 4, 30000},      {key::kF1, 5, 30000},       {key::kF2, 5, 30000},
     {key::kF3, 5, 30000},       {key::kF5, 10, 30000},      {key::kF6, 10, 30000},
     {key::kF7, 10, 30000},
@@ -45,4 +45,15 @@ void Monkey::next_pass(std::vector<KeyEvent>& events) {
   };
   for (const MonkeyKey& k : kKeys) consider(k);
   if (allow_escape_) consider(kEscapeKey);
+  // Resume a pause after a while, as a player would.
+  if (pause_left_ > 0) {
+    if (--pause_left_ == 0) {
+      events.push_back({key::kP, true});
+      events.push_back({key::kP, false});
+    }
+    return;
+  }
+  for (const KeyEvent& e : events) {
+    if (e.scancode == key::kP && e.down) pause_left_ = 1 + static_cast<int>(next_random() % 600);
+  }
 }

@@ -19,4 +19,6 @@ class Monkey {
   uint64_t state_;
   bool allow_escape_;
   bool held_[256] = {};
+  // A pause is mostly short: the passes until P is pressed again, or 0.
+  int pause_left_ = 0;
 };
