@@ -4,7 +4,10 @@
 
 #include "enemies/enemy_kinds.h"
 #include "enemies/random_control.h"
+#include "enemies/setup.h"
 #include "gfx/frame_buffer.h"
+#include "shell/keys.h"
+#include "shell/main_loop.h"
 #include "support/fresh_game.h"
 
 namespace {
@@ -142,6 +145,45 @@ TEST_F(Harriers, SteeringGoesOnWhileTheShipIsDestroyed) {
   EXPECT_FLOAT_EQ(h.vx, -0.9f);
   EXPECT_EQ(game.harrier_timer, 1);
   EXPECT_EQ(game.next_harrier, 25);
+}
+
+// In play, through the main loop: a pause holds the harrier timer with
+// everything else, so the first harrier still comes on the 2150th frame in
+// which the game stepped.
+class HarriersInPlay : public FreshGame {
+ protected:
+  void SetUp() override {
+    FreshGame::SetUp();
+    init_game();
+    new_game();
+    fake.log_calls = false;
+    // Nothing to fight: only a cluster parked out of view keeps the wave on.
+    for (int slot = kFirstAbductor; slot < kObjectSlots; ++slot) game.object_table[slot] = ObjectSlot{};
+    ObjectSlot& parked = game.object_table[45];
+    parked.active = 1;
+    parked.x = 800;
+    parked.y = 120;
+    parked.sprite = 17;
+    parked.wraps_vertically = 1;
+  }
+};
+
+TEST_F(HarriersInPlay, APauseDoesNotCountTowardsTheFirstHarrier) {
+  int passes = 0;
+  int frozen_passes = 0;
+  while (game.next_harrier == 25 && passes < 5000) {
+    if (passes == 700 || passes == 800) fake.tap(fake.polls, key::kP);
+    run_pass();
+    ++passes;
+    frozen_passes += game.game_frozen;
+  }
+  EXPECT_EQ(game.next_harrier, 26);
+  EXPECT_EQ(game.frame_counter, 2150);
+  EXPECT_GE(frozen_passes, 99);
+  EXPECT_EQ(passes, 2150 + frozen_passes);
+  const ObjectSlot& h = game.object_table[25];
+  EXPECT_EQ(h.spawn_delay, 50);
+  EXPECT_EQ(game.harrier_timer, 450);
 }
 
 }  // namespace
