@@ -105,15 +105,13 @@ void grip_and_lift() {
 void fall(ObjectSlot& colonist) {
   colonist.vy = colonist.vy + kFallAcceleration;
   if (ground_under(colonist) < colonist.y) {
-    colonist.state = kWalking;
     if (colonist.vy > kFatalFallSpeed) {
       colonist.active = 0;
       explode_at(colonist.x + 8, colonist.y + 4, colonist.colour);
     } else {
       start_award(1, colonist.x, colonist.y, 1);
     }
-    colonist.vy = 0;
-    colonist.vx = random_unit() - 0.5f;
+    start_walking(colonist);
   }
   float dx = colonist.x - game.ship_x;
   float dy = colonist.y - game.ship_y;
