@@ -173,6 +173,14 @@ TEST_F(Destruction, TheLastLifeEndsTheGameAndOnlyALaterSpaceStartsAnother) {
   EXPECT_EQ(game.ship_destroyed, 0);
 }
 
+TEST_F(Destruction, TwoEnemiesAtOnceCostOneLife) {
+  place(31, game.ship_x - 3.0f, game.ship_y + 1.0f, 14, 250);
+  passes(300);
+  EXPECT_EQ(game.score, 400);
+  EXPECT_EQ(game.lives, 2);
+  EXPECT_EQ(game.ship_destroyed, 0);
+}
+
 TEST_F(Destruction, ThreeHitsEndAGameOfThreeLives) {
   for (int hit = 1; hit <= 3; ++hit) {
     if (hit > 1) place(12, game.ship_x, game.ship_y, kAbductorSprite);
