@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bot.h"
 #include "input_script.h"
 #include "invariants.h"
 #include "monkey.h"
@@ -26,10 +27,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zentharax-sim [--passes N] [--seed S | --script FILE] [--every K] [--escape]\n"
+    "usage: zentharax-sim [--passes N] [--seed S | --script FILE | --bot] [--record FILE] [--every K] [--escape]\n"
     "  --passes N     run N passes (default 10000), then hold Escape\n"
     "  --seed S       monkey play from seed S (default 1)\n"
     "  --script FILE  key events from FILE: lines of 'PASS KEY down|up'\n"
+    "  --bot          a player that reads the game and plays on purpose\n"
+    "  --record FILE  write the run's key events to FILE as a script\n"
     "  --every K      print the fingerprints every K passes (default: only at the end)\n"
     "  --escape       let the monkey press Escape too\n"
     "  --edges        once the first game runs, jump to wave 30 with a score of\n"
@@ -50,6 +53,8 @@ struct Options {
   bool rollback = false;
   bool stats = false;
   bool edges = false;
+  bool bot = false;
+  std::string record;
   long long_pause = 0;
 };
 
@@ -59,6 +64,8 @@ struct Run {
   Monkey monkey{1, false};
   InputScript script;
   PlayStats stats;
+  Bot bot;
+  std::FILE* record = nullptr;
   bool edges_done = false;
   std::string failure;
 };
@@ -98,7 +105,9 @@ void after_poll(int poll, void* context) {
     return;
   }
   std::vector<KeyEvent> events;
-  if (run->options.script.empty()) {
+  if (run->options.bot) {
+    run->bot.next_pass(events);
+  } else if (run->options.script.empty()) {
     run->monkey.next_pass(events);
   } else if (auto it = run->script.events.find(next); it != run->script.events.end()) {
     events = it->second;
@@ -117,6 +126,7 @@ void after_poll(int poll, void* context) {
     } else {
       run->fake.release(next, e.scancode);
     }
+    if (run->record) std::fprintf(run->record, "%d %d %s\n", next, e.scancode, e.down ? "down" : "up");
   }
 }
 
@@ -134,6 +144,10 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.every = std::strtol(argv[++i], nullptr, 10);
     } else if (arg == "--escape") {
       o.escape = true;
+    } else if (arg == "--bot") {
+      o.bot = true;
+    } else if (arg == "--record" && has_value) {
+      o.record = argv[++i];
     } else if (arg == "--edges") {
       o.edges = true;
     } else if (arg == "--long-pause" && has_value) {
@@ -219,6 +233,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!run.options.record.empty()) {
+    run.record = std::fopen(run.options.record.c_str(), "w");
+    if (run.record == nullptr) {
+      std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record.c_str());
+      return 1;
+    }
+  }
   run.monkey = Monkey(run.options.seed, run.options.escape);
   run.fake.log_calls = false;
   run.fake.drive_audio = true;
@@ -230,6 +251,11 @@ int main(int argc, char** argv) {
   run.failure.clear();
 
   int status = run_program(run.fake);
+  if (run.record) std::fprintf(run.record, "%ld %d down\n", run.options.passes, key::kEscape);
+  if (run.record && std::fclose(run.record) != 0) {
+    std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record.c_str());
+    return 1;
+  }
   print_fingerprints("final", run.fake.polls);
   if (run.options.stats) run.stats.print(stdout);
   if (!run.failure.empty()) {

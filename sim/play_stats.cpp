@@ -39,6 +39,8 @@ void PlayStats::after_pass() {
   if (g.next_award != was_next_award_) ++rescues_;
   if (g.hyperspace_timer > was_hyperspace_timer_) ++jumps_;
   if (g.smart_bombs < was_smart_bombs_ && !new_game) ++bombs_;
+  ++pass_;
+  if (g.message_active && first_message_pass_ < 0) first_message_pass_ = pass_;
   best_wave_ = std::max(best_wave_, g.wave);
   best_score_ = std::max(best_score_, g.score);
   was_next_shot_ = g.next_shot;
@@ -59,4 +61,5 @@ void PlayStats::print(std::FILE* out) const {
                ships_lost_, games_);
   std::fprintf(out, "awards %ld, hyperspace jumps %ld, smart bombs %ld, best wave %d, best score %d\n", rescues_, jumps_,
                bombs_, best_wave_, best_score_);
+  std::fprintf(out, "first end-of-wave message in pass %ld\n", first_message_pass_);
 }

@@ -23,6 +23,8 @@ class PlayStats {
   long bombs_ = 0;
   int best_wave_ = 0;
   int best_score_ = 0;
+  long pass_ = 0;
+  long first_message_pass_ = -1;
   // The previous pass, as far as the counts need it.
   bool was_active_[70] = {};
   int was_next_shot_ = 0;
