@@ -8,15 +8,20 @@
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 FLOOR=$(realpath "${2:?the flip-floor binary}")
 zx_start_xvfb
-zx_runtime classic
+zx_runtime "${ZX_RUNTIME:-classic}"  # ZX_RUNTIME=compat measures on sdl12-compat
+# The game and the floor in the same window size (sdl12-compat scales both).
+export SDL12COMPAT_WINDOW_SCALING=${SDL12COMPAT_WINDOW_SCALING:-3} SDL12COMPAT_SCALE_METHOD=nearest
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$ZX_TMP/audio.raw" SDL_DISKAUDIODELAY=46
 hz=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# The score's first digit (cell 14 of row 0) in its current colour.
+# The score's first digit (cell 14 of row 0) in its current colour, in a
+# window that may be scaled.
 score_colour() {
-  xwd -id "$1" -silent | convert xwd:- -crop 8x8+112+0 +repage -unique-colors txt:- | grep -v '#000000' | tail -n 1 | awk '{print $3}'
+  local s=$ZX_SCALE
+  xwd -id "$1" -silent | convert xwd:- -crop "$((8 * s))x$((8 * s))+$((112 * s))+0" +repage -unique-colors txt:- |
+    grep -v '#000000' | tail -n 1 | awk '{print $3}'
 }
 
 # measure WINDOW SECONDS ACTION: samples the score colour while ACTION runs
@@ -51,6 +56,8 @@ rest() { :; }
 zx_launch
 window=$(zx_window)
 sleep 1
+zx_shot "$ZX_TMP/size.png"
+ZX_SCALE=$(( $(convert "$ZX_TMP/size.png" -format %w info:) / 320 ))
 zx_key c
 sleep 0.5
 zx_key space
@@ -63,6 +70,8 @@ read -r rest_pps rest_cpu < <(measure "$window" 10 rest)
 game_rss=$(awk '/VmHWM/ {print $2}' "/proc/$ZX_PID/status")
 zx_keydown Escape
 zx_wait_exit 10
+# Let go of Escape: sdl12-compat reports keys held when a window opens.
+xdotool keyup Escape 2>/dev/null || true
 
 "$FLOOR" >/dev/null 2>&1 &
 floor_pid=$!
