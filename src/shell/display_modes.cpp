@@ -1,5 +1,6 @@
 #include "shell/display_modes.h"
 
+#include "shell/keyboard.h"
 #include "shell/keys.h"
 #include "state/game_state.h"
 
@@ -12,9 +13,6 @@ void apply_display_mode_keys() {
   // Every latched mode is applied in this order, so the last one wins. A
   // failed switch leaves the previous surface in use.
   for (const ModeKey& k : kModeKeys) {
-    if (game.key_hit[k.scancode]) {
-      game.key_hit[k.scancode] = 0;
-      platform().set_video_mode(k.mode);
-    }
+    if (take_key_hit(k.scancode)) platform().set_video_mode(k.mode);
   }
 }

@@ -16,3 +16,9 @@ void poll_input() {
   }
   apply_display_mode_keys();
 }
+
+bool take_key_hit(int scancode) {
+  if (!game.key_hit[scancode]) return false;
+  game.key_hit[scancode] = 0;
+  return true;
+}

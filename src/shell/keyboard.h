@@ -2,3 +2,7 @@
 #pragma once
 
 void poll_input();
+
+// Acts on a latched press: true if the key was pressed, and the latch is
+// cleared, as whoever acts on a press must.
+bool take_key_hit(int scancode);

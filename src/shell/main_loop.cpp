@@ -71,16 +71,11 @@ void present_or_flash() {
 void pace_frame() { platform().pace(kMinPassUs); }
 
 void handle_function_keys() {
-  auto take = [](int scancode) {
-    if (!game.key_hit[scancode]) return false;
-    game.key_hit[scancode] = 0;
-    return true;
-  };
-  if (take(key::kF5)) game.speed_mode = 0;
-  if (take(key::kF6)) game.speed_mode = 1;
-  if (take(key::kF7)) game.speed_mode = 2;
-  if (take(key::kF12)) new_game();
-  if (take(key::kP)) toggle_pause();
+  if (take_key_hit(key::kF5)) game.speed_mode = 0;
+  if (take_key_hit(key::kF6)) game.speed_mode = 1;
+  if (take_key_hit(key::kF7)) game.speed_mode = 2;
+  if (take_key_hit(key::kF12)) new_game();
+  if (take_key_hit(key::kP)) toggle_pause();
 }
 
 void run_pass() {

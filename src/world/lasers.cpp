@@ -1,6 +1,7 @@
 #include "world/lasers.h"
 
 #include "gfx/frame.h"
+#include "shell/keyboard.h"
 #include "shell/keys.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
@@ -41,10 +42,7 @@ void update_lasers() {
     if (game.laser_x[i] >= kScreenWidth || game.laser_x[i] < 0) game.laser_active[i] = 0;
   }
   // A beam fired here first moves in the next frame.
-  if (game.ship_destroyed == 0 && game.key_hit[key::kEnter]) {
-    game.key_hit[key::kEnter] = 0;
-    fire_laser();
-  }
+  if (game.ship_destroyed == 0 && take_key_hit(key::kEnter)) fire_laser();
   // A raw palette value, black included: the beams flicker through all 256.
   game.laser_colour = static_cast<uint8_t>(static_cast<int32_t>(random_unit() * 255.0f));
 }

@@ -1,5 +1,6 @@
 #include "world/ship.h"
 
+#include "shell/keyboard.h"
 #include "shell/keys.h"
 #include "state/game_state.h"
 #include "world/collisions.h"
@@ -20,20 +21,14 @@ constexpr float kGlideLeftLimit = 50.0f;    // where a ship facing right settles
 constexpr float kGlideRightLimit = 240.0f;  // where a ship facing left settles
 constexpr float kWorldWidthF = 1600.0f;
 
-bool take_key(int scancode) {
-  if (!game.key_hit[scancode]) return false;
-  game.key_hit[scancode] = 0;
-  return true;
-}
-
 void fly() {
   if (game.key_down[key::kA] && game.ship_y > kTopRow) game.ship_y = game.ship_y - kClimbStep;
   if (game.key_down[key::kZ] && game.ship_y < kBottomRow) game.ship_y = game.ship_y + kClimbStep;
-  if (take_key(key::kSpace)) game.ship_facing = -game.ship_facing;
+  if (take_key_hit(key::kSpace)) game.ship_facing = -game.ship_facing;
   if (game.key_down[key::kRightShift]) {
     game.ship_speed = game.ship_speed + static_cast<float>(game.ship_facing) * kThrust;
   }
-  if (take_key(key::kH)) hyperspace();
+  if (take_key_hit(key::kH)) hyperspace();
 
   // The glide only moves towards the limit of the current direction, so a ship
   // facing right from the start column 40 stays there until first reversed.
@@ -62,7 +57,7 @@ void fly() {
   if (game.camera_x > kWorldWidthF) game.camera_x = game.camera_x - kWorldWidthF;
   if (game.camera_x < 0) game.camera_x = game.camera_x + kWorldWidthF;
 
-  if (take_key(key::kTab)) smart_bomb();
+  if (take_key_hit(key::kTab)) smart_bomb();
 }
 
 }  // namespace
