@@ -71,6 +71,9 @@ void fire_enemy_shot(int slot) {
   game.next_shot += 1;
   if (game.next_shot == kShotSlots) game.next_shot = 0;
   // Only on a silent noise voice: a laser or an explosion is not cut short.
+  // Only the game thread starts a voice, so a silent voice stays silent
+  // between the reading and the start.
+  if (voice_level(0) != 0) return;
   SynthLock lock;
-  if (synth.voices[0].level == 0) voice_start(0, 15, 250.0f, 2.0f);
+  voice_start(0, 15, 250.0f, 2.0f);
 }

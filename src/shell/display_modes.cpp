@@ -4,12 +4,24 @@
 #include "shell/keys.h"
 #include "state/game_state.h"
 
+namespace {
+
+struct ModeKey {
+  int scancode;
+  VideoMode mode;
+};
+constexpr ModeKey kModeKeys[] = {{key::kF1, kF1Mode}, {key::kF2, kF2Mode}, {key::kF3, kF3Mode}};
+
+}  // namespace
+
+const VideoMode* display_mode_of_key(int scancode) {
+  for (const ModeKey& k : kModeKeys) {
+    if (k.scancode == scancode) return &k.mode;
+  }
+  return nullptr;
+}
+
 void apply_display_mode_keys() {
-  struct ModeKey {
-    int scancode;
-    VideoMode mode;
-  };
-  static constexpr ModeKey kModeKeys[] = {{key::kF1, kF1Mode}, {key::kF2, kF2Mode}, {key::kF3, kF3Mode}};
   // Every latched mode is applied in this order, so the last one wins. A
   // failed switch leaves the previous surface in use.
   for (const ModeKey& k : kModeKeys) {

@@ -9,4 +9,6 @@ constexpr VideoMode kF2Mode{320, 240, true, true};
 constexpr VideoMode kF3Mode{320, 256, false, false};
 constexpr VideoMode kShutdownMode{320, 256, false, false};
 
+// The mode a display-mode key (F1, F2, F3) asks for, or nullptr.
+const VideoMode* display_mode_of_key(int scancode);
 void apply_display_mode_keys();

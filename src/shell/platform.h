@@ -60,6 +60,13 @@ class Platform {
   virtual bool poll_event(KeyEvent& event) = 0;
 
   virtual uint32_t ticks() = 0;  // milliseconds since init
+  // The clock as the game's rules read it (ticks_now). Waits and pacing use
+  // ticks(); a recording logs these readings and a replay supplies them.
+  virtual uint32_t game_ticks() { return ticks(); }
+  // A voice's level as the game's rules read it, given the level the
+  // synthesizer holds now (the audio thread ages it on its own schedule).
+  // A recording logs these readings and a replay supplies them.
+  virtual int32_t game_voice_level(int32_t /*voice*/, int32_t level) { return level; }
   virtual uint64_t now_us() = 0;  // a steady clock for pacing
   virtual void sleep_us(uint64_t us) = 0;
 

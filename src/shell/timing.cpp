@@ -10,4 +10,4 @@ void wait_ms(uint32_t ms) {
   }
 }
 
-uint32_t ticks_now() { return platform().ticks(); }
+uint32_t ticks_now() { return platform().game_ticks(); }

@@ -28,8 +28,12 @@ void voice_sweep(int32_t voice, float decay_rate, float slide) {
 }
 
 int32_t voice_level(int32_t voice) {
-  SynthLock lock;
-  return synth.voices[voice].level;
+  int32_t level;
+  {
+    SynthLock lock;
+    level = synth.voices[voice].level;
+  }
+  return platform().game_voice_level(voice, level);
 }
 
 namespace {

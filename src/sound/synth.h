@@ -50,4 +50,6 @@ void voice_sweep(int32_t voice, float decay_rate, float slide);
 // Fills length signed 8-bit samples; user_data is the address of `synth`.
 void audio_callback(void* user_data, uint8_t* stream, int length);
 // A voice's level read under the lock: 0 or below means the voice is idle.
+// The game's rules read voice levels only through this, so a recording can
+// log each reading and a replay can hand it back.
 int32_t voice_level(int32_t voice);
