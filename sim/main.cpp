@@ -1,7 +1,8 @@
 // zentharax-sim: the whole program, headless, on the fake platform, for a
-// number of passes, with key events from a seeded monkey or a script. It
-// checks the game's invariants after every pass and prints fingerprints of
-// the state and the frame; the same input gives the same lines everywhere.
+// number of passes, with key events from a seeded monkey, a script or the
+// bot, or replaying a recorded run. It checks the game's invariants after
+// every pass and prints fingerprints of the state and the frame; the same
+// input gives the same lines everywhere.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -20,19 +21,26 @@
 #include "shell/keys.h"
 #include "shell/main_loop.h"
 #include "shell/program.h"
+#include "shell/replay_runs.h"
+#include "shell/sound_start_log.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
-#include "state_hash.h"
+#include "shell/state_hash.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: zentharax-sim [--passes N] [--seed S | --script FILE | --bot] [--record FILE] [--every K] [--escape]\n"
+    "       zentharax-sim --replay FILE [--every K] [--sounds]\n"
     "  --passes N     run N passes (default 10000), then hold Escape\n"
     "  --seed S       monkey play from seed S (default 1)\n"
     "  --script FILE  key events from FILE: lines of 'PASS KEY down|up'\n"
     "  --bot          a player that reads the game and plays on purpose\n"
-    "  --record FILE  write the run's key events to FILE as a script\n"
+    "  --record FILE  write the run to FILE as a replay, as zentharax --record does\n"
+    "  --record-keys FILE  write the run's key events to FILE as a script\n"
+    "  --replay FILE  replay a recorded run; fails unless it ends with the\n"
+    "                 fingerprints the recording wrote\n"
+    "  --sounds       print every sound start (voice, arguments, poll) at the end\n"
     "  --every K      print the fingerprints every K passes (default: only at the end)\n"
     "  --escape       let the monkey press Escape too\n"
     "  --edges        once the first game runs, jump to wave 30 with a score of\n"
@@ -54,7 +62,11 @@ struct Options {
   bool stats = false;
   bool edges = false;
   bool bot = false;
+  bool sounds = false;
+  bool passes_given = false;
   std::string record;
+  std::string record_keys;
+  std::string replay;
   long long_pause = 0;
 };
 
@@ -65,7 +77,7 @@ struct Run {
   InputScript script;
   PlayStats stats;
   Bot bot;
-  std::FILE* record = nullptr;
+  std::FILE* record_keys = nullptr;
   bool edges_done = false;
   std::string failure;
 };
@@ -99,6 +111,7 @@ void after_poll(int poll, void* context) {
   }
   if (run->options.stats) run->stats.after_pass();
   if (run->options.every > 0 && poll > 0 && poll % run->options.every == 0) print_fingerprints("pass", poll);
+  if (!run->options.replay.empty()) return;  // the keys come from the recording
   int next = poll + 1;
   if (next >= run->options.passes) {
     if (next == run->options.passes) run->fake.press(next, key::kEscape);
@@ -126,7 +139,7 @@ void after_poll(int poll, void* context) {
     } else {
       run->fake.release(next, e.scancode);
     }
-    if (run->record) std::fprintf(run->record, "%d %d %s\n", next, e.scancode, e.down ? "down" : "up");
+    if (run->record_keys) std::fprintf(run->record_keys, "%d %d %s\n", next, e.scancode, e.down ? "down" : "up");
   }
 }
 
@@ -136,6 +149,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     bool has_value = i + 1 < argc;
     if (arg == "--passes" && has_value) {
       o.passes = std::strtol(argv[++i], nullptr, 10);
+      o.passes_given = true;
     } else if (arg == "--seed" && has_value) {
       o.seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--script" && has_value) {
@@ -148,6 +162,12 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.bot = true;
     } else if (arg == "--record" && has_value) {
       o.record = argv[++i];
+    } else if (arg == "--record-keys" && has_value) {
+      o.record_keys = argv[++i];
+    } else if (arg == "--replay" && has_value) {
+      o.replay = argv[++i];
+    } else if (arg == "--sounds") {
+      o.sounds = true;
     } else if (arg == "--edges") {
       o.edges = true;
     } else if (arg == "--long-pause" && has_value) {
@@ -160,7 +180,13 @@ bool parse_options(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  return o.passes > 0 && o.every >= 0;
+  // A replay brings its own input; a recording holds only input, so the
+  // state jumps of --edges and the rollback's restores cannot go in one.
+  bool replay_alone = o.replay.empty() || (!o.passes_given && o.script.empty() && !o.bot && !o.edges &&
+                                           !o.rollback && o.long_pause == 0 && o.record.empty() &&
+                                           o.record_keys.empty() && !o.escape);
+  bool recordable = o.record.empty() || (!o.edges && !o.rollback);
+  return o.passes > 0 && o.every >= 0 && replay_alone && recordable;
 }
 
 // Plays one pass of the main loop with the monkey's keys.
@@ -233,10 +259,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!run.options.record.empty()) {
-    run.record = std::fopen(run.options.record.c_str(), "w");
-    if (run.record == nullptr) {
-      std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record.c_str());
+  if (!run.options.record_keys.empty()) {
+    run.record_keys = std::fopen(run.options.record_keys.c_str(), "w");
+    if (run.record_keys == nullptr) {
+      std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record_keys.c_str());
       return 1;
     }
   }
@@ -250,13 +276,23 @@ int main(int argc, char** argv) {
   after_poll(-1, &run);
   run.failure.clear();
 
-  int status = run_program(run.fake);
-  if (run.record) std::fprintf(run.record, "%ld %d down\n", run.options.passes, key::kEscape);
-  if (run.record && std::fclose(run.record) != 0) {
-    std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record.c_str());
+  SoundStartLog sounds(run.fake);
+  Platform& platform = run.options.sounds ? static_cast<Platform&>(sounds) : run.fake;
+  int status = 0;
+  if (!run.options.replay.empty()) {
+    status = run_replayed(platform, run.options.replay, "zentharax-sim");
+  } else if (!run.options.record.empty()) {
+    status = run_recorded(platform, run.options.record, "zentharax-sim");
+  } else {
+    status = run_program(platform);
+  }
+  if (run.record_keys) std::fprintf(run.record_keys, "%ld %d down\n", run.options.passes, key::kEscape);
+  if (run.record_keys && std::fclose(run.record_keys) != 0) {
+    std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record_keys.c_str());
     return 1;
   }
   print_fingerprints("final", run.fake.polls);
+  for (const std::string& start : sounds.starts) std::printf("%s\n", start.c_str());
   if (run.options.stats) run.stats.print(stdout);
   if (!run.failure.empty()) {
     std::fprintf(stderr, "zentharax-sim: invariant broken at %s\n", run.failure.c_str());

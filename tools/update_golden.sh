@@ -8,7 +8,7 @@ sim=$(realpath "${1:?path to zentharax-sim}")
 cd "$(dirname "$0")/../tests/golden"
 
 record() {  # record NAME PASSES DESCRIPTION
-  { echo "# passes $2"; echo "# $3"; "$sim" --bot --passes "$2" --record /dev/stdout | grep -v '^final'; } > "$1.keys"
+  { echo "# passes $2"; echo "# $3"; "$sim" --bot --passes "$2" --record-keys /dev/stdout | grep -v '^final'; } > "$1.keys"
 }
 
 if [ "${2:-}" = --keys ]; then
@@ -19,7 +19,7 @@ if [ "${2:-}" = --keys ]; then
   message=$("$sim" --bot --passes 6000 --stats | awk '/first end-of-wave message/ {print $NF}')
   f12=$((message + 40))
   { echo "# passes $((f12 + 600))"; echo "# F12 in the middle of the first end-of-wave message (pass $f12)"
-    "$sim" --bot --passes "$f12" --record /dev/stdout | grep -v '^final' | awk -v p="$f12" '$1 < p'
+    "$sim" --bot --passes "$f12" --record-keys /dev/stdout | grep -v '^final' | awk -v p="$f12" '$1 < p'
     echo "$f12 88 down"; echo "$f12 88 up"; } > f12_mid_message.keys
 fi
 

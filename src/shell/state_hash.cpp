@@ -1,8 +1,5 @@
-#include "state_hash.h"
+#include "shell/state_hash.h"
 
-#include <cstddef>
-
-#include "sound/synth.h"
 #include "state/game_state.h"
 
 uint64_t hash_bytes(const void* data, size_t size, uint64_t hash) {
@@ -15,12 +12,7 @@ uint64_t hash_bytes(const void* data, size_t size, uint64_t hash) {
   return hash;
 }
 
-uint64_t hash_game_state() {
-  // The state's padding is zero (reset_game_state), so its bytes say it all.
-  uint64_t h = hash_bytes(&game, sizeof game);
-  // The sample tables never change after start-up; the voices and the
-  // player's position do.
-  return hash_bytes(&synth, offsetof(SynthState, sample_data), h);
-}
+// The state's padding is zero (reset_game_state), so its bytes say it all.
+uint64_t hash_game_state() { return hash_bytes(&game, sizeof game); }
 
 uint64_t hash_frame() { return hash_bytes(game.frame_buffer, kScreenWidth * kScreenHeight); }

@@ -1,5 +1,7 @@
-// Fingerprints of a run: the whole game state with the synthesizer's voices,
-// and the frame buffer's visible rows.
+// Fingerprints of a run: the whole game state, and the frame buffer's visible
+// rows. The synthesizer is left out: on a real device the audio thread ages
+// its voices on its own schedule, and the game reads them only through
+// voice_level, whose readings a replay supplies.
 #pragma once
 
 #include <cstddef>
