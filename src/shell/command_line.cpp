@@ -30,14 +30,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "--version") {
-      if (line.action == CommandLine::Action::play) {
+      if (line.action != CommandLine::Action::help && line.action != CommandLine::Action::version) {
         line.action = arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
       }
     } else if (arg == "--record" || arg == "--replay") {
       if (i + 1 >= argc) return bad(arg + " needs a FILE");
-      if (line.action == CommandLine::Action::record || line.action == CommandLine::Action::replay) {
-        return bad("give one of --record and --replay, once");
-      }
+      if (!line.file.empty()) return bad("give one of --record and --replay, once");
       if (line.action == CommandLine::Action::play) {
         line.action = arg == "--record" ? CommandLine::Action::record : CommandLine::Action::replay;
       }

@@ -38,15 +38,19 @@ bool ReplayingPlatform::poll_event(KeyEvent& event) {
       depart("the run goes on past the recording's " + std::to_string(replay_.polls) + " polls");
     }
   }
-  if (following() && next_ < replay_.entries.size() && replay_.entries[next_].poll == polls_) {
+  if (following() && next_ < replay_.entries.size()) {
     const ReplayEntry& e = replay_.entries[next_];
-    if (e.kind == ReplayKind::key_down || e.kind == ReplayKind::key_up) {
+    bool key = e.kind == ReplayKind::key_down || e.kind == ReplayKind::key_up;
+    if (e.poll == polls_ && key) {
       ++next_;
       event = {e.code, e.kind == ReplayKind::key_down};
       return true;
     }
-    depart("line " + std::to_string(e.line) + ": " + kind_name(e.kind) + " was read before poll " +
-           std::to_string(polls_) + " ended, but this run did not read it");
+    if (e.poll < polls_) {
+      depart("line " + std::to_string(e.line) + ": " + kind_name(e.kind) + " was read after " +
+             std::to_string(e.poll) + " polls, but this run went on to poll " + std::to_string(polls_) +
+             " without it");
+    }
   }
   if (!following() && !escape_given_) {
     // Stopped by the viewer or off the recording: Escape in every poll ends
