@@ -1,0 +1,44 @@
+// Any bytes as a replay file: the reader never reads past the text, reports a
+// line that exists in the file or just after it, and what it accepts is in
+// order, in range, and reads back the same once written out again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "shell/replay_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  Replay replay;
+  auto error = parse_replay(text, replay);
+  if (error) {
+    long lines = 1;
+    for (char c : text) lines += c == '\n';
+    if (error->line < 1 || error->line > lines + 1 || error->what.empty()) std::abort();
+    if (error->what.find('\n') != std::string::npos) std::abort();
+    return 0;
+  }
+  std::string again = replay_header();
+  int32_t last = 0;
+  for (const ReplayEntry& e : replay.entries) {
+    if (e.poll < last || e.poll > replay.polls) std::abort();
+    if (e.kind == ReplayKind::voice && e.code > 4) std::abort();
+    if ((e.kind == ReplayKind::key_down || e.kind == ReplayKind::key_up) && e.poll >= replay.polls) std::abort();
+    last = e.poll;
+    again += replay_line(e);
+  }
+  again += replay_final_line(replay.polls, replay.state_hash, replay.frame_hash);
+  Replay reread;
+  if (parse_replay(again, reread) || reread.entries.size() != replay.entries.size()) std::abort();
+  for (size_t i = 0; i < replay.entries.size(); ++i) {
+    const ReplayEntry& a = replay.entries[i];
+    const ReplayEntry& b = reread.entries[i];
+    if (a.poll != b.poll || a.kind != b.kind || a.code != b.code || a.value != b.value) std::abort();
+  }
+  if (reread.polls != replay.polls || reread.state_hash != replay.state_hash || reread.frame_hash != replay.frame_hash) {
+    std::abort();
+  }
+  return 0;
+}
