@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ReplayEntry& e : replay.entries) {
     if (e.poll < last || e.poll > replay.polls) std::abort();
     if (e.kind == ReplayKind::voice && e.code > 4) std::abort();
-    if ((e.kind == ReplayKind::key_down || e.kind == ReplayKind::key_up) && e.poll >= replay.polls) std::abort();
+    if (is_key_event(e) && e.poll >= replay.polls) std::abort();
     last = e.poll;
     again += replay_line(e);
   }

@@ -5,7 +5,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -66,8 +65,6 @@ std::optional<ReplayError> parse_header(std::string_view line) {
   }
   return std::nullopt;
 }
-
-bool is_key(const ReplayEntry& entry) { return entry.kind == ReplayKind::key_down || entry.kind == ReplayKind::key_up; }
 
 }  // namespace
 
@@ -142,7 +139,7 @@ std::optional<ReplayError> parse_replay(std::string_view text, Replay& replay) {
       entry.code = static_cast<uint8_t>(number);
     }
     last_poll = entry.poll;
-    if (is_key(entry)) last_key_poll = entry.poll;
+    if (is_key_event(entry)) last_key_poll = entry.poll;
     replay.entries.push_back(entry);
   }
   if (!final_seen) return ReplayError{line_number + 1, "ends before its final line: the recording is cut short"};

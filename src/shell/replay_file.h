@@ -30,6 +30,10 @@ struct ReplayEntry {
   int32_t line;   // where it stands in its file (1 is the first line)
 };
 
+inline bool is_key_event(const ReplayEntry& entry) {
+  return entry.kind == ReplayKind::key_down || entry.kind == ReplayKind::key_up;
+}
+
 struct Replay {
   std::vector<ReplayEntry> entries;
   int32_t polls = 0;  // polls the run made in all

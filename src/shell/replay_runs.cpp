@@ -42,7 +42,7 @@ int run_recorded(Platform& p, const std::string& path, const char* program) {
 }
 
 int run_replayed(Platform& p, const std::string& path, const char* program) {
-  static Replay replay;  // may be large; kept off the stack
+  Replay replay;
   std::string error;
   if (!load_replay(path, replay, error)) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());

@@ -40,8 +40,7 @@ bool ReplayingPlatform::poll_event(KeyEvent& event) {
   }
   if (following() && next_ < replay_.entries.size()) {
     const ReplayEntry& e = replay_.entries[next_];
-    bool key = e.kind == ReplayKind::key_down || e.kind == ReplayKind::key_up;
-    if (e.poll == polls_ && key) {
+    if (e.poll == polls_ && is_key_event(e)) {
       ++next_;
       event = {e.code, e.kind == ReplayKind::key_down};
       return true;
