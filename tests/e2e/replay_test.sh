@@ -3,7 +3,8 @@
 # bomb, a jump, a pause), then replayed: by the real binary on both SDL 1.2
 # runtimes, which must show the same paused frame the recording run showed
 # and end on their own with the recorded fingerprints, and by the simulator,
-# which must print the same final fingerprints. Then the viewer's Escape, and
+# which must print the same final fingerprints; a run the simulator recorded
+# replayed in the window to its fingerprints. Then the viewer's Escape, and
 # the bad files and options that stop the program before a window opens.
 source "$(dirname "$0")/lib.sh"
 SIM="$(dirname "$ZX_BIN")/zentharax-sim"
@@ -84,6 +85,16 @@ for runtime in classic compat; do
   [ -s "$ZX_TMP/stderr" ] && zx_fail "$runtime replay: $(cat "$ZX_TMP/stderr")"
   echo "ok: $runtime replay shows the recorded paused frame and ends with the recorded fingerprints"
 done
+
+# --- The other way round: a bot run recorded headless by the simulator plays
+# in the window to the same fingerprints, with the real clock and audio
+# thread underneath.
+zx_runtime classic
+"$SIM" --bot --passes 1200 --record "$ZX_TMP/bot.replay" >/dev/null || zx_fail "simulator recording failed"
+zx_launch --replay "$ZX_TMP/bot.replay"
+zx_wait_exit 60
+[ "$ZX_STATUS" = 0 ] || zx_fail "the bot's run in the window: status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
+echo "ok: the simulator's bot run replays in the window to its $(tail -n 1 "$ZX_TMP/bot.replay")"
 
 # --- The viewer's Escape leaves a replay early, and that is no failure.
 zx_runtime classic
