@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zentharax-sim [--passes N] [--seed S | --script FILE | --bot] [--record FILE] [--every K] [--escape]\n"
-    "       zentharax-sim --replay FILE [--every K] [--sounds]\n"
+    "       zentharax-sim --replay FILE [--every K] [--sounds] [--stats]\n"
     "  --passes N     run N passes (default 10000), then hold Escape\n"
     "  --seed S       monkey play from seed S (default 1)\n"
     "  --script FILE  key events from FILE: lines of 'PASS KEY down|up'\n"
@@ -286,6 +286,8 @@ int main(int argc, char** argv) {
   } else {
     status = run_program(platform);
   }
+  // Nothing ran: the file was refused, and that is reported already.
+  if (status != 0 && run.fake.polls == 0) return status;
   if (run.record_keys) std::fprintf(run.record_keys, "%ld %d down\n", run.options.passes, key::kEscape);
   if (run.record_keys && std::fclose(run.record_keys) != 0) {
     std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record_keys.c_str());
