@@ -11,21 +11,21 @@
 #include <vector>
 
 #include "bot.h"
+#include "enemies/setup.h"
 #include "input_script.h"
 #include "invariants.h"
 #include "monkey.h"
 #include "play_stats.h"
-#include "shell/fake_platform.h"
-#include "enemies/setup.h"
 #include "shell/display_modes.h"
+#include "shell/fake_platform.h"
 #include "shell/keys.h"
 #include "shell/main_loop.h"
 #include "shell/program.h"
 #include "shell/replay_runs.h"
 #include "shell/sound_start_log.h"
+#include "shell/state_hash.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
-#include "shell/state_hash.h"
 
 namespace {
 
