@@ -77,12 +77,11 @@ void FakePlatform::advance_us(uint64_t us) {
 void FakePlatform::run_audio_until_now() {
   if (!drive_audio || !audio_open || audio_paused) return;
   const int samples = audio->samples;
-  std::vector<uint8_t> buffer(static_cast<size_t>(samples));
+  audio_buffer_.resize(static_cast<size_t>(samples));
   // Buffer n is due once n + 1 buffers' worth of time has passed.
   while ((audio_buffers_ + 1) * samples * 1000000 / audio->frequency <= clock_us_ - audio_start_us_) {
-    audio->callback(audio->user_data, buffer.data(), samples);
+    audio->callback(audio->user_data, audio_buffer_.data(), samples);
     ++audio_buffers_;
-    if (keep_audio) audio_stream.insert(audio_stream.end(), buffer.begin(), buffer.end());
   }
 }
 

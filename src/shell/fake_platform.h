@@ -26,10 +26,8 @@ class FakePlatform : public Platform {
   bool log_calls = true;     // record every call by name in `calls`
   // Run the audio callback on this thread as the clock passes each buffer's
   // time (1024 samples at 22050 Hz), while audio is open and not paused, so
-  // voices age as they would on a real device. keep_audio keeps the stream.
+  // voices age as they would on a real device.
   bool drive_audio = false;
-  bool keep_audio = false;
-  std::vector<int8_t> audio_stream;
 
   // Key events handed out in the poll with that number (0 is the first poll).
   void press(int poll, uint8_t scancode) { script_[poll].push_back({scancode, true}); }
@@ -92,6 +90,7 @@ class FakePlatform : public Platform {
   int video_calls_ = 0;
   uint64_t clock_us_ = 0;
   uint64_t next_tick_us_ = 0;
+  std::vector<uint8_t> audio_buffer_;  // one callback's samples, reused
   uint64_t audio_buffers_ = 0;  // buffers played since the audio started
   uint64_t audio_start_us_ = 0;
 };
