@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/fake_platform.h"
+#include "platform/fake_platform.h"
 #include "sound/sound_tables.h"
 #include "sound/synth.h"
 

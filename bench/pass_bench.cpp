@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/main_loop.h"
 #include "enemies/setup.h"
 #include "gfx/sprites.h"
 #include "gfx/text.h"
-#include "shell/display_modes.h"
-#include "shell/fake_platform.h"
-#include "shell/main_loop.h"
+#include "platform/display_modes.h"
+#include "platform/fake_platform.h"
 #include "sound/sound_tables.h"
 #include "sound/synth.h"
 #include "state/game_state.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/replay_file.h"
+#include "replay/replay_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

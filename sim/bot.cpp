@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/keys.h"
+#include "platform/keys.h"
 #include "state/game_state.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 class Bot {
  public:

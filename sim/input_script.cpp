@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 struct InputScript {
   std::map<int, std::vector<KeyEvent>> events;  // by pass

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
+#include "app/program.h"
+#include "app/replay_runs.h"
 #include "bot.h"
 #include "enemies/setup.h"
 #include "input_script.h"
 #include "invariants.h"
 #include "monkey.h"
+#include "platform/display_modes.h"
+#include "platform/fake_platform.h"
+#include "platform/keys.h"
 #include "play_stats.h"
-#include "shell/display_modes.h"
-#include "shell/fake_platform.h"
-#include "shell/keys.h"
-#include "shell/main_loop.h"
-#include "shell/program.h"
-#include "shell/replay_runs.h"
-#include "shell/sound_start_log.h"
-#include "shell/state_hash.h"
+#include "replay/sound_start_log.h"
+#include "replay/state_hash.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
 

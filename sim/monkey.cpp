@@ -1,6 +1,6 @@
 #include "monkey.h"
 
-#include "shell/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

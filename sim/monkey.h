@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 class Monkey {
  public:

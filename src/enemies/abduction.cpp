@@ -1,12 +1,12 @@
 #include "enemies/abduction.h"
 
-#include "enemies/particles.h"
 #include "gfx/frame_buffer.h"
-#include "shell/timing.h"
+#include "platform/timing.h"
 #include "sound/sound_tables.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
 #include "state/random.h"
+#include "world/particles.h"
 #include "world/terrain.h"
 
 namespace {

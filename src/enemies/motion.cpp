@@ -1,7 +1,7 @@
 #include "enemies/motion.h"
 
-#include "enemies/particles.h"
 #include "state/game_state.h"
+#include "world/particles.h"
 #include "world/terrain.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "enemies/particles.h"
 #include "enemies/shots.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/sprites.h"
@@ -12,6 +11,7 @@
 #include "state/game_state.h"
 #include "state/random.h"
 #include "world/lasers.h"
+#include "world/particles.h"
 #include "world/terrain.h"
 
 namespace {

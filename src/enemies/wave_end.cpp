@@ -4,15 +4,14 @@
 
 #include "enemies/setup.h"
 #include "gfx/frame_buffer.h"
-#include "screens/messages.h"
 #include "state/game_state.h"
+#include "state/message.h"
 
 namespace {
 
 constexpr int32_t kWaveEndCountdown = 20;
 constexpr int32_t kMessageAt = 2;
 constexpr int32_t kNextWaveAt = 1;
-constexpr int kWaveMessageKind = 2;  // the message with the bonus count
 constexpr int kWaveMessageFrames = 150;
 constexpr int32_t kPlanetFlashFrames = 100;
 
@@ -67,7 +66,7 @@ void check_wave_end() {
   if (game.wave_end_timer == kMessageAt) {
     std::snprintf(game.format_buffer, sizeof game.format_buffer, "ATTACK WAVE %i COMPLETE", game.wave);
     // The message freezes the game, holding the timer at 2 until it is over.
-    show_message(game.format_buffer, kWaveMessageKind, kWaveMessageFrames);
+    show_message(game.format_buffer, kEndOfWaveMessage, kWaveMessageFrames);
   }
   if (game.wave_end_timer == kNextWaveAt) {
     game.wave += 1;

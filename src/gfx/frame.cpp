@@ -3,7 +3,6 @@
 #include "gfx/frame_buffer.h"
 #include "gfx/sprites.h"
 #include "state/game_state.h"
-#include "world/lasers.h"
 
 namespace {
 
@@ -99,6 +98,23 @@ void erase_frame() {
   draw_lasers(colour_table[0]);
   particles(true);
   awards(true);
+}
+
+void draw_lasers(uint8_t colour) {
+  for (int i = 0; i < kLaserSlots; ++i) {
+    if (!game.laser_active[i]) continue;
+    // The tail sits halfway between the head and the ship's current centre.
+    int32_t mid = static_cast<int32_t>((static_cast<float>(game.laser_x[i]) + game.ship_x + 8.0f) / 2.0f);
+    int32_t first = mid;
+    int32_t last = game.laser_x[i] - 1;
+    if (game.laser_dx[i] <= 0) {
+      first = game.laser_x[i];
+      last = mid - 1;
+    }
+    for (int32_t c = first; c <= last; ++c) {
+      if (game.laser_gap[c] == 1) plot(c, game.laser_y[i], colour);
+    }
+  }
 }
 
 void draw_terrain(uint8_t colour) {

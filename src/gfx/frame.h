@@ -7,6 +7,7 @@
 void draw_frame();
 void erase_frame();
 void draw_terrain(uint8_t colour);
+void draw_lasers(uint8_t colour);
 void plot_scanner(int x, int y, uint8_t colour);
 void plot_playfield(int x, int y, uint8_t colour);
 void plot_block(int x, int y, uint8_t colour);

@@ -1,4 +1,4 @@
-// The frame buffer's colours and the four operations that present, flash and
+// The frame buffer's colours and the operations that present, flash and
 // clear it. The frame buffer itself is game.frame_buffer.
 #pragma once
 
@@ -12,5 +12,8 @@ constexpr int kScannerDividerRow = 50;
 
 void present_frame();
 void fill_screen(uint8_t colour);
+// A pending flash fills the screen instead of presenting; double speed shows
+// only the even passes.
+void present_or_flash();
 void clear_frame();
 void clear_playfield();

@@ -8,13 +8,12 @@
 #include "gfx/sprites.h"
 #include "gfx/text.h"
 #include "state/game_state.h"
+#include "state/message.h"
 
 namespace {
 
-constexpr int kTextColumns = 40;
 constexpr int kMessageRow = 9;
 constexpr int kBonusRow = 11;
-constexpr int kEndOfWaveKind = 2;
 constexpr int kColonistIcon = 26;
 
 }  // namespace
@@ -24,17 +23,6 @@ void toggle_pause() {
   // Drawn once here, not every pass; six spaces blank the same cells.
   set_text_cursor(16, 20);
   draw_text(game.paused ? "PAUSED" : "      ");
-}
-
-// A message is one text line: anything past the line's 40 cells is dropped
-// here, so message_text never overflows and the text never wraps.
-void show_message(const char* text, int kind, int frames) {
-  game.message_active = 1;
-  game.message_timer = frames;
-  game.message_kind = kind;
-  size_t length = std::min(std::strlen(text), static_cast<size_t>(kTextColumns));
-  std::memcpy(game.message_text, text, length);
-  game.message_text[length] = '\0';
 }
 
 void update_message() {
@@ -56,7 +44,7 @@ void update_message() {
   set_text_cursor(std::max(0, 19 - length / 2), kMessageRow);
   draw_text(game.message_text);
 
-  if (game.message_kind != kEndOfWaveKind) return;
+  if (game.message_kind != kEndOfWaveMessage) return;
   set_text_cursor(14, kBonusRow);
   std::snprintf(game.format_buffer, sizeof game.format_buffer, "BONUS X %i00", game.wave);
   draw_text(game.format_buffer);

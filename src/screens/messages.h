@@ -2,5 +2,4 @@
 #pragma once
 
 void toggle_pause();
-void show_message(const char* text, int kind, int frames);
 void update_message();

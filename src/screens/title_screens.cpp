@@ -4,11 +4,10 @@
 
 #include "gfx/frame_buffer.h"
 #include "gfx/text.h"
-#include "shell/keyboard.h"
-#include "shell/keys.h"
-#include "shell/main_loop.h"
-#include "shell/timing.h"
+#include "platform/keys.h"
+#include "platform/timing.h"
 #include "state/game_state.h"
+#include "state/keyboard.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "sound/synth.h"
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "state/random.h"
 
 SynthState synth{};

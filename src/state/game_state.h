@@ -9,6 +9,7 @@
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 240;
+constexpr int kTextColumns = 40;  // 8-pixel text cells on a row
 constexpr int kFrameBufferSize = 90000;
 
 constexpr int kObjectSlots = 100;

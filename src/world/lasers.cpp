@@ -1,10 +1,10 @@
 #include "world/lasers.h"
 
 #include "gfx/frame.h"
-#include "shell/keyboard.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
+#include "state/keyboard.h"
 #include "state/random.h"
 
 namespace {
@@ -47,19 +47,3 @@ void update_lasers() {
   game.laser_colour = static_cast<uint8_t>(static_cast<int32_t>(random_unit() * 255.0f));
 }
 
-void draw_lasers(uint8_t colour) {
-  for (int i = 0; i < kLaserSlots; ++i) {
-    if (!game.laser_active[i]) continue;
-    // The tail sits halfway between the head and the ship's current centre.
-    int32_t mid = static_cast<int32_t>((static_cast<float>(game.laser_x[i]) + game.ship_x + 8.0f) / 2.0f);
-    int32_t first = mid;
-    int32_t last = game.laser_x[i] - 1;
-    if (game.laser_dx[i] <= 0) {
-      first = game.laser_x[i];
-      last = mid - 1;
-    }
-    for (int32_t c = first; c <= last; ++c) {
-      if (game.laser_gap[c] == 1) plot(c, game.laser_y[i], colour);
-    }
-  }
-}

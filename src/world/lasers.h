@@ -6,4 +6,3 @@
 void clear_lasers();
 void fire_laser();
 void update_lasers();
-void draw_lasers(uint8_t colour);

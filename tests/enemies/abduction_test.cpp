@@ -6,8 +6,8 @@
 #include "enemies/motion.h"
 #include "enemies/random_control.h"
 #include "gfx/frame_buffer.h"
+#include "ship/collisions.h"
 #include "support/fresh_game.h"
-#include "world/collisions.h"
 
 namespace {
 

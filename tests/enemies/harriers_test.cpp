@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "app/main_loop.h"
 #include "enemies/enemy_kinds.h"
 #include "enemies/random_control.h"
 #include "enemies/setup.h"
 #include "gfx/frame_buffer.h"
-#include "shell/keys.h"
-#include "shell/main_loop.h"
+#include "platform/keys.h"
 #include "support/fresh_game.h"
 
 namespace {

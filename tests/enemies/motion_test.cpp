@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "enemies/motion.h"
-#include "enemies/particles.h"
 #include "state/game_state.h"
 #include "support/fresh_game.h"
+#include "world/particles.h"
 
 namespace {
 

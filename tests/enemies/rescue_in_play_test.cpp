@@ -6,11 +6,11 @@
 #include <set>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "enemies/setup.h"
 #include "enemies/shots.h"
 #include "gfx/frame_buffer.h"
-#include "shell/keys.h"
-#include "shell/main_loop.h"
+#include "platform/keys.h"
 #include "support/fresh_game.h"
 #include "world/terrain.h"
 

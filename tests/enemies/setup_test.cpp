@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "enemies/particles.h"
 #include "enemies/setup.h"
 #include "gfx/frame_buffer.h"
-#include "shell/keys.h"
+#include "platform/keys.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
 #include "state/random.h"
 #include "support/fresh_game.h"
+#include "world/particles.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "app/main_loop.h"
 #include "enemies/setup.h"
-#include "gfx/frame_buffer.h"
-#include "shell/keys.h"
-#include "shell/main_loop.h"
 #include "enemies/wave_end.h"
+#include "gfx/frame_buffer.h"
+#include "platform/keys.h"
+#include "ship/collisions.h"
 #include "state/game_state.h"
 #include "support/fresh_game.h"
-#include "world/collisions.h"
 
 namespace {
 

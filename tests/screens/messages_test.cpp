@@ -8,6 +8,7 @@
 #include "gfx/test_sprites.h"
 #include "screens/messages.h"
 #include "screens/screen_text.h"
+#include "state/message.h"
 #include "support/fresh_game.h"
 
 namespace {
@@ -92,7 +93,7 @@ struct BonusRun {
 
 BonusRun run_bonus_message(const char* text, int passes, int pause_at = -1, int resume_at = -1) {
   BonusRun run;
-  show_message(text, 2, 150);
+  show_message(text, kEndOfWaveMessage, 150);
   for (int pass = 1; pass <= passes; ++pass) {
     if (pass == pause_at || pass == resume_at) toggle_pause();
     int score = game.score;
@@ -126,7 +127,7 @@ TEST_F(Messages, EndOfWaveMessageCountsTheColonistsOneIconEvery5Passes) {
 TEST_F(Messages, TextIsCentredOnRow9AndTheBonusLineOnRow11) {
   game.wave = 3;
   place_colonists(4);
-  show_message("ATTACK WAVE 3 COMPLETE", 2, 150);
+  show_message("ATTACK WAVE 3 COMPLETE", kEndOfWaveMessage, 150);
   update_message();
   EXPECT_TRUE(shows(8, 9, "ATTACK WAVE 3 COMPLETE"));
   EXPECT_TRUE(shows(14, 11, "BONUS X 300"));

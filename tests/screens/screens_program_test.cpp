@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "gfx/frame_buffer.h"
+#include "platform/display_modes.h"
+#include "platform/fake_platform.h"
+#include "platform/keys.h"
 #include "screens/screen_text.h"
-#include "shell/display_modes.h"
-#include "shell/fake_platform.h"
-#include "shell/keys.h"
-#include "shell/program.h"
 #include "state/game_state.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "shell/display_modes.h"
-#include "shell/fake_platform.h"
+#include "platform/display_modes.h"
+#include "platform/fake_platform.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
 

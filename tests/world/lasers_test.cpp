@@ -2,11 +2,12 @@
 
 #include <vector>
 
+#include "gfx/frame.h"
 #include "gfx/frame_buffer.h"
+#include "ship/ship_fixture.h"
 #include "sound/synth.h"
 #include "state/random.h"
 #include "world/lasers.h"
-#include "world/ship_fixture.h"
 
 namespace {
 

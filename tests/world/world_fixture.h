@@ -3,7 +3,7 @@
 // to place objects, shots and beams.
 #pragma once
 
-#include "world/ship_fixture.h"
+#include "ship/ship_fixture.h"
 
 class ShipInWorld : public ShipAtStart {
  protected:

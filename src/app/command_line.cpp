@@ -1,0 +1,48 @@
+#include "app/command_line.h"
+
+const char kUsageText[] =
+    "usage: zentharax [--record FILE | --replay FILE | --help | --version]\n"
+    "  --record FILE  play as usual and write every input of the run to FILE\n"
+    "  --replay FILE  show the run recorded in FILE, exactly as it went\n"
+    "                 (only F1-F3 and Escape are read from the keyboard)\n"
+    "  --help         this text\n"
+    "  --version      the game's version\n"
+    "keys:\n"
+    "  A / Z          up / down\n"
+    "  Space          reverse\n"
+    "  Shift          thrust\n"
+    "  Return         fire\n"
+    "  Tab            smart bomb\n"
+    "  H              hyperspace\n"
+    "  P              pause\n"
+    "  F1 F2 F3       full screen 320x256, full screen 320x240, window 320x256\n"
+    "  F5 F6 F7       normal speed, double speed, normal speed\n"
+    "  F12            new game\n"
+    "  Escape         quit (on the start screen too)\n";
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine line;
+  auto bad = [&line](std::string what) {
+    line.action = CommandLine::Action::bad;
+    line.error = std::move(what);
+    return line;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "--version") {
+      if (line.action != CommandLine::Action::help && line.action != CommandLine::Action::version) {
+        line.action = arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
+      }
+    } else if (arg == "--record" || arg == "--replay") {
+      if (i + 1 >= argc) return bad(arg + " needs a FILE");
+      if (!line.file.empty()) return bad("give one of --record and --replay, once");
+      if (line.action == CommandLine::Action::play) {
+        line.action = arg == "--record" ? CommandLine::Action::record : CommandLine::Action::replay;
+      }
+      line.file = argv[++i];
+    } else {
+      return bad("unknown option '" + arg + "'");
+    }
+  }
+  return line;
+}

@@ -1,0 +1,27 @@
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/program.h"
+#include "app/replay_runs.h"
+#include "platform/sdl_platform.h"
+
+int main(int argc, char** argv) {
+  CommandLine line = parse_command_line(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::bad:
+      std::fprintf(stderr, "zentharax: %s (zentharax --help lists the options)\n", line.error.c_str());
+      return 2;
+    case CommandLine::Action::help:
+      std::fputs(kUsageText, stdout);
+      return 0;
+    case CommandLine::Action::version:
+      std::printf("zentharax %s\n", ZX_VERSION);
+      return 0;
+    default:
+      break;
+  }
+  auto sdl = make_sdl_platform();
+  if (line.action == CommandLine::Action::record) return run_recorded(*sdl, line.file, "zentharax");
+  if (line.action == CommandLine::Action::replay) return run_replayed(*sdl, line.file, "zentharax");
+  return run_program(*sdl);
+}

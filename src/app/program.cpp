@@ -1,0 +1,62 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/main_loop.h"
+#include "gfx/frame_buffer.h"
+#include "platform/display_modes.h"
+#include "platform/timing.h"
+#include "sound/synth.h"
+#include "state/game_state.h"
+#include "state/keyboard.h"
+
+namespace {
+
+constexpr int kIntroFrames = 31;
+
+void play_intro() {
+  for (int i = 0; i < kIntroFrames; ++i) {
+    for (int r = 0; r < kScreenHeight; ++r) {
+      std::memset(&game.frame_buffer[r * kScreenWidth], (i + r) % 256, kScreenWidth);
+    }
+    present_frame();
+    poll_input();
+  }
+}
+
+}  // namespace
+
+AudioRequest game_audio_request() { return {22050, true, 1, 1024, audio_callback, &synth}; }
+
+int run_program(Platform& p) {
+  set_platform(&p);
+  reset_game_state();  // the program-start values, also when run again in one process
+  std::memset(&synth, 0, sizeof synth);
+  synth.voice_count = 3;
+
+  if (!p.init()) {
+    std::fprintf(stderr, "Couldn't initialize SDL: %s\n", p.error());
+    return 1;
+  }
+  p.quit_at_exit();
+
+  if (!p.open_audio(game_audio_request())) {
+    std::fprintf(stderr, "Couldn't open audio: %s\n", p.error());
+    return -1;
+  }
+  if (!p.set_video_mode(kStartupMode)) {
+    std::fprintf(stderr, "Couldn't set 320x240x8 video mode: %s\n", p.error());
+    return 1;
+  }
+  wait_ms(300);
+  p.pause_audio(false);
+  play_intro();
+  run_game();
+
+  wait_ms(200);
+  p.set_video_mode(kShutdownMode);
+  wait_ms(200);
+  p.close_audio();
+  return 0;
+}

@@ -1,0 +1,102 @@
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool FakePlatform::init() {
+  note("init");
+  return !fail_init;
+}
+
+bool FakePlatform::open_audio(const AudioRequest& request) {
+  note("open_audio");
+  if (fail_audio) return false;
+  audio = request;
+  audio_open = true;
+  audio_paused = true;
+  return true;
+}
+
+void FakePlatform::pause_audio(bool paused) {
+  note(paused ? "pause_audio 1" : "pause_audio 0");
+  if (audio_paused && !paused) {
+    audio_start_us_ = clock_us_;
+    audio_buffers_ = 0;
+  }
+  audio_paused = paused;
+}
+
+void FakePlatform::close_audio() {
+  note("close_audio");
+  audio_open = false;
+}
+
+void FakePlatform::lock_audio() {
+  ++lock_depth;
+  ++locks_taken;
+}
+
+void FakePlatform::unlock_audio() { --lock_depth; }
+
+bool FakePlatform::set_video_mode(const VideoMode& mode) {
+  note("set_video_mode " + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
+                  (mode.fullscreen ? " fullscreen" : " window") + (mode.double_buffered ? " doublebuf" : ""));
+  if (video_calls_++ == fail_video_call) return false;
+  modes.push_back(mode);
+  pitch = std::max(pitch, mode.width);
+  surface.assign(static_cast<size_t>(pitch) * mode.height, 0);
+  return true;
+}
+
+void FakePlatform::present(const uint8_t* frame) {
+  note("present");
+  for (int y = 0; y < 240; ++y) std::memcpy(&surface[static_cast<size_t>(y) * pitch], frame + y * 320, 320);
+  if (keep_frames) frames.emplace_back(frame, frame + 240 * 320);
+  flip();
+}
+
+void FakePlatform::fill(uint8_t colour) {
+  note("fill");
+  for (int y = 0; y < 240; ++y) std::memset(&surface[static_cast<size_t>(y) * pitch], colour, 320);
+  if (keep_frames) frames.emplace_back(240 * 320, colour);
+  flip();
+}
+
+void FakePlatform::flip() {
+  ++presents;
+  // Like the SDL backend: return at the next tick of a steady 60 Hz schedule.
+  next_tick_us_ = std::max(next_tick_us_ + kFrameUs, clock_us_);
+  advance_us(next_tick_us_ - clock_us_);
+}
+
+void FakePlatform::advance_us(uint64_t us) {
+  clock_us_ += us;
+  run_audio_until_now();
+}
+
+void FakePlatform::run_audio_until_now() {
+  if (!drive_audio || !audio_open || audio_paused) return;
+  const int samples = audio->samples;
+  audio_buffer_.resize(static_cast<size_t>(samples));
+  // Buffer n is due once n + 1 buffers' worth of time has passed.
+  while ((audio_buffers_ + 1) * samples * 1000000 / audio->frequency <= clock_us_ - audio_start_us_) {
+    audio->callback(audio->user_data, audio_buffer_.data(), samples);
+    ++audio_buffers_;
+  }
+}
+
+bool FakePlatform::poll_event(KeyEvent& event) {
+  auto it = script_.find(polls);
+  if (it != script_.end() && next_event_ < it->second.size()) {
+    event = it->second[next_event_++];
+    return true;
+  }
+  // The queue is empty: this poll is over.
+  if (it != script_.end()) script_.erase(it);
+  next_event_ = 0;
+  int finished = polls++;
+  if (after_poll) after_poll(finished, after_poll_context);
+  return false;
+}
+
+void FakePlatform::sleep_us(uint64_t us) { advance_us(us); }

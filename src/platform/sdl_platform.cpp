@@ -1,0 +1,235 @@
+// The one file that talks to SDL.
+#include "platform/sdl_platform.h"
+
+#include <SDL/SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/palette.h"
+
+namespace {
+
+constexpr uint64_t kFrameUs = 16667;  // 60 Hz
+
+// Set-1 codes by key symbol, for platforms whose key events carry other
+// numbers in their scancode field. Covers every key the game reads and the
+// rest of the main block, so that a recorded run looks the same everywhere.
+uint8_t scancode_from_symbol(SDLKey sym) {
+  if (sym >= SDLK_F1 && sym <= SDLK_F10) return static_cast<uint8_t>(59 + (sym - SDLK_F1));
+  switch (sym) {
+    case SDLK_ESCAPE: return 1;
+    case SDLK_1: return 2;
+    case SDLK_2: return 3;
+    case SDLK_3: return 4;
+    case SDLK_4: return 5;
+    case SDLK_5: return 6;
+    case SDLK_6: return 7;
+    case SDLK_7: return 8;
+    case SDLK_8: return 9;
+    case SDLK_9: return 10;
+    case SDLK_0: return 11;
+    case SDLK_MINUS: return 12;
+    case SDLK_EQUALS: return 13;
+    case SDLK_BACKSPACE: return 14;
+    case SDLK_TAB: return 15;
+    case SDLK_q: return 16;
+    case SDLK_w: return 17;
+    case SDLK_e: return 18;
+    case SDLK_r: return 19;
+    case SDLK_t: return 20;
+    case SDLK_y: return 21;
+    case SDLK_u: return 22;
+    case SDLK_i: return 23;
+    case SDLK_o: return 24;
+    case SDLK_p: return 25;
+    case SDLK_LEFTBRACKET: return 26;
+    case SDLK_RIGHTBRACKET: return 27;
+    case SDLK_RETURN: return 28;
+    case SDLK_LCTRL: return 29;
+    case SDLK_a: return 30;
+    case SDLK_s: return 31;
+    case SDLK_d: return 32;
+    case SDLK_f: return 33;
+    case SDLK_g: return 34;
+    case SDLK_h: return 35;
+    case SDLK_j: return 36;
+    case SDLK_k: return 37;
+    case SDLK_l: return 38;
+    case SDLK_SEMICOLON: return 39;
+    case SDLK_QUOTE: return 40;
+    case SDLK_BACKQUOTE: return 41;
+    case SDLK_LSHIFT: return 42;
+    case SDLK_BACKSLASH: return 43;
+    case SDLK_z: return 44;
+    case SDLK_x: return 45;
+    case SDLK_c: return 46;
+    case SDLK_v: return 47;
+    case SDLK_b: return 48;
+    case SDLK_n: return 49;
+    case SDLK_m: return 50;
+    case SDLK_COMMA: return 51;
+    case SDLK_PERIOD: return 52;
+    case SDLK_SLASH: return 53;
+    case SDLK_RSHIFT: return 54;
+    case SDLK_KP_MULTIPLY: return 55;
+    case SDLK_LALT: return 56;
+    case SDLK_SPACE: return 57;
+    case SDLK_CAPSLOCK: return 58;
+    case SDLK_F11: return 87;
+    case SDLK_F12: return 88;
+    default: return 0;
+  }
+}
+
+class SdlPlatform : public Platform {
+ public:
+  bool init() override {
+    // A crisp, comfortably large window where the runtime is sdl12-compat;
+    // the player's own settings win. Classic SDL ignores both.
+    setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
+    // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
+    // like the window's close button; a terminal's Ctrl-C or a kill should
+    // still end the process.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    char name[32] = "";
+    SDL_VideoDriverName(name, sizeof name);
+    // On X11 the scancode field is the X keycode: set-1 plus 8. On Windows it
+    // is the set-1 code itself. Elsewhere the key symbol is mapped.
+    if (std::strcmp(name, "x11") == 0) {
+      scancode_offset_ = 8;
+    } else if (std::strcmp(name, "windib") == 0 || std::strcmp(name, "directx") == 0) {
+      scancode_offset_ = 0;
+    } else {
+      scancode_offset_ = -1;
+    }
+    SDL_WM_SetCaption("ZENTHARAX", "ZENTHARAX");
+    start_ = std::chrono::steady_clock::now();
+    return true;
+  }
+
+  const char* error() override { return SDL_GetError(); }
+
+  void quit_at_exit() override { atexit(SDL_Quit); }
+
+  bool open_audio(const AudioRequest& request) override {
+    spec_.freq = request.frequency;
+    spec_.format = AUDIO_S8;
+    spec_.channels = static_cast<Uint8>(request.channels);
+    spec_.samples = static_cast<Uint16>(request.samples);
+    spec_.callback = request.callback;
+    spec_.userdata = request.user_data;
+    // No record for the obtained values: SDL converts to the device's format.
+    return SDL_OpenAudio(&spec_, nullptr) >= 0;
+  }
+
+  void pause_audio(bool paused) override { SDL_PauseAudio(paused ? 1 : 0); }
+  void close_audio() override { SDL_CloseAudio(); }
+  void lock_audio() override { SDL_LockAudio(); }
+  void unlock_audio() override { SDL_UnlockAudio(); }
+
+  bool set_video_mode(const VideoMode& mode) override {
+    Uint32 flags = SDL_HWSURFACE;
+    if (mode.double_buffered) flags |= SDL_DOUBLEBUF;
+    if (mode.fullscreen) flags |= SDL_FULLSCREEN;
+    SDL_Surface* surface = SDL_SetVideoMode(mode.width, mode.height, 8, flags);
+    bool ok = surface != nullptr;
+    if (!ok && screen_ != nullptr) {
+      // A failed switch may have taken the old surface with it: ask for the
+      // mode we had again, so drawing always has a valid surface.
+      surface = SDL_SetVideoMode(current_.width, current_.height, 8, current_flags_);
+    }
+    if (surface == nullptr) return false;
+    screen_ = surface;
+    if (ok) {
+      current_ = mode;
+      current_flags_ = flags;
+    }
+    put_palette_in_force();
+    return ok;
+  }
+
+  void present(const uint8_t* frame) override {
+    SDL_LockSurface(screen_);
+    auto* pixels = static_cast<uint8_t*>(screen_->pixels);
+    for (int y = 0; y < 240; ++y) std::memcpy(pixels + y * screen_->pitch, frame + y * 320, 320);
+    SDL_UnlockSurface(screen_);
+    flip();
+  }
+
+  void fill(uint8_t colour) override {
+    SDL_LockSurface(screen_);
+    auto* pixels = static_cast<uint8_t*>(screen_->pixels);
+    for (int y = 0; y < 240; ++y) std::memset(pixels + y * screen_->pitch, colour, 320);
+    SDL_UnlockSurface(screen_);
+    flip();
+  }
+
+  bool poll_event(KeyEvent& event) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
+      event.down = e.type == SDL_KEYDOWN;
+      event.scancode = map_scancode(e.key.keysym);
+      return true;
+    }
+    return false;
+  }
+
+  uint32_t ticks() override { return SDL_GetTicks(); }
+
+  uint64_t now_us() override {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+  }
+
+  void sleep_us(uint64_t us) override { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+ private:
+  uint8_t map_scancode(const SDL_keysym& key) const {
+    if (scancode_offset_ >= 0 && key.scancode >= scancode_offset_) {
+      auto code = static_cast<uint8_t>(key.scancode - scancode_offset_);
+      if (code != 0) return code;
+    }
+    return scancode_from_symbol(key.sym);
+  }
+
+  void put_palette_in_force() {
+    SDL_Color colours[256];
+    for (int v = 0; v < 256; ++v) {
+      Rgb c = palette_colour(static_cast<uint8_t>(v));
+      colours[v] = {c.r, c.g, c.b, 0};
+    }
+    // Returns 1 on classic SDL and 0 on sdl12-compat even when it works, so
+    // its result says nothing.
+    SDL_SetColors(screen_, colours, 0, 256);
+  }
+
+  // Neither SDL build waits for the display in SDL_Flip, so the flip keeps a
+  // steady 60 Hz schedule itself; after a long stall it starts afresh.
+  void flip() {
+    SDL_Flip(screen_);
+    uint64_t now = now_us();
+    next_tick_us_ += kFrameUs;
+    if (next_tick_us_ + kFrameUs < now) next_tick_us_ = now;
+    if (next_tick_us_ > now) sleep_us(next_tick_us_ - now);
+  }
+
+  SDL_AudioSpec spec_{};
+  SDL_Surface* screen_ = nullptr;
+  VideoMode current_{};
+  Uint32 current_flags_ = 0;
+  int scancode_offset_ = 8;
+  std::chrono::steady_clock::time_point start_;
+  uint64_t next_tick_us_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_sdl_platform() { return std::make_unique<SdlPlatform>(); }

@@ -1,0 +1,42 @@
+// Replays a recorded run: every key event, clock reading and voice level the
+// game reads comes from the replay, so the run goes exactly as it went. The
+// keyboard underneath is read too, but only the display-mode keys (applied
+// straight to the platform, outside the game) and Escape (which ends the
+// replay early) count.
+#pragma once
+
+#include <string>
+
+#include "platform/forwarding_platform.h"
+#include "replay/replay_file.h"
+
+class ReplayingPlatform : public ForwardingPlatform {
+ public:
+  ReplayingPlatform(Platform& inner, const Replay& replay);
+
+  bool poll_event(KeyEvent& event) override;
+  uint32_t game_ticks() override;
+  int32_t game_voice_level(int32_t voice, int32_t level) override;
+
+  // After the run: was it stopped by the viewer's Escape?
+  bool left_early() const { return left_early_; }
+  // After the run: empty if it read exactly what was recorded and made the
+  // same number of polls; else what went differently, starting with the
+  // line where it did.
+  std::string departure() const;
+  int32_t polls() const { return polls_; }
+
+ private:
+  void read_live_keys();
+  const ReplayEntry* take(ReplayKind kind, int32_t code);
+  void depart(std::string what);
+  bool following() const { return !left_early_ && departure_.empty(); }
+
+  const Replay& replay_;
+  size_t next_ = 0;
+  int32_t polls_ = 0;
+  bool poll_open_ = false;
+  bool escape_given_ = false;
+  bool left_early_ = false;
+  std::string departure_;
+};

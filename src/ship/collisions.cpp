@@ -1,0 +1,247 @@
+#include "ship/collisions.h"
+
+#include "enemies/enemy_kinds.h"
+#include "enemies/setup.h"
+#include "enemies/shots.h"
+#include "gfx/frame.h"
+#include "gfx/frame_buffer.h"
+#include "gfx/text.h"
+#include "platform/keys.h"
+#include "sound/synth.h"
+#include "state/game_state.h"
+#include "state/random.h"
+#include "world/particles.h"
+
+namespace {
+
+constexpr int32_t kDeathSequenceFrames = 300;
+constexpr int32_t kFlashFrame = 299;
+constexpr int32_t kExplodeFrame = 250;
+constexpr int32_t kDebrisFrames = 180;
+constexpr int32_t kClusterSprite = 17;
+constexpr int32_t kRespawnPenalty = 150;  // extra wait for what had not yet materialised
+
+void destroy_ship() {
+  game.death_timer = kDeathSequenceFrames;
+  game.ship_destroyed = 1;
+}
+
+bool touches_ship(const ObjectSlot& o) {
+  return game.ship_x - 8.0f < o.x && o.x < game.ship_x + 8.0f &&
+         game.ship_y + 4.0f < o.y + static_cast<float>(game.sprite_bottom_row[o.sprite]) &&
+         o.y + static_cast<float>(game.sprite_top_row[o.sprite]) < game.ship_y + 8.0f;
+}
+
+bool shot_touches_ship(int s) {
+  return game.ship_x + 1.0f < game.shot_x[s] && game.shot_x[s] < game.ship_x + 14.0f &&
+         game.ship_y + 3.0f < game.shot_y[s] && game.shot_y[s] < game.ship_y + 9.0f;
+}
+
+// A laser is tested at its head only.
+bool laser_hits(int laser, const ObjectSlot& o) {
+  int32_t dx = static_cast<int32_t>(static_cast<float>(game.laser_x[laser]) - (o.x + 7.0f));
+  if (!(-7 < dx && dx < 7)) return false;
+  int32_t dy = static_cast<int32_t>(static_cast<float>(game.laser_y[laser]) - o.y);
+  return game.sprite_top_row[o.sprite] <= dy && dy < game.sprite_bottom_row[o.sprite];
+}
+
+int32_t fresh_spawn_delay() { return static_cast<int32_t>(random_unit() * 70.0f + 50.0f); }
+
+// Whatever was waiting to materialise waits longer.
+void delay_waiting(ObjectSlot& o) {
+  if (o.spawn_delay > 0) o.spawn_delay += kRespawnPenalty;
+}
+
+void send_back(ObjectSlot& o) {
+  o.active = 0;
+  o.spawn_delay = fresh_spawn_delay();
+}
+
+void reset_abductors() {
+  for (int s = kFirstAbductor; s < kFirstHarrier; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    delay_waiting(o);
+    if (!o.active) continue;
+    o.y = 51.0f;
+    o.x = random_unit() * 1600.0f;
+    o.vx = random_drift();
+    o.vy = 1.0f;
+    send_back(o);
+    // An abduction in progress is called off; a hunter stays a hunter.
+    if (o.state == 2 || o.state == 3 || o.state == 4) o.state = 1;
+  }
+}
+
+void reset_colonists() {
+  for (int s = kFirstColonist; s < kFirstAbductor; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    if (!o.active) continue;
+    o.state = 1;
+    o.vx = random_unit() - 0.5f;
+    o.vy = 0.0f;
+  }
+}
+
+void reset_harriers() {
+  for (int s = kFirstHarrier; s < kFirstMinelayer; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    delay_waiting(o);
+    if (!o.active) continue;
+    o.x = random_unit() * 1600.0f;
+    send_back(o);
+  }
+  for (int s = kFirstHarrier; s < kFirstMinelayer; ++s) game.object_table[s].vx = 0.0f;
+}
+
+void reset_minelayers() {
+  for (int s = kFirstMinelayer; s < kFirstCluster; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    delay_waiting(o);
+    if (!o.active) continue;
+    o.x = random_unit() * 1600.0f;
+    o.vx = (random_unit() - 0.5f) * 5.0f;
+    o.vy = (random_unit() - 0.5f) * 5.0f;
+    send_back(o);
+  }
+}
+
+void reset_clusters() {
+  for (int s = kFirstCluster; s < kFirstSplinter; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    delay_waiting(o);
+    if (!o.active) continue;
+    o.x = random_unit() * 1600.0f;
+    send_back(o);
+  }
+}
+
+void reset_splinters() {
+  for (int s = kFirstSplinter; s < kFirstUnusedSlot; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    delay_waiting(o);
+    if (!o.active) continue;
+    o.x = random_unit() * 10.0f + 700.0f;
+    o.vx = 0.0f;
+    o.vy = o.vy * 0.25f;
+    send_back(o);
+  }
+}
+
+}  // namespace
+
+void check_collisions() {
+  if (game.ship_destroyed) return;
+
+  // Colonists never hurt the ship; every enemy that overlaps it goes down with it.
+  for (int s = kFirstAbductor; s < kObjectSlots; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    if (!o.active || !touches_ship(o)) continue;
+    destroy_ship();
+    destroy_object(o, o.x + 8.0f);
+  }
+
+  // A shot that hits keeps flying and scores nothing.
+  for (int s = 0; s < kShotSlots; ++s) {
+    if (game.shot_active[s] && shot_touches_ship(s)) destroy_ship();
+  }
+
+  // Still tested when the ship went down above: only the entry test looks at
+  // ship_destroyed. The laser explosion sits one column left of the ship's.
+  for (int s = 0; s < kObjectSlots; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    if (!o.active) continue;
+    for (int l = 0; l < kLaserSlots; ++l) {
+      if (!game.laser_active[l] || !laser_hits(l, o)) continue;
+      game.laser_active[l] = 0;
+      destroy_object(o, o.x + 7.0f);
+      break;
+    }
+  }
+}
+
+void destroy_object(ObjectSlot& o, float explode_x) {
+  o.active = 0;
+  explode_at(explode_x, o.y + 4.0f, o.colour);
+  game.score += o.points;
+  if (o.sprite == kClusterSprite) burst_cluster(o.x, o.y);
+}
+
+void ship_death_countdown() {
+  if (game.ship_destroyed && game.death_timer > 0) {
+    game.death_timer -= 1;
+    if (game.death_timer == kFlashFrame) {
+      game.flash_colour = colour_table[4];
+      game.flash_timer = 3;
+    }
+    if (game.death_timer == kExplodeFrame) {
+      game.ship_sprite = 0;
+      explode_ship();
+    }
+  }
+  if (game.death_timer == 1) lose_ship();
+}
+
+void explode_ship() {
+  game.debris_timer = 0;
+  for (int i = 0; i < kDebrisPieces; ++i) {
+    game.debris_x[i] = game.ship_x + 8.0f;
+    game.debris_y[i] = game.ship_y + 4.0f;
+    game.debris_vx[i] = (random_unit() - 0.5f) * 3.0f;
+    game.debris_vy[i] = (random_unit() - 0.5f) * 3.0f;
+  }
+  {
+    SynthLock lock;
+    voice_start(0, 20, 100.0f, 150.0f);
+    voice_sweep(0, 2.0f, -20.0f);
+  }
+}
+
+// Painted straight into the frame buffer, outside the draw and erase passes,
+// and never shifted by the camera.
+void update_ship_debris() {
+  if (game.debris_timer > kDebrisFrames) return;
+  game.debris_timer += 1;
+  for (int i = 0; i < kDebrisPieces; ++i) {
+    plot_block_(static_cast<int>(game.debris_x[i]), static_cast<int>(game.debris_y[i]), colour_table[0]);
+    game.debris_x[i] = game.debris_x[i] + game.debris_vx[i];
+    game.debris_y[i] = game.debris_y[i] + game.debris_vy[i];
+    if (game.debris_timer <= kDebrisFrames) {
+      plot_block_(static_cast<int>(game.debris_x[i]), static_cast<int>(game.debris_y[i]), colour_table[4]);
+    }
+  }
+}
+
+void lose_ship() {
+  game.lives -= 1;
+  if (game.lives <= 0) {
+    // The world stays frozen with the ship destroyed; a Space pressed before
+    // this moment must not start the next game.
+    set_text_cursor(15, 14);
+    draw_text("GAME OVER");
+    game.key_hit[key::kSpace] = 0;
+    return;
+  }
+
+  game.ship_destroyed = 0;
+  for (int k = 0; k < kKeyCount; ++k) game.key_hit[k] = 0;
+  game.death_timer = 0;
+
+  game.ship_sprite = 2;
+  game.ship_y = 100.0f;
+  game.ship_speed = 0.0f;
+  game.ship_facing = 1;
+  game.ship_x = 40.0f;
+  game.camera_x = 0.0f;
+
+  reset_abductors();
+  reset_colonists();
+  game.harrier_timer += kRespawnPenalty;
+  reset_harriers();
+  reset_minelayers();
+  reset_clusters();
+  reset_splinters();
+
+  clear_enemy_shots();
+  clear_particles();
+  clear_awards();
+}

@@ -1,0 +1,61 @@
+#include "ship/hyperspace.h"
+
+#include "gfx/frame_buffer.h"
+#include "platform/keys.h"
+#include "ship/collisions.h"
+#include "state/game_state.h"
+#include "state/random.h"
+#include "world/lasers.h"
+#include "world/particles.h"
+
+namespace {
+
+constexpr int32_t kHyperspaceFrames = 50;
+constexpr float kScreenRightEdge = 304.0f;  // objects from x 0 to this are on the screen
+
+}  // namespace
+
+void hyperspace() {
+  if (game.hyperspace_timer > 0) return;
+  // The jump is only a scroll: update_ship moves the camera by it straight
+  // after this call, and the objects follow later in the frame.
+  game.scroll_delta = (random_unit() - 0.5f) * 1600.0f;
+  game.ship_y = random_unit() * 180.0f + 50.0f;
+  game.hyperspace_timer = kHyperspaceFrames;
+  game.ship_speed = 0.0f;
+  game.ship_sprite = 0;
+  game.ship_frame = 0;
+  if (random_unit() < 0.5f) game.ship_facing = -game.ship_facing;
+  game.ship_x = game.ship_facing == 1 ? 50.0f : 240.0f;
+  clear_lasers();
+}
+
+void update_hyperspace() {
+  if (game.hyperspace_timer == kHyperspaceFrames) {
+    implode_at(game.ship_x + 8.0f, game.ship_y + 4.0f, colour_table[15]);
+  }
+  if (game.hyperspace_timer > 0) {
+    game.hyperspace_timer -= 1;
+    // Presses made during the countdown are swallowed.
+    game.key_hit[key::kH] = 0;
+    game.key_hit[key::kEnter] = 0;
+    game.key_hit[key::kSpace] = 0;
+    game.key_hit[key::kTab] = 0;
+    game.ship_sprite = 0;
+    game.ship_frame = 0;
+  }
+}
+
+void smart_bomb() {
+  if (game.smart_bombs <= 0) return;
+  game.flash_timer = 2;
+  game.flash_colour = colour_table[15];
+  game.smart_bombs -= 1;
+  // Colonists are spared; so is anything wrapped past the right edge, even
+  // where it still shows at the left.
+  for (int s = kFirstAbductor; s < kObjectSlots; ++s) {
+    ObjectSlot& o = game.object_table[s];
+    if (!o.active || o.x < 0.0f || o.x > kScreenRightEdge) continue;
+    destroy_object(o, o.x + 8.0f);
+  }
+}

@@ -1,0 +1,78 @@
+#include "ship/ship.h"
+
+#include "platform/keys.h"
+#include "ship/collisions.h"
+#include "ship/hyperspace.h"
+#include "state/game_state.h"
+#include "state/keyboard.h"
+
+namespace {
+
+// Every quantity and constant here is a 32-bit float: the top speed, the coast
+// to a standstill and the glide limits depend on that rounding.
+constexpr float kClimbStep = 1.5f;
+constexpr float kTopRow = 51.0f;
+constexpr float kBottomRow = 229.0f;
+constexpr float kThrust = 0.12f;
+constexpr float kFriction = 0.985f;
+constexpr float kDrag = 0.02f;
+constexpr float kGlideStep = 2.0f;
+constexpr float kGlideLeftLimit = 50.0f;    // where a ship facing right settles
+constexpr float kGlideRightLimit = 240.0f;  // where a ship facing left settles
+constexpr float kWorldWidthF = 1600.0f;
+
+void fly() {
+  if (game.key_down[key::kA] && game.ship_y > kTopRow) game.ship_y = game.ship_y - kClimbStep;
+  if (game.key_down[key::kZ] && game.ship_y < kBottomRow) game.ship_y = game.ship_y + kClimbStep;
+  if (take_key_hit(key::kSpace)) game.ship_facing = -game.ship_facing;
+  if (game.key_down[key::kRightShift]) {
+    game.ship_speed = game.ship_speed + static_cast<float>(game.ship_facing) * kThrust;
+  }
+  if (take_key_hit(key::kH)) hyperspace();
+
+  // The glide only moves towards the limit of the current direction, so a ship
+  // facing right from the start column 40 stays there until first reversed.
+  if (game.ship_facing == 1) {
+    game.ship_sprite = 2;
+    if (game.ship_x > kGlideLeftLimit) {
+      game.ship_x = game.ship_x - kGlideStep;
+      game.scroll_delta = game.scroll_delta + kGlideStep;
+    }
+  }
+  if (game.ship_facing == -1) {
+    game.ship_sprite = 5;
+    if (game.ship_x < kGlideRightLimit) {
+      game.ship_x = game.ship_x + kGlideStep;
+      game.scroll_delta = game.scroll_delta - kGlideStep;
+    }
+  }
+
+  game.ship_speed = game.ship_speed * kFriction;
+  if (game.ship_speed > 0) game.ship_speed = max_f(0.0f, game.ship_speed - kDrag);
+  if (game.ship_speed < 0) game.ship_speed = min_f(0.0f, game.ship_speed + kDrag);
+  game.scroll_delta = game.scroll_delta + game.ship_speed;
+
+  // One correction each way: exactly 1600 stays 1600.
+  game.camera_x = game.camera_x + game.scroll_delta;
+  if (game.camera_x > kWorldWidthF) game.camera_x = game.camera_x - kWorldWidthF;
+  if (game.camera_x < 0) game.camera_x = game.camera_x + kWorldWidthF;
+
+  if (take_key_hit(key::kTab)) smart_bomb();
+}
+
+}  // namespace
+
+void update_ship() {
+  game.scroll_delta = 0;
+  if (game.ship_destroyed == 0) fly();
+  ship_death_countdown();
+  if ((game.frame_counter & 7) == 7) {
+    game.ship_frame = game.ship_frame + 1;
+    if (game.ship_frame > 2) game.ship_frame = 0;
+  }
+  if (game.ship_destroyed) game.ship_frame = 0;
+}
+
+float max_f(float a, float b) { return a > b ? a : b; }
+
+float min_f(float a, float b) { return a < b ? a : b; }

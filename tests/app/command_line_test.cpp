@@ -1,0 +1,59 @@
+// The program's options: each reading of the command line, and the help text
+// naming every option and the keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "zentharax");
+  return parse_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, EachArgumentList) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    const char* file;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, Action::play, "", ""},
+      {{"--record", "run.replay"}, Action::record, "run.replay", ""},
+      {{"--replay", "run.replay"}, Action::replay, "run.replay", ""},
+      {{"--help"}, Action::help, "", ""},
+      {{"--version"}, Action::version, "", ""},
+      {{"--replay", "r", "--help"}, Action::help, "r", ""},
+      {{"--record"}, Action::bad, "", "--record needs a FILE"},
+      {{"--replay"}, Action::bad, "", "--replay needs a FILE"},
+      {{"--record", "a", "--replay", "b"}, Action::bad, "a", "give one of --record and --replay, once"},
+      {{"--fullscreen"}, Action::bad, "", "unknown option '--fullscreen'"},
+      {{"run.replay"}, Action::bad, "", "unknown option 'run.replay'"},
+      {{"--help", "-x"}, Action::bad, "", "unknown option '-x'"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    SCOPED_TRACE(shown);
+    CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.file, c.file);
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
+  std::string help = kUsageText;
+  for (const char* word : {"--record FILE", "--replay FILE", "--help", "--version", "Shift", "Return", "Tab",
+                           "Space", "F1 F2 F3", "F5 F6 F7", "F12", "Escape", "P "}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
