@@ -15,6 +15,7 @@
 #include "sound/sound_tables.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "world/terrain.h"
 
 namespace {
@@ -33,10 +34,15 @@ void crowd_the_world() {
     o.y = 60.0f + static_cast<float>(slot * 7 % 160);
     o.vx = 0.5f;
     o.vy = 0.25f;
-    if (o.sprite == 0) o.sprite = slot < kFirstAbductor ? 26 : slot < kFirstHarrier ? 8 : slot < kFirstMinelayer ? 23 : 20;
+    if (o.sprite == 0) {
+      o.sprite = slot < kFirstAbductor  ? sprite::kColonist
+                 : slot < kFirstHarrier  ? sprite::kAbductor
+                 : slot < kFirstMinelayer ? sprite::kHarrier
+                                          : sprite::kSplinter;
+    }
     o.colour = 0x1C;
     o.wraps_vertically = slot >= kFirstHarrier;
-    o.state = slot < kFirstAbductor ? 1 : 0;
+    o.state = slot < kFirstAbductor ? colonist::kWalking : kNoState;
   }
   for (int i = 0; i < kLaserSlots; ++i) {
     game.laser_active[i] = 1;

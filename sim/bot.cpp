@@ -4,6 +4,7 @@
 
 #include "platform/keys.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ Target choose_target() {
   Target best;
   for (int slot = 0; slot < kFirstAbductor; ++slot) {
     const ObjectSlot& o = game.object_table[slot];
-    if (o.active && (o.state == 4 || o.state == 5)) return {&o, distance_to(o), true};
+    if (o.active && (o.state == colonist::kFalling || o.state == colonist::kCarried)) return {&o, distance_to(o), true};
   }
   for (int slot = kFirstAbductor; slot < kFirstUnusedSlot; ++slot) {
     const ObjectSlot& o = game.object_table[slot];
@@ -81,7 +82,7 @@ void Bot::next_pass(std::vector<KeyEvent>& events) {
   // whose box holds that row; a falling colonist is caught a few rows below
   // the ship; a carried one is set down by flying low.
   float want_y = o.y - 2;
-  if (t.rescue) want_y = o.state == 5 ? 229 : o.y - 5;
+  if (t.rescue) want_y = o.state == colonist::kCarried ? 229 : o.y - 5;
   hold(events, key::kA, game.ship_y > want_y + 1);
   hold(events, key::kZ, game.ship_y < want_y - 1);
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "state/game_state.h"
+#include "state/object_names.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ std::string check_invariants() {
     c.within("object_table.sprite + frame", i, o.sprite + o.frame, 0, kSpriteCount - 1);
   }
   for (int i = 0; i < kAwardSlots; ++i) {
-    if (g.award_active[i]) c.within("award_sprite + award_frame", i, g.award_sprite[i] + g.award_frame[i], 29.0f, 34.0f);
+    if (g.award_active[i]) c.within("award_sprite + award_frame", i, g.award_sprite[i] + g.award_frame[i],
+                                    static_cast<float>(sprite::kAward250), static_cast<float>(sprite::kAward500 + 2));
   }
   for (int i = 0; i < kLaserSlots; ++i) {
     if (!g.laser_active[i]) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/game_state.h"
+#include "state/object_names.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr const char* kKindNames[] = {"colonist", "abductor", "hunter", "harrier
 int kind_of(int slot) {
   const ObjectSlot& o = game.object_table[slot];
   if (slot < kFirstAbductor) return 0;
-  if (slot < kFirstHarrier) return o.state == 5 ? 2 : 1;
+  if (slot < kFirstHarrier) return o.state == abductor::kHunter ? 2 : 1;
   if (slot < kFirstMinelayer) return 3;
   if (slot < kFirstCluster) return 4;
   if (slot < kFirstSplinter) return 5;

@@ -5,6 +5,7 @@
 #include "sound/sound_tables.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "state/random.h"
 #include "world/particles.h"
 #include "world/terrain.h"
@@ -12,9 +13,6 @@
 namespace {
 
 constexpr int kLastAbductor = kFirstHarrier - 1;
-
-enum ColonistState { kWalking = 1, kSeized = 2, kLifted = 3, kFalling = 4, kCarried = 5, kHeld = 6 };
-enum AbductorState { kDescending = 1, kSkimming = 2, kDescendingOnto = 3, kLifting = 4, kHunter = 5 };
 
 constexpr float kTopOfLift = 51;
 constexpr float kFallAcceleration = 0.008f;
@@ -30,7 +28,7 @@ int32_t ground_under(const ObjectSlot& o) {
 }
 
 void start_walking(ObjectSlot& colonist) {
-  colonist.state = kWalking;
+  colonist.state = colonist::kWalking;
   colonist.vx = random_unit() - 0.5f;
   colonist.vy = 0;
 }
@@ -41,19 +39,19 @@ void start_walking(ObjectSlot& colonist) {
 void seize_colonists() {
   for (int i = kFirstColonist; i < kFirstAbductor; ++i) {
     ObjectSlot& colonist = slot(i);
-    if (!colonist.active || colonist.state != kWalking) continue;
+    if (!colonist.active || colonist.state != colonist::kWalking) continue;
     colonist.y = static_cast<float>(ground_under(colonist) + 4);
     for (int j = kFirstAbductor; j <= kLastAbductor; ++j) {
       ObjectSlot& abductor = slot(j);
-      if (!abductor.active || abductor.state != kSkimming) continue;
+      if (!abductor.active || abductor.state != abductor::kSkimming) continue;
       float dx = colonist.x - abductor.x;
       if (-1.5f < dx && dx < 1.5f) {
-        abductor.state = kDescendingOnto;
+        abductor.state = abductor::kDescendingOnto;
         abductor.partner = i;
         abductor.vx = 0;
         abductor.vy = 0.25f;
         colonist.partner = j;
-        colonist.state = kSeized;
+        colonist.state = colonist::kSeized;
         colonist.vx = 0;
       }
     }
@@ -61,8 +59,8 @@ void seize_colonists() {
 }
 
 void become_hunter(ObjectSlot& abductor) {
-  abductor.state = kHunter;
-  abductor.sprite = 11;
+  abductor.state = abductor::kHunter;
+  abductor.sprite = sprite::kHunter;
   abductor.colour = colour_table[13];
   abductor.ai_timer = 1;
   SynthLock lock;
@@ -76,15 +74,15 @@ void grip_and_lift() {
   for (int j = kFirstAbductor; j <= kLastAbductor; ++j) {
     ObjectSlot& abductor = slot(j);
     if (!abductor.active) continue;
-    if (abductor.state == kDescendingOnto) {
+    if (abductor.state == abductor::kDescendingOnto) {
       ObjectSlot& colonist = slot(abductor.partner);
       if (colonist.y - abductor.y < 8) {
-        abductor.state = kLifting;
+        abductor.state = abductor::kLifting;
         abductor.vy = game.abductor_lift_speed;
-        colonist.state = kLifted;
+        colonist.state = colonist::kLifted;
       }
     }
-    if (abductor.state != kLifting) continue;
+    if (abductor.state != abductor::kLifting) continue;
     ObjectSlot& colonist = slot(abductor.partner);
     colonist.y = abductor.y + 9;
     if (abductor.y > kTopOfLift) continue;
@@ -92,7 +90,7 @@ void grip_and_lift() {
       colonist.active = 0;  // carried off: it vanishes without an explosion
       become_hunter(abductor);
     } else {
-      abductor.state = kDescending;
+      abductor.state = abductor::kDescending;
       abductor.vy = 1;
       abductor.vx = random_drift();
     }
@@ -116,7 +114,7 @@ void fall(ObjectSlot& colonist) {
   float dx = colonist.x - game.ship_x;
   float dy = colonist.y - game.ship_y;
   if (game.ship_destroyed == 0 && -8 < dx && dx < 8 && 0 < dy && dy < 11) {
-    colonist.state = kCarried;
+    colonist.state = colonist::kCarried;
     start_award(2, colonist.x, colonist.y, 2);
   }
 }
@@ -130,7 +128,7 @@ void carry(ObjectSlot& colonist) {
   }
   if (game.ship_destroyed != 0) {
     // Hangs where it is until the next ship or the next wave.
-    colonist.state = kHeld;
+    colonist.state = colonist::kHeld;
     colonist.vy = 0;
     colonist.vx = 0;
   }
@@ -142,9 +140,9 @@ void fall_and_carry() {
     ObjectSlot& colonist = slot(i);
     if (!colonist.active) continue;
     // Its vy is still 0 from the seizing, so the fall starts from rest.
-    if (colonist.state == kLifted && !slot(colonist.partner).active) colonist.state = kFalling;
-    if (colonist.state == kFalling) fall(colonist);
-    if (colonist.state == kCarried) carry(colonist);
+    if (colonist.state == colonist::kLifted && !slot(colonist.partner).active) colonist.state = colonist::kFalling;
+    if (colonist.state == colonist::kFalling) fall(colonist);
+    if (colonist.state == colonist::kCarried) carry(colonist);
   }
 }
 
@@ -189,7 +187,7 @@ void start_award(int kind, float x, float y, int tone) {
   game.award_y[n] = y;
   game.award_vx[n] = game.ship_speed;
   game.award_timer[n] = kAwardFrames;
-  game.award_sprite[n] = static_cast<float>(kind * 3 + 26);
+  game.award_sprite[n] = static_cast<float>(kind == 1 ? sprite::kAward250 : sprite::kAward500);
   game.award_frame[n] = 0;
   game.next_award += 1;
   if (game.next_award == kAwardSlots) game.next_award = 0;

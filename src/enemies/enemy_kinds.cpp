@@ -7,11 +7,11 @@
 #include "sound/siren.h"
 #include "sound/sound_tables.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "state/random.h"
 
 namespace {
 
-constexpr int kHunterState = 5;
 constexpr int kHarrierSpacing = 450;
 
 ObjectSlot& slot(int n) { return game.object_table[n]; }
@@ -32,7 +32,7 @@ bool came_into_view(ObjectSlot& o) {
 void steer_hunters() {
   for (int n = kFirstAbductor; n < kFirstHarrier; ++n) {
     ObjectSlot& hunter = slot(n);
-    if (!hunter.active || hunter.state != kHunterState) continue;
+    if (!hunter.active || hunter.state != abductor::kHunter) continue;
     if (came_into_view(hunter)) play_alert_sample();
     if (hunter.ai_timer > 0) {
       hunter.ai_timer -= 1;
@@ -77,7 +77,7 @@ void spawn_harrier() {
   ObjectSlot& harrier = slot(game.next_harrier);
   harrier.active = 0;
   harrier.spawn_delay = 50;
-  harrier.sprite = 23;
+  harrier.sprite = sprite::kHarrier;
   harrier.colour = colour_table[14];
   harrier.ai_timer = 1;
   harrier.vx = 0;
@@ -115,8 +115,8 @@ void spawn_splinter(float x, float y) {
   splinter.y = y;
   splinter.vx = (random_unit() - 0.5f) * 5;
   splinter.vy = (random_unit() - 0.5f) * 6;
-  splinter.sprite = 20;
-  splinter.state = 0;
+  splinter.sprite = sprite::kSplinter;
+  splinter.state = splinter::kNoDecisionYet;
   splinter.colour = colour_table[4];
   splinter.points = 150;
   splinter.wraps_vertically = 1;
@@ -143,7 +143,7 @@ void steer_splinters() {
     if (splinter.y > 188) splinter.vy = splinter.vy * 0.75f - 0.5f;
     // The second decision throws the burst velocity away, row pushes and all.
     splinter.state += 1;
-    if (splinter.state == 2) {
+    if (splinter.state == splinter::kSecondDecision) {
       splinter.vx = 0;
       splinter.vy = 0;
     }

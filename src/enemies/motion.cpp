@@ -1,6 +1,7 @@
 #include "enemies/motion.h"
 
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "world/particles.h"
 #include "world/terrain.h"
 
@@ -46,9 +47,9 @@ void count_down_materialisation(ObjectSlot& o) {
 
 void guide_abductor(ObjectSlot& o) {
   int32_t column = static_cast<int32_t>(game.camera_x) + static_cast<int32_t>(o.x) + 7;
-  if (o.state == 1 && terrain_height_at(column) - kSkimHeight <= o.y) o.state = 2;
+  if (o.state == abductor::kDescending && terrain_height_at(column) - kSkimHeight <= o.y) o.state = abductor::kSkimming;
   // A skimmer's vy was added above; the ground puts it back at its height.
-  if (o.state == 2) o.y = static_cast<float>(terrain_height_at(column) - kSkimHeight);
+  if (o.state == abductor::kSkimming) o.y = static_cast<float>(terrain_height_at(column) - kSkimHeight);
 }
 
 }  // namespace

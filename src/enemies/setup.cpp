@@ -9,6 +9,7 @@
 #include "sound/sound_tables.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "state/random.h"
 #include "world/lasers.h"
 #include "world/particles.h"
@@ -30,7 +31,7 @@ void reset_ship_and_camera() {
   game.ship_x = 40;
   game.ship_y = 100;
   game.ship_facing = 1;
-  game.ship_sprite = 2;
+  game.ship_sprite = sprite::kShipRight;
   game.ship_frame = 0;
   game.camera_x = 0;
   game.ship_speed = 0;
@@ -52,7 +53,7 @@ void place_colonists_on_ground() {
     o.y = 222;
     o.vx = random_unit() - 0.5f;
     o.vy = 0;
-    o.state = 1;
+    o.state = colonist::kWalking;
   }
 }
 
@@ -65,8 +66,8 @@ void place_abductors() {
     o.y = kPlayfieldTop;
     o.vx = random_drift();
     o.vy = 1;
-    o.sprite = 8;
-    o.state = 1;
+    o.sprite = sprite::kAbductor;
+    o.state = abductor::kDescending;
     o.colour = colour_table[10];
     // Three groups of five, 600 frames apart.
     if (i >= kFirstAbductor + 5) o.spawn_delay += 600;
@@ -74,10 +75,10 @@ void place_abductors() {
     o.points = 150;
     o.wraps_vertically = 0;
     if (game.planet_intact == 0) {
-      o.sprite = 11;
+      o.sprite = sprite::kHunter;
       o.colour = colour_table[13];
       o.ai_timer = 1;
-      o.state = 5;
+      o.state = abductor::kHunter;
     }
   }
 }
@@ -93,8 +94,8 @@ void place_minelayers() {
     o.y = random_unit() * 180.0f + 50.0f;
     o.vx = (random_unit() - 0.5f) * 5.0f;
     o.vy = (random_unit() - 0.5f) * 5.0f;
-    o.sprite = 14;
-    o.state = 0;
+    o.sprite = sprite::kMinelayer;
+    o.state = kNoState;
     o.colour = colour_table[4];
     o.points = 250;
     o.wraps_vertically = 1;
@@ -113,8 +114,8 @@ void place_clusters() {
     o.y = random_unit() * 180.0f + 50.0f;
     o.vx = random_unit() - 0.5f;
     o.vy = random_unit() - 0.5f;
-    o.sprite = 17;
-    o.state = 0;
+    o.sprite = sprite::kCluster;
+    o.state = kNoState;
     o.colour = colour_table[15];
     o.points = 1000;
     o.wraps_vertically = 1;
@@ -146,7 +147,7 @@ void init_game() {
     game.sprite_bottom_row[s] = 8;
   }
   // The splinter and harrier sprites are drawn and hit over rows 1 to 5 only.
-  for (int s = 20; s <= 25; ++s) {
+  for (int s = sprite::kFirstShort; s <= sprite::kLastShort; ++s) {
     game.sprite_top_row[s] = 1;
     game.sprite_bottom_row[s] = 6;
   }
@@ -204,8 +205,8 @@ void new_game() {
     o.colour = colour_table[11];
     o.vx = random_unit() - 0.5f;
     o.vy = 0;
-    o.state = 1;
-    o.sprite = 26;
+    o.state = colonist::kWalking;
+    o.sprite = sprite::kColonist;
     o.frame = 0;
   }
   game.debris_timer = 180;

@@ -5,6 +5,7 @@
 #include "enemies/setup.h"
 #include "gfx/frame_buffer.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "state/message.h"
 
 namespace {
@@ -32,8 +33,8 @@ void destroy_planet() {
   // Waiting abductors too: they will materialise as hunters.
   for (int i = kFirstAbductor; i < kFirstHarrier; ++i) {
     ObjectSlot& o = game.object_table[i];
-    o.state = 5;
-    o.sprite = 11;
+    o.state = abductor::kHunter;
+    o.sprite = sprite::kHunter;
     o.colour = colour_table[13];
     o.ai_timer = 1;
   }

@@ -5,6 +5,7 @@
 
 #include "gfx/frame_buffer.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void draw_digit(int d) {
   // bombs in a long game) shows as 9, so the status line never reads past
   // the digit glyphs.
   d = std::clamp(d, 0, 9);
-  const uint8_t* glyph = game.sprite_sheet + (35 + d / 4) * kSpriteBytes +
+  const uint8_t* glyph = game.sprite_sheet + (sprite::kDigits + d / 4) * kSpriteBytes +
                          8 * ((d / 2) % 2) * kSpriteSide + 8 * (d % 2);
   uint8_t* cell = game.frame_buffer + 8 * game.text_row * kScreenWidth + 8 * game.text_col;
   for (int r = 0; r < 8; ++r) {

@@ -8,13 +8,13 @@
 #include "gfx/sprites.h"
 #include "gfx/text.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "state/message.h"
 
 namespace {
 
 constexpr int kMessageRow = 9;
 constexpr int kBonusRow = 11;
-constexpr int kColonistIcon = 26;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ void update_message() {
   // One more icon every 5 passes once the timer is below 100; nothing erases
   // them, so they build up into a row.
   int shown = std::clamp((100 - game.message_timer) / 5, 0, std::max(0, count_colonists()));
-  if (shown > 0) draw_sprite(kColonistIcon, 80 + 12 * shown, 100);
+  if (shown > 0) draw_sprite(sprite::kColonist, 80 + 12 * shown, 100);
   if (shown != game.bonus_colonists_shown) game.score += 100 * game.wave;
   game.bonus_colonists_shown = shown;
 }

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "state/random.h"
 #include "world/particles.h"
 
@@ -18,7 +19,6 @@ constexpr int32_t kDeathSequenceFrames = 300;
 constexpr int32_t kFlashFrame = 299;
 constexpr int32_t kExplodeFrame = 250;
 constexpr int32_t kDebrisFrames = 180;
-constexpr int32_t kClusterSprite = 17;
 constexpr int32_t kRespawnPenalty = 150;  // extra wait for what had not yet materialised
 
 void destroy_ship() {
@@ -68,7 +68,9 @@ void reset_abductors() {
     o.vy = 1.0f;
     send_back(o);
     // An abduction in progress is called off; a hunter stays a hunter.
-    if (o.state == 2 || o.state == 3 || o.state == 4) o.state = 1;
+    if (o.state == abductor::kSkimming || o.state == abductor::kDescendingOnto || o.state == abductor::kLifting) {
+      o.state = abductor::kDescending;
+    }
   }
 }
 
@@ -76,7 +78,7 @@ void reset_colonists() {
   for (int s = kFirstColonist; s < kFirstAbductor; ++s) {
     ObjectSlot& o = game.object_table[s];
     if (!o.active) continue;
-    o.state = 1;
+    o.state = colonist::kWalking;
     o.vx = random_unit() - 0.5f;
     o.vy = 0.0f;
   }
@@ -163,7 +165,7 @@ void destroy_object(ObjectSlot& o, float explode_x) {
   o.active = 0;
   explode_at(explode_x, o.y + 4.0f, o.colour);
   game.score += o.points;
-  if (o.sprite == kClusterSprite) burst_cluster(o.x, o.y);
+  if (o.sprite == sprite::kCluster) burst_cluster(o.x, o.y);
 }
 
 void ship_death_countdown() {
@@ -174,7 +176,7 @@ void ship_death_countdown() {
       game.flash_timer = 3;
     }
     if (game.death_timer == kExplodeFrame) {
-      game.ship_sprite = 0;
+      game.ship_sprite = sprite::kHiddenShip;
       explode_ship();
     }
   }
@@ -226,7 +228,7 @@ void lose_ship() {
   for (int k = 0; k < kKeyCount; ++k) game.key_hit[k] = 0;
   game.death_timer = 0;
 
-  game.ship_sprite = 2;
+  game.ship_sprite = sprite::kShipRight;
   game.ship_y = 100.0f;
   game.ship_speed = 0.0f;
   game.ship_facing = 1;

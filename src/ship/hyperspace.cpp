@@ -4,6 +4,7 @@
 #include "platform/keys.h"
 #include "ship/collisions.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "state/random.h"
 #include "world/lasers.h"
 #include "world/particles.h"
@@ -23,7 +24,7 @@ void hyperspace() {
   game.ship_y = random_unit() * 180.0f + 50.0f;
   game.hyperspace_timer = kHyperspaceFrames;
   game.ship_speed = 0.0f;
-  game.ship_sprite = 0;
+  game.ship_sprite = sprite::kHiddenShip;
   game.ship_frame = 0;
   if (random_unit() < 0.5f) game.ship_facing = -game.ship_facing;
   game.ship_x = game.ship_facing == 1 ? 50.0f : 240.0f;
@@ -41,7 +42,7 @@ void update_hyperspace() {
     game.key_hit[key::kEnter] = 0;
     game.key_hit[key::kSpace] = 0;
     game.key_hit[key::kTab] = 0;
-    game.ship_sprite = 0;
+    game.ship_sprite = sprite::kHiddenShip;
     game.ship_frame = 0;
   }
 }

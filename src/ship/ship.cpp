@@ -4,6 +4,7 @@
 #include "ship/collisions.h"
 #include "ship/hyperspace.h"
 #include "state/game_state.h"
+#include "state/object_names.h"
 #include "state/keyboard.h"
 
 namespace {
@@ -33,14 +34,14 @@ void fly() {
   // The glide only moves towards the limit of the current direction, so a ship
   // facing right from the start column 40 stays there until first reversed.
   if (game.ship_facing == 1) {
-    game.ship_sprite = 2;
+    game.ship_sprite = sprite::kShipRight;
     if (game.ship_x > kGlideLeftLimit) {
       game.ship_x = game.ship_x - kGlideStep;
       game.scroll_delta = game.scroll_delta + kGlideStep;
     }
   }
   if (game.ship_facing == -1) {
-    game.ship_sprite = 5;
+    game.ship_sprite = sprite::kShipLeft;
     if (game.ship_x < kGlideRightLimit) {
       game.ship_x = game.ship_x + kGlideStep;
       game.scroll_delta = game.scroll_delta - kGlideStep;
