@@ -1,5 +1,6 @@
 #include "enemies/abduction.h"
 
+#include "enemies/enemy_kinds.h"
 #include "gfx/frame_buffer.h"
 #include "platform/timing.h"
 #include "sound/sound_tables.h"
@@ -59,10 +60,7 @@ void seize_colonists() {
 }
 
 void become_hunter(ObjectSlot& abductor) {
-  abductor.state = abductor::kHunter;
-  abductor.sprite = sprite::kHunter;
-  abductor.colour = colour_table[13];
-  abductor.ai_timer = 1;
+  turn_into_hunter(abductor);
   SynthLock lock;
   voice_start(0, 20, 141.0f, 25.0f);
   voice_sweep(0, 6.0f, -25.0f);

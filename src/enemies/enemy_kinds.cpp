@@ -29,6 +29,13 @@ bool came_into_view(ObjectSlot& o) {
 
 }  // namespace
 
+void turn_into_hunter(ObjectSlot& abductor) {
+  abductor.state = abductor::kHunter;
+  abductor.sprite = sprite::kHunter;
+  abductor.colour = colour_table[13];
+  abductor.ai_timer = 1;
+}
+
 void steer_hunters() {
   for (int n = kFirstAbductor; n < kFirstHarrier; ++n) {
     ObjectSlot& hunter = slot(n);

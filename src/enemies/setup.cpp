@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "enemies/enemy_kinds.h"
 #include "enemies/shots.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/sprites.h"
@@ -27,23 +28,9 @@ void clear_slots(int first, int end) {
   for (int i = first; i < end; ++i) game.object_table[i] = ObjectSlot{};
 }
 
-void reset_ship_and_camera() {
-  game.ship_x = 40;
-  game.ship_y = 100;
-  game.ship_facing = 1;
-  game.ship_sprite = sprite::kShipRight;
-  game.ship_frame = 0;
-  game.camera_x = 0;
-  game.ship_speed = 0;
-}
-
 // Somewhere between 640 columns behind the camera and 960 ahead of it; the
 // first motion step wraps the negative ones into the world.
 float random_ground_x() { return random_unit() * 1600.0f - 640.0f; }
-
-// Every enemy of a wave waits at least 50 frames, so each one materialises
-// with the implosion.
-int32_t random_spawn_delay() { return static_cast<int32_t>(random_unit() * 70.0f + 50.0f); }
 
 void place_colonists_on_ground() {
   for (int i = kFirstColonist; i < kFirstColonist + kColonistCount; ++i) {
@@ -74,12 +61,7 @@ void place_abductors() {
     if (i >= kFirstAbductor + 10) o.spawn_delay += 600;
     o.points = 150;
     o.wraps_vertically = 0;
-    if (game.planet_intact == 0) {
-      o.sprite = sprite::kHunter;
-      o.colour = colour_table[13];
-      o.ai_timer = 1;
-      o.state = abductor::kHunter;
-    }
+    if (game.planet_intact == 0) turn_into_hunter(o);
   }
 }
 
@@ -124,6 +106,18 @@ void place_clusters() {
 }
 
 }  // namespace
+
+void reset_ship_and_camera() {
+  game.ship_x = 40;
+  game.ship_y = 100;
+  game.ship_facing = 1;
+  game.ship_sprite = sprite::kShipRight;
+  game.ship_frame = 0;
+  game.camera_x = 0;
+  game.ship_speed = 0;
+}
+
+int32_t random_spawn_delay() { return static_cast<int32_t>(random_unit() * 70.0f + 50.0f); }
 
 void clear_awards() {
   for (int i = 0; i < kAwardSlots; ++i) game.award_active[i] = 0;

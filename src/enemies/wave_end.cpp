@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "enemies/enemy_kinds.h"
 #include "enemies/setup.h"
 #include "gfx/frame_buffer.h"
 #include "state/game_state.h"
-#include "state/object_names.h"
 #include "state/message.h"
 
 namespace {
@@ -31,13 +31,7 @@ void destroy_planet() {
   game.planet_flash_timer = kPlanetFlashFrames;
   game.planet_intact = 0;
   // Waiting abductors too: they will materialise as hunters.
-  for (int i = kFirstAbductor; i < kFirstHarrier; ++i) {
-    ObjectSlot& o = game.object_table[i];
-    o.state = abductor::kHunter;
-    o.sprite = sprite::kHunter;
-    o.colour = colour_table[13];
-    o.ai_timer = 1;
-  }
+  for (int i = kFirstAbductor; i < kFirstHarrier; ++i) turn_into_hunter(game.object_table[i]);
 }
 
 }  // namespace

@@ -64,9 +64,7 @@ void FakePlatform::fill(uint8_t colour) {
 
 void FakePlatform::flip() {
   ++presents;
-  // Like the SDL backend: return at the next tick of a steady 60 Hz schedule.
-  next_tick_us_ = std::max(next_tick_us_ + kFrameUs, clock_us_);
-  advance_us(next_tick_us_ - clock_us_);
+  wait_for_display_tick();
 }
 
 void FakePlatform::advance_us(uint64_t us) {

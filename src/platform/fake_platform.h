@@ -15,8 +15,6 @@
 
 class FakePlatform : public Platform {
  public:
-  static constexpr uint64_t kFrameUs = 16667;  // one 60 Hz display period
-
   // What a test can arrange.
   bool fail_init = false;
   bool fail_audio = false;
@@ -89,7 +87,6 @@ class FakePlatform : public Platform {
   size_t next_event_ = 0;
   int video_calls_ = 0;
   uint64_t clock_us_ = 0;
-  uint64_t next_tick_us_ = 0;
   std::vector<uint8_t> audio_buffer_;  // one callback's samples, reused
   uint64_t audio_buffers_ = 0;  // buffers played since the audio started
   uint64_t audio_start_us_ = 0;

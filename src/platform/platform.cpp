@@ -17,3 +17,10 @@ void Platform::pace(uint64_t min_period_us) {
   }
   last_pace_us_ = now;
 }
+
+void Platform::wait_for_display_tick() {
+  uint64_t now = now_us();
+  next_tick_us_ += kDisplayPeriodUs;
+  if (next_tick_us_ + kDisplayPeriodUs < now) next_tick_us_ = now;
+  if (next_tick_us_ > now) sleep_us(next_tick_us_ - now);
+}

@@ -31,6 +31,8 @@ struct KeyEvent {
 
 class Platform {
  public:
+  static constexpr uint64_t kDisplayPeriodUs = 16667;  // one 60 Hz display period
+
   virtual ~Platform() = default;
 
   virtual bool init() = 0;  // audio and video
@@ -73,8 +75,16 @@ class Platform {
   // Sleeps until at least min_period_us have passed since the last call.
   void pace(uint64_t min_period_us);
 
+ protected:
+  // Called by a backend right after each flip, since no flip waits for the
+  // display by itself: sleeps until the next tick of a steady 60 Hz schedule.
+  // A flip late by less than a period keeps the schedule, so the next flip
+  // comes that much sooner; a later one starts the schedule afresh from now.
+  void wait_for_display_tick();
+
  private:
   uint64_t last_pace_us_ = 0;
+  uint64_t next_tick_us_ = 0;
 };
 
 Platform& platform();

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint64_t kFrameUs = 16667;  // 60 Hz
-
 // Set-1 codes by key symbol, for platforms whose key events carry other
 // numbers in their scancode field. Covers every key the game reads and the
 // rest of the main block, so that a recorded run looks the same everywhere.
@@ -211,14 +209,10 @@ class SdlPlatform : public Platform {
     SDL_SetColors(screen_, colours, 0, 256);
   }
 
-  // Neither SDL build waits for the display in SDL_Flip, so the flip keeps a
-  // steady 60 Hz schedule itself; after a long stall it starts afresh.
+  // Neither SDL build waits for the display in SDL_Flip.
   void flip() {
     SDL_Flip(screen_);
-    uint64_t now = now_us();
-    next_tick_us_ += kFrameUs;
-    if (next_tick_us_ + kFrameUs < now) next_tick_us_ = now;
-    if (next_tick_us_ > now) sleep_us(next_tick_us_ - now);
+    wait_for_display_tick();
   }
 
   SDL_AudioSpec spec_{};
@@ -227,7 +221,6 @@ class SdlPlatform : public Platform {
   Uint32 current_flags_ = 0;
   int scancode_offset_ = 8;
   std::chrono::steady_clock::time_point start_;
-  uint64_t next_tick_us_ = 0;
 };
 
 }  // namespace

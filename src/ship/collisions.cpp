@@ -45,8 +45,6 @@ bool laser_hits(int laser, const ObjectSlot& o) {
   return game.sprite_top_row[o.sprite] <= dy && dy < game.sprite_bottom_row[o.sprite];
 }
 
-int32_t fresh_spawn_delay() { return static_cast<int32_t>(random_unit() * 70.0f + 50.0f); }
-
 // Whatever was waiting to materialise waits longer.
 void delay_waiting(ObjectSlot& o) {
   if (o.spawn_delay > 0) o.spawn_delay += kRespawnPenalty;
@@ -54,7 +52,7 @@ void delay_waiting(ObjectSlot& o) {
 
 void send_back(ObjectSlot& o) {
   o.active = 0;
-  o.spawn_delay = fresh_spawn_delay();
+  o.spawn_delay = random_spawn_delay();
 }
 
 void reset_abductors() {
@@ -228,12 +226,7 @@ void lose_ship() {
   for (int k = 0; k < kKeyCount; ++k) game.key_hit[k] = 0;
   game.death_timer = 0;
 
-  game.ship_sprite = sprite::kShipRight;
-  game.ship_y = 100.0f;
-  game.ship_speed = 0.0f;
-  game.ship_facing = 1;
-  game.ship_x = 40.0f;
-  game.camera_x = 0.0f;
+  reset_ship_and_camera();
 
   reset_abductors();
   reset_colonists();

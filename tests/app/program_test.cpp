@@ -161,7 +161,7 @@ TEST(Program, IntroLastsAboutHalfASecondAtTheDisplaysRhythm) {
     if (poll == 30) k->last = k->fake->now_us();
   };
   run(fake);
-  EXPECT_EQ(clock.last - clock.first, 30 * FakePlatform::kFrameUs);
+  EXPECT_EQ(clock.last - clock.first, 30 * Platform::kDisplayPeriodUs);
 }
 
 TEST(Program, DisplayModeKeysDuringTheIntroApplyInOrder) {
