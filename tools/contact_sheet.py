@@ -9,9 +9,9 @@ line, '0' to '?' being colour_table indices; glyph rows as hexadecimal pairs
 in characters 2 to 17. Python standard library only.
 """
 import pathlib
-import struct
 import sys
-import zlib
+
+from png import png_bytes
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -74,12 +74,7 @@ class Canvas:
                         self.block(x + (8 * i + c) * scale, y + r * scale, scale, scale, colour)
 
     def png(self):
-        raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in self.pixels)
-        chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data
-                                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+        return png_bytes(self.pixels)
 
 
 def main():

@@ -1,10 +1,17 @@
 #!/usr/bin/env python3
-"""Writes data/des.txt and data/charset.txt from the drawings below.
+"""Writes data/des.txt, data/charset.txt and the window icon from the drawings below.
 
-The drawings are the source of the game's art; the two data files are what
+The drawings are the source of the game's art; the data files are what
 the game reads. Run it after changing a drawing:  tools/make_art.py
+
+The icon goes to data/icon.bmp (32 x 32, black is transparent), which the
+game sets as its window icon, and to data/icons/hicolor/NxN/apps/zentharax.png
+at the desktop's usual sizes.
 """
 import pathlib
+import struct
+
+from png import png_bytes
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -410,6 +417,103 @@ def write_font():
     (ROOT / "data" / "charset.txt").write_text("\n".join(out) + "\n")
 
 
+# The icon: the ship, twice the sprite's size and with its flame, over the
+# planet's red mountains and a few stars.
+ICON_TERRAIN = [
+    "...........RR...................",
+    "..........RRRR..................",
+    ".........RR..RR..........RR.....",
+    "........RR....RR........RRRR....",
+    "..RR...RR......RR......RR..RR...",
+    ".RRRR.RR........RR....RR....RR..",
+    "RR..RRR..........RR..RR......RR.",
+    "R.................RRRR........RR",
+]
+ICON_STARS = {(2, 5): 'W', (4, 20): 'C', (1, 27): 'G', (5, 29): 'W', (0, 13): 'C'}
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+COLOUR_TABLE = [0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xF0, 0xFF,
+                0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xFC, 0xFF]
+
+
+def icon_drawing():
+    """32 rows of 32 drawing letters."""
+    picture = [["."] * 32 for _ in range(32)]
+    for (y, x), letter in ICON_STARS.items():
+        picture[y][x] = letter
+    for y, row in enumerate(SHIP_RIGHT[1]):
+        for x, letter in enumerate(row):
+            if letter != ".":
+                for dy in (0, 1):
+                    picture[7 + 2 * y + dy][2 * x] = picture[7 + 2 * y + dy][2 * x + 1] = letter
+    for y, row in enumerate(ICON_TERRAIN):
+        picture[24 + y] = list(row)
+    return ["".join(r) for r in picture]
+
+
+def rgb332(v):
+    widen = lambda c: (c << 5) | (c << 2) | (c >> 1)
+    return (widen((v >> 5) & 7), widen((v >> 2) & 7), (v & 3) * 85)
+
+
+def icon_rgba():
+    """The icon as rows of (r, g, b, a), in the colours the game shows."""
+    colour = lambda letter: rgb332(COLOUR_TABLE[ord(PIXEL[letter]) - ord('0')]) + (255,)
+    return [[(0, 0, 0, 0) if ch == "." else colour(ch) for ch in row] for row in icon_drawing()]
+
+
+def resampled(pixels, size):
+    """Area-averaged to size x size: whole-number enlargements stay crisp,
+    reductions blend, and transparent pixels lend no colour."""
+    n = len(pixels)
+    out = []
+    for oy in range(size):
+        row = []
+        for ox in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            y0, y1 = oy * n / size, (oy + 1) * n / size
+            x0, x1 = ox * n / size, (ox + 1) * n / size
+            for sy in range(int(y0), min(n, int(-(-y1 // 1)))):
+                wy = min(y1, sy + 1) - max(y0, sy)
+                for sx in range(int(x0), min(n, int(-(-x1 // 1)))):
+                    w = wy * (min(x1, sx + 1) - max(x0, sx))
+                    r, g, b, a = pixels[sy][sx]
+                    alpha = w * a / 255
+                    acc[0] += r * alpha
+                    acc[1] += g * alpha
+                    acc[2] += b * alpha
+                    acc[3] += alpha
+            area = (n / size) ** 2
+            if acc[3] == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(round(c / acc[3]) for c in acc[:3]) + (round(255 * acc[3] / area),))
+        out.append(row)
+    return out
+
+
+def bmp_bytes(pixels):
+    """An uncompressed 24-bit BMP; transparent pixels are black."""
+    height, width = len(pixels), len(pixels[0])
+    stride = (3 * width + 3) // 4 * 4
+    body = b""
+    for row in reversed(pixels):  # BMP rows go bottom up
+        line = b"".join(bytes((b, g, r)) if a else b"\0\0\0" for r, g, b, a in row)
+        body += line + b"\0" * (stride - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    return header + info + body
+
+
+def write_icon():
+    pixels = icon_rgba()
+    (ROOT / "data" / "icon.bmp").write_bytes(bmp_bytes(pixels))
+    for size in ICON_SIZES:
+        path = ROOT / "data" / "icons" / "hicolor" / f"{size}x{size}" / "apps" / "zentharax.png"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(png_bytes(resampled(pixels, size)))
+
+
 if __name__ == "__main__":
     write_sprites()
     write_font()
+    write_icon()

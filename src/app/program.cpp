@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/main_loop.h"
+#include "gfx/data_files.h"
 #include "gfx/frame_buffer.h"
 #include "platform/display_modes.h"
 #include "platform/timing.h"
@@ -45,6 +47,8 @@ int run_program(Platform& p) {
     std::fprintf(stderr, "Couldn't open audio: %s\n", p.error());
     return -1;
   }
+  std::string icon = find_data_file("icon.bmp", data_search_dirs());
+  if (!icon.empty()) p.set_window_icon(icon);
   if (!p.set_video_mode(kStartupMode)) {
     std::fprintf(stderr, "Couldn't set 320x240x8 video mode: %s\n", p.error());
     return 1;

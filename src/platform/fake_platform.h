@@ -59,6 +59,7 @@ class FakePlatform : public Platform {
   bool init() override;
   const char* error() override { return error_text.c_str(); }
   void quit_at_exit() override { note("quit_at_exit"); }
+  void set_window_icon(const std::string& bmp_path) override { note("set_window_icon " + bmp_path); }
   bool open_audio(const AudioRequest& request) override;
   void pause_audio(bool paused) override;
   void close_audio() override;

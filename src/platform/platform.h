@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct VideoMode {
   int width;
@@ -38,6 +39,10 @@ class Platform {
   virtual bool init() = 0;  // audio and video
   virtual const char* error() = 0;
   virtual void quit_at_exit() = 0;  // shut the platform down when the process ends
+
+  // The window's icon from a BMP file (black is transparent), set before the
+  // first mode switch; a file that cannot be read leaves the window without one.
+  virtual void set_window_icon(const std::string& bmp_path) = 0;
 
   virtual bool open_audio(const AudioRequest& request) = 0;  // opened paused
   virtual void pause_audio(bool paused) = 0;

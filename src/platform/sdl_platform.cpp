@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/palette.h"
 
@@ -115,6 +117,28 @@ class SdlPlatform : public Platform {
   const char* error() override { return SDL_GetError(); }
 
   void quit_at_exit() override { atexit(SDL_Quit); }
+
+  void set_window_icon(const std::string& bmp_path) override {
+    SDL_Surface* icon = SDL_LoadBMP(bmp_path.c_str());
+    if (icon == nullptr) return;
+    // One bit a pixel, set where the icon is not black.
+    int row_bytes = (icon->w + 7) / 8;
+    std::vector<Uint8> mask(static_cast<size_t>(row_bytes) * icon->h, 0);
+    SDL_LockSurface(icon);
+    for (int y = 0; y < icon->h; ++y) {
+      for (int x = 0; x < icon->w; ++x) {
+        Uint32 pixel = 0;
+        std::memcpy(&pixel, static_cast<Uint8*>(icon->pixels) + y * icon->pitch + x * icon->format->BytesPerPixel,
+                    icon->format->BytesPerPixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(pixel, icon->format, &r, &g, &b);
+        if (r != 0 || g != 0 || b != 0) mask[y * row_bytes + x / 8] |= static_cast<Uint8>(0x80 >> (x % 8));
+      }
+    }
+    SDL_UnlockSurface(icon);
+    SDL_WM_SetIcon(icon, mask.data());
+    SDL_FreeSurface(icon);
+  }
 
   bool open_audio(const AudioRequest& request) override {
     spec_.freq = request.frequency;

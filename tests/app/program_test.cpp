@@ -42,8 +42,13 @@ TEST(Program, StartsUpInOrderAndShutsDownIntoA256RowWindow) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.stderr_text, "");
 
-  const std::vector<std::string> start = {"init", "quit_at_exit", "open_audio",
-                                          "set_video_mode 320x240 window doublebuf", "pause_audio 0", "present"};
+  const std::vector<std::string> start = {"init",
+                                          "quit_at_exit",
+                                          "open_audio",
+                                          "set_window_icon icon.bmp",
+                                          "set_video_mode 320x240 window doublebuf",
+                                          "pause_audio 0",
+                                          "present"};
   ASSERT_GE(fake.calls.size(), start.size());
   EXPECT_EQ(std::vector<std::string>(fake.calls.begin(), fake.calls.begin() + start.size()), start);
   const std::vector<std::string> end = {"set_video_mode 320x256 window", "close_audio"};
@@ -114,7 +119,7 @@ TEST(Program, StartUpFailuresReportAndEnd) {
   const Case cases[] = {
       {"SDL_Init", true, false, -1, 1, "Couldn't initialize SDL: no driver\n", 1},
       {"audio", false, true, -1, -1, "Couldn't open audio: no driver\n", 3},
-      {"video", false, false, 0, 1, "Couldn't set 320x240x8 video mode: no driver\n", 4},
+      {"video", false, false, 0, 1, "Couldn't set 320x240x8 video mode: no driver\n", 5},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
