@@ -1,5 +1,6 @@
 #include "gfx/data_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,13 +8,25 @@
 #include <filesystem>
 #include <system_error>
 
-std::vector<std::string> data_search_dirs() {
+#include "platform/executable_dir.h"
+
+std::vector<std::string> data_search_dirs(const DataPlaces& places) {
   std::vector<std::string> dirs{"."};
-  std::error_code error;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) dirs.push_back(exe.parent_path().string());
-  dirs.push_back(ZX_DATA_DIR);
+  auto add = [&dirs](const std::string& dir) {
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+  };
+  if (!places.exe_dir.empty()) {
+    std::filesystem::path exe_dir(places.exe_dir);
+    add(places.exe_dir);
+    add((exe_dir / "../share/zentharax").lexically_normal().string());
+    add((exe_dir / places.data_from_exe_dir).lexically_normal().string());
+  }
+  add(places.installed_dir);
   return dirs;
+}
+
+std::vector<std::string> data_search_dirs() {
+  return data_search_dirs({executable_dir(), ZX_DATA_FROM_BIN_DIR, ZX_DATA_DIR});
 }
 
 std::string find_data_file(const std::string& name, const std::vector<std::string>& dirs) {

@@ -26,8 +26,20 @@ struct DataFile {
   std::string text;
 };
 
-// The working directory, the directory of the running executable, then the
-// installed data directory.
+// Where an installed copy keeps its data, seen from its executable.
+struct DataPlaces {
+  std::string exe_dir;            // the executable's directory, "" if unknown
+  std::string data_from_exe_dir;  // the data directory relative to it, as configured
+  std::string installed_dir;      // the configured data directory itself
+};
+
+// The working directory, the executable's directory, <that>/../share/zentharax
+// and the configured data directory relative to it (so a tree installed with
+// any prefix, or moved, finds its data), then the configured data directory;
+// each once, in that order.
+std::vector<std::string> data_search_dirs(const DataPlaces& places);
+
+// The same for this program as built and run.
 std::vector<std::string> data_search_dirs();
 
 // The first of dirs/name that exists ("" when none does); the working

@@ -75,7 +75,7 @@ ZX_BIN="$ZX_TMP/alone/zentharax"
 zx_launch
 zx_wait_exit 10
 [ "$ZX_STATUS" = 1 ] || zx_fail "no data files: status $ZX_STATUS"
-grep -qx "des\.txt: not found in the working directory, $ZX_TMP/alone or /.*/zentharax" "$ZX_TMP/stderr" ||
+grep -qx "des\.txt: not found in the working directory, $ZX_TMP/alone, $ZX_TMP/share/zentharax or /.*/zentharax" "$ZX_TMP/stderr" ||
   zx_fail "no data files: stderr is '$(cat "$ZX_TMP/stderr")'"
 [ "$(wc -l <"$ZX_TMP/stderr")" = 1 ] || zx_fail "no data files: more than one line"
 echo "ok: no data files anywhere gives status 1 and one line"

@@ -13,6 +13,7 @@
 #include "gfx/data_files.h"
 #include "gfx/sprites.h"
 #include "gfx/text.h"
+#include "platform/executable_dir.h"
 #include "state/game_state.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST_F(ShippedArt, FontHasADistinctGlyphForEveryPrintableCode) {
 
 TEST(ShippedFiles, TheCopiesBesideTheTestsMatchTheSources) {
   for (const char* name : {"des.txt", "charset.txt"}) {
-    std::string beside = read_data_file(name, {data_search_dirs()[1]}).text;
+    std::string beside = read_data_file(name, {executable_dir()}).text;
     EXPECT_EQ(beside, read_data_file(name, kShippedData).text) << name;
   }
 }

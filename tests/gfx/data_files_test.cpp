@@ -4,16 +4,36 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gfx/data_file_fixtures.h"
 #include "gfx/data_files.h"
 
-TEST(DataFileSearch, WorkingDirectoryThenBesideTheProgramThenInstalled) {
-  auto dirs = data_search_dirs();
-  ASSERT_EQ(dirs.size(), 3u);
-  EXPECT_EQ(dirs[0], ".");
-  EXPECT_EQ(dirs[1], std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
-  EXPECT_EQ(dirs[2], ZX_DATA_DIR);
+TEST(DataFileSearch, WorkingDirectoryThenBesideTheProgramThenWhereItWasInstalledTo) {
+  struct Case {
+    const char* what;
+    DataPlaces places;
+    std::vector<std::string> dirs;
+  };
+  const Case cases[] = {
+      {"installed to a prefix, then moved",
+       {"/home/p/zx/bin", "../share/zentharax", "/usr/local/share/zentharax"},
+       {".", "/home/p/zx/bin", "/home/p/zx/share/zentharax", "/usr/local/share/zentharax"}},
+      {"installed where it was configured for",
+       {"/usr/local/bin", "../share/zentharax", "/usr/local/share/zentharax"},
+       {".", "/usr/local/bin", "/usr/local/share/zentharax"}},
+      {"the games directories",
+       {"/usr/games", "../share/games/zentharax", "/usr/share/games/zentharax"},
+       {".", "/usr/games", "/usr/share/zentharax", "/usr/share/games/zentharax"}},
+      {"the games directories under another prefix",
+       {"/opt/zx/games", "../share/games/zentharax", "/usr/share/games/zentharax"},
+       {".", "/opt/zx/games", "/opt/zx/share/zentharax", "/opt/zx/share/games/zentharax",
+        "/usr/share/games/zentharax"}},
+      {"no executable's directory known",
+       {"", "../share/zentharax", "/usr/local/share/zentharax"},
+       {".", "/usr/local/share/zentharax"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(data_search_dirs(c.places), c.dirs) << c.what;
 }
 
 TEST(DataFileSearch, TheFirstDirectoryThatHasTheFileWins) {
