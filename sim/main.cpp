@@ -18,6 +18,7 @@
 #include "input_script.h"
 #include "invariants.h"
 #include "monkey.h"
+#include "platform/console.h"
 #include "platform/display_modes.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
@@ -247,6 +248,7 @@ int rollback_check(Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_console_streams();  // a console program: only the LF line ends matter
   static Run run;  // large; and the fake must outlive the program's atexit work
   if (!parse_options(argc, argv, run.options)) {
     std::fputs(kUsage, stderr);
@@ -260,7 +262,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!run.options.record_keys.empty()) {
-    run.record_keys = std::fopen(run.options.record_keys.c_str(), "w");
+    run.record_keys = std::fopen(run.options.record_keys.c_str(), "wb");
     if (run.record_keys == nullptr) {
       std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record_keys.c_str());
       return 1;

@@ -3,9 +3,12 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
+#include "platform/console.h"
 #include "platform/sdl_platform.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
     case CommandLine::Action::bad:
@@ -24,4 +27,11 @@ int main(int argc, char** argv) {
   if (line.action == CommandLine::Action::record) return run_recorded(*sdl, line.file, "zentharax");
   if (line.action == CommandLine::Action::replay) return run_replayed(*sdl, line.file, "zentharax");
   return run_program(*sdl);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  open_console_streams();
+  return close_console_streams(run(argc, argv));
 }

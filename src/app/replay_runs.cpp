@@ -16,7 +16,7 @@ int run_recorded(Platform& p, const std::string& path, const char* program) {
     std::fprintf(stderr, "%s: %s: cannot be written: %s\n", program, path.c_str(), std::strerror(error));
     return 1;
   };
-  std::FILE* out = std::fopen(path.c_str(), "w");
+  std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return cannot_write(errno);
   RecordingPlatform recorder(p, out);
   // The header written through to the file: a full disk shows now, not

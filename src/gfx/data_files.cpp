@@ -48,7 +48,7 @@ DataFile read_data_file(const std::string& name, const std::vector<std::string>&
     }
     stop_on_bad_data_file(name, {0, "not found in " + where});
   }
-  FILE* in = std::fopen(file.path.c_str(), "r");
+  FILE* in = std::fopen(file.path.c_str(), "rb");
   if (in == nullptr) stop_on_bad_data_file(file.path, {0, std::string("cannot be opened: ") + std::strerror(errno)});
   char chunk[4096];
   size_t got;

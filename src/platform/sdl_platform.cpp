@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/palette.h"
 
 namespace {
@@ -90,8 +91,8 @@ class SdlPlatform : public Platform {
   bool init() override {
     // A crisp, comfortably large window where the runtime is sdl12-compat;
     // the player's own settings win. Classic SDL ignores both.
-    setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
-    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+    set_env_default("SDL12COMPAT_WINDOW_SCALING", "3");
+    set_env_default("SDL12COMPAT_SCALE_METHOD", "nearest");
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
     // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
     // like the window's close button; a terminal's Ctrl-C or a kill should

@@ -49,9 +49,10 @@ zx_runtime() {
 }
 
 # zx_launch [args...]: starts the game in the background (in $ZX_TMP, with
-# whatever SDL_* variables the caller exported).
+# whatever SDL_* variables the caller exported), through ZX_LAUNCHER if set.
 zx_launch() {
-  (cd "$ZX_TMP" && exec "$ZX_BIN" "$@") >"$ZX_TMP/stdout" 2>"$ZX_TMP/stderr" &
+  # shellcheck disable=SC2086  # ZX_LAUNCHER: a command word or none (wine)
+  (cd "$ZX_TMP" && exec ${ZX_LAUNCHER:-} "$ZX_BIN" "$@") >"$ZX_TMP/stdout" 2>"$ZX_TMP/stderr" &
   ZX_PID=$!
 }
 

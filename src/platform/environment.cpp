@@ -1,0 +1,12 @@
+#include "platform/environment.h"
+
+#include <cstdlib>
+
+void set_env_default(const char* name, const char* value) {
+  if (std::getenv(name) != nullptr) return;
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 0);
+#endif
+}
