@@ -18,21 +18,9 @@ constexpr double kBufferSeconds = kBufferSamples / 22050.0;
 // The laser on the noise voice, an award beep and a siren note on the square
 // voices, and the alert sample: restarted every buffer so all keep sounding.
 void start_every_voice_and_a_sample() {
-  {
-    SynthLock lock;
-    voice_start(0, 20, 200.0f, 15.0f);
-    voice_sweep(0, 6.0f, -50.0f);
-  }
-  {
-    SynthLock lock;
-    voice_start(1, 8, 60.0f, 3.0f);
-    voice_sweep(1, 0.0f, 120.0f);
-  }
-  {
-    SynthLock lock;
-    voice_start(2, 7, 180.0f, 20.0f);
-    voice_sweep(2, 0.0f, -80.0f);
-  }
+  play_note({.voice = 0, .level = 20, .frequency = 200.0f, .duration = 15.0f, .decay_rate = 6.0f, .slide = -50.0f});
+  play_note({.voice = 1, .level = 8, .frequency = 60.0f, .duration = 3.0f, .slide = 120.0f});
+  play_note({.voice = 2, .level = 7, .frequency = 180.0f, .duration = 20.0f, .slide = -80.0f});
   play_alert_sample();
 }
 

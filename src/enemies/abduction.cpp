@@ -61,9 +61,7 @@ void seize_colonists() {
 
 void become_hunter(ObjectSlot& abductor) {
   turn_into_hunter(abductor);
-  SynthLock lock;
-  voice_start(0, 20, 141.0f, 25.0f);
-  voice_sweep(0, 6.0f, -25.0f);
+  play_note({.voice = 0, .level = 20, .frequency = 141.0f, .duration = 25.0f, .decay_rate = 6.0f, .slide = -25.0f});
 }
 
 // Pass B. An abductor whose colonist was shot goes on as if it were there:
@@ -151,12 +149,13 @@ void play_award_note(uint32_t now, uint32_t elapsed) {
     game.award_sound_sign = -game.award_sound_sign;
     int32_t level = 8 - static_cast<int32_t>(elapsed / 90);
     float frequency = game.award_pitch_base - static_cast<float>(4 * game.award_sound_sign) * game.award_pitch_step;
-    SynthLock lock;
-    voice_start(1, level, frequency, 3.0f);
-    voice_sweep(1, 0.0f, static_cast<float>(game.award_sound_sign * 120));
+    play_note({.voice = 1,
+               .level = level,
+               .frequency = frequency,
+               .duration = 3.0f,
+               .slide = static_cast<float>(game.award_sound_sign * 120)});
   } else if (elapsed < 600) {
-    SynthLock lock;
-    voice_start(1, 0, 40.0f, 0.0f);
+    play_note({.voice = 1, .level = 0, .frequency = 40.0f, .duration = 0.0f});
   }
 }
 

@@ -128,10 +128,7 @@ void init_game() {
   game.score_colour_index = 0;
   game.score_colour = colour_table[score_colour_cycle[0]];
   game.status_counter = 0;
-  {
-    SynthLock lock;
-    synth.master_level = 4.0f;
-  }
+  set_master_level(4.0f);
   game.camera_x = 0;
   load_sprites(game.sprite_sheet);
   load_font();
@@ -220,12 +217,9 @@ void new_game() {
   game.message_active = 0;
   game.game_frozen = 0;
   game.wave_end_timer = 0;
-  {
-    // Two notes a little apart in pitch, started together.
-    SynthLock lock;
-    voice_start(1, 7, 15.0f, 50.0f);
-    voice_start(2, 7, 15.03f, 50.0f);
-  }
+  // Two notes a little apart in pitch, started together.
+  play_chord({{.voice = 1, .level = 7, .frequency = 15.0f, .duration = 50.0f},
+              {.voice = 2, .level = 7, .frequency = 15.03f, .duration = 50.0f}});
   game.next_splinter = kFirstSplinter;
   build_sound_tables();
   game.siren_timer = 0;

@@ -74,6 +74,5 @@ void fire_enemy_shot(int slot) {
   // Only the game thread starts a voice, so a silent voice stays silent
   // between the reading and the start.
   if (voice_level(0) != 0) return;
-  SynthLock lock;
-  voice_start(0, 15, 250.0f, 2.0f);
+  play_note({.voice = 0, .level = 15, .frequency = 250.0f, .duration = 2.0f});
 }

@@ -189,11 +189,7 @@ void explode_ship() {
     game.debris_vx[i] = (random_unit() - 0.5f) * 3.0f;
     game.debris_vy[i] = (random_unit() - 0.5f) * 3.0f;
   }
-  {
-    SynthLock lock;
-    voice_start(0, 20, 100.0f, 150.0f);
-    voice_sweep(0, 2.0f, -20.0f);
-  }
+  play_note({.voice = 0, .level = 20, .frequency = 100.0f, .duration = 150.0f, .decay_rate = 2.0f, .slide = -20.0f});
 }
 
 // Painted straight into the frame buffer, outside the draw and erase passes,

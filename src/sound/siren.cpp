@@ -11,15 +11,10 @@ constexpr float kFirstLevel = 7.0f;
 
 void play_siren_note() {
   int32_t level = static_cast<int32_t>(game.siren_level);
-  {
-    SynthLock lock;
-    if (game.siren_sign > 0) {
-      voice_start(2, level, 140.0f, 20.0f);
-      voice_sweep(2, 0.0f, 80.0f);
-    } else {
-      voice_start(2, level, 180.0f, 20.0f);
-      voice_sweep(2, 0.0f, -80.0f);
-    }
+  if (game.siren_sign > 0) {
+    play_note({.voice = 2, .level = level, .frequency = 140.0f, .duration = 20.0f, .slide = 80.0f});
+  } else {
+    play_note({.voice = 2, .level = level, .frequency = 180.0f, .duration = 20.0f, .slide = -80.0f});
   }
   game.siren_sign = game.siren_sign * -1.0f;
   game.siren_level = static_cast<float>(game.siren_level * 0.9);
@@ -47,7 +42,6 @@ void update_siren() {
     game.siren_step_timer = game.siren_step_timer - 1;
   }
   if (game.siren_timer == 0) {
-    SynthLock lock;
-    voice_start(2, 0, 40.0f, 1.0f);
+    play_note({.voice = 2, .level = 0, .frequency = 40.0f, .duration = 1.0f});
   }
 }

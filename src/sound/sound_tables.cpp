@@ -1,7 +1,5 @@
 #include "sound/sound_tables.h"
 
-#include <cstring>
-
 #include "sound/synth.h"
 
 namespace {
@@ -61,22 +59,14 @@ void build_bonus_table() {
   }
 }
 
-void start_sample(int32_t pos) {
-  SynthLock lock;
-  synth.sample_pos = pos;
-  synth.sample_remaining = kTableLength;
-  synth.sample_playing = 1;
-}
-
 }  // namespace
 
 void build_sound_tables() {
   build_alert_table();
   build_bonus_table();
-  SynthLock lock;
-  std::memcpy(synth.sample_data, tables, sizeof tables);
+  load_sample_area(tables);
 }
 
-void play_alert_sample() { start_sample(kAlertStart); }
+void play_alert_sample() { play_sample(kAlertStart, kTableLength); }
 
-void play_bonus_sample() { start_sample(kBonusStart); }
+void play_bonus_sample() { play_sample(kBonusStart, kTableLength); }

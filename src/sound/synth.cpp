@@ -1,13 +1,22 @@
 #include "sound/synth.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
 #include "state/random.h"
 
 SynthState synth{};
 
-SynthLock::SynthLock() { platform().lock_audio(); }
+namespace {
 
-SynthLock::~SynthLock() { platform().unlock_audio(); }
+// Holds the audio device's lock for its lifetime.
+class SynthLock {
+ public:
+  SynthLock() { platform().lock_audio(); }
+  ~SynthLock() { platform().unlock_audio(); }
+  SynthLock(const SynthLock&) = delete;
+  SynthLock& operator=(const SynthLock&) = delete;
+};
 
 void voice_start(int32_t voice, int32_t level, float frequency, float duration) {
   SynthVoice& v = synth.voices[voice];
@@ -25,6 +34,42 @@ void voice_sweep(int32_t voice, float decay_rate, float slide) {
   SynthVoice& v = synth.voices[voice];
   v.decay = decay_rate * synth.master_level;
   v.slide = slide;
+}
+
+// Under the lock. A note without a sweep gets one of 0 and 0, which is what
+// voice_start leaves.
+void start(const Note& note) {
+  voice_start(note.voice, note.level, note.frequency, note.duration);
+  voice_sweep(note.voice, note.decay_rate, note.slide);
+}
+
+}  // namespace
+
+void play_note(const Note& note) {
+  SynthLock lock;
+  start(note);
+}
+
+void play_chord(std::initializer_list<Note> notes) {
+  SynthLock lock;
+  for (const Note& note : notes) start(note);
+}
+
+void play_sample(int32_t pos, int32_t length) {
+  SynthLock lock;
+  synth.sample_pos = pos;
+  synth.sample_remaining = length;
+  synth.sample_playing = 1;
+}
+
+void load_sample_area(const int8_t (&area)[kSampleAreaSize]) {
+  SynthLock lock;
+  std::memcpy(synth.sample_data, area, sizeof area);
+}
+
+void set_master_level(float level) {
+  SynthLock lock;
+  synth.master_level = level;
 }
 
 int32_t voice_level(int32_t voice) {

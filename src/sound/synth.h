@@ -1,10 +1,12 @@
 // The software synthesizer: a noise voice, two square-wave voices and a
 // sample player, mixed by the audio callback into signed 8-bit mono.
-// `synth` is the only state the audio thread touches. The game thread changes
-// it only inside a SynthLock, so the callback never sees half an update.
+// `synth` is the only state the audio thread touches. Each call below that
+// changes it takes the audio device's lock for the whole change, so the
+// callback never hears half of one.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 constexpr int kVoiceSlots = 5;
 constexpr int kSampleAreaSize = 100000;
@@ -35,18 +37,27 @@ struct SynthState {
 
 extern SynthState synth;
 
-// Holds the audio device's lock for its lifetime. Wrap each whole update in
-// one: a voice_start with its voice_sweep, a sample start, a siren note.
-class SynthLock {
- public:
-  SynthLock();
-  ~SynthLock();
-  SynthLock(const SynthLock&) = delete;
-  SynthLock& operator=(const SynthLock&) = delete;
+// A new note on a voice, replacing whatever it was doing: its level (times
+// the master level; 0 silences the voice), its frequency and duration, and its
+// sweep, the decay rate (times the master level) and slide. No sweep: no
+// decay and no slide.
+struct Note {
+  int32_t voice;
+  int32_t level;
+  float frequency;
+  float duration;
+  float decay_rate = 0.0f;
+  float slide = 0.0f;
 };
 
-void voice_start(int32_t voice, int32_t level, float frequency, float duration);
-void voice_sweep(int32_t voice, float decay_rate, float slide);
+void play_note(const Note& note);
+// Notes that must begin in the same audio buffer, started under one lock.
+void play_chord(std::initializer_list<Note> notes);
+// Plays length entries of the sample area from pos.
+void play_sample(int32_t pos, int32_t length);
+// Copies a whole sample area in; the sample player may be reading the old one.
+void load_sample_area(const int8_t (&area)[kSampleAreaSize]);
+void set_master_level(float level);
 // Fills length signed 8-bit samples; user_data is the address of `synth`.
 void audio_callback(void* user_data, uint8_t* stream, int length);
 // A voice's level read under the lock: 0 or below means the voice is idle.

@@ -28,11 +28,7 @@ void fire_laser() {
   game.laser_dx[i] = kLaserStep * game.ship_facing;
   game.next_laser = game.next_laser + 1;
   if (game.next_laser == kLaserSlots) game.next_laser = 0;
-  {
-    SynthLock lock;
-    voice_start(0, 20, 200.0f, 15.0f);
-    voice_sweep(0, 6.0f, -50.0f);
-  }
+  play_note({.voice = 0, .level = 20, .frequency = 200.0f, .duration = 15.0f, .decay_rate = 6.0f, .slide = -50.0f});
 }
 
 void update_lasers() {

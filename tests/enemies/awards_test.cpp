@@ -97,7 +97,7 @@ TEST_P(AwardSound, AlternatingNotesFor500MsThenSilenceTo600) {
     last = now;
     advance_ms(10);
   }
-  // Levels are those passed to voice_start, times the master level of 4; the
+  // Levels are those of each note, times the master level of 4; the
   // first note waits until the clock has moved past the start.
   std::vector<Note> expected = {
       {10, 8 * 4, t.high, -120.0f}, {90, 7 * 4, t.low, 120.0f},  {170, 7 * 4, t.high, -120.0f},

@@ -12,16 +12,16 @@
 
 namespace {
 
-struct Note {
+struct HeardNote {
   int frame;
   int level;  // as stored in the voice, after the master level
   float frequency;
   float slide;
   float duration;
-  bool operator==(const Note&) const = default;
+  bool operator==(const HeardNote&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Note& n) {
+std::ostream& operator<<(std::ostream& os, const HeardNote& n) {
   return os << "{frame " << n.frame << ", level " << n.level << ", freq " << n.frequency << ", slide " << n.slide
             << ", duration " << n.duration << "}";
 }
@@ -30,21 +30,21 @@ class Siren : public FreshGame {
  protected:
   // Runs frames first..last of a siren, calling start_siren in the frames
   // listed; returns every note voice 2 was given, with its frame.
-  std::vector<Note> frames(int first, int last, std::vector<int> starts) {
-    std::vector<Note> notes;
+  std::vector<HeardNote> frames(int first, int last, std::vector<int> starts) {
+    std::vector<HeardNote> notes;
     for (int frame = first; frame <= last; ++frame) {
       for (int s : starts)
         if (s == frame) start_siren();
-      synth.voices[2].duration = -1.0f;  // a marker: any voice_start replaces it
+      synth.voices[2].duration = -1.0f;  // a marker: any new note replaces it
       update_siren();
       const SynthVoice& v = synth.voices[2];
       if (v.duration != -1.0f) notes.push_back({frame, v.level, v.frequency, v.slide, v.duration});
     }
     return notes;
   }
-  static std::vector<Note> siren_notes(int first_frame) {
+  static std::vector<HeardNote> siren_notes(int first_frame) {
     const int levels[] = {7, 6, 5, 5, 4, 4, 3, 3, 3, 2, 2, 2, 1, 1, 1};
-    std::vector<Note> notes;
+    std::vector<HeardNote> notes;
     for (int i = 0; i < 15; ++i) {
       bool falling = i % 2 == 0;
       notes.push_back({first_frame + 7 * i, levels[i] * 4, falling ? 180.0f : 140.0f, falling ? -80.0f : 80.0f, 20.0f});
@@ -67,10 +67,10 @@ TEST_F(Siren, EachNoteIsOneLockedUpdate) {
 }
 
 TEST_F(Siren, ASecondStartRestartsFromTheLoudestNoteFor100Frames) {
-  std::vector<Note> notes = frames(1, 160, {1, 30});
-  std::vector<Note> expected = siren_notes(1);
+  std::vector<HeardNote> notes = frames(1, 160, {1, 30});
+  std::vector<HeardNote> expected = siren_notes(1);
   expected.resize(5);  // frames 1, 8, 15, 22, 29
-  for (const Note& n : siren_notes(30)) expected.push_back(n);
+  for (const HeardNote& n : siren_notes(30)) expected.push_back(n);
   EXPECT_EQ(notes, expected);
 }
 
@@ -94,7 +94,7 @@ TEST_F(Siren, StartsOnceTheNewGameNoteHasRunOut) {
 
 TEST_F(Siren, ANewGameStopsItWithoutAnEndNoteAndVoice2KeepsTheNewGameNote) {
   init_game();
-  std::vector<Note> before = frames(1, 20, {1});
+  std::vector<HeardNote> before = frames(1, 20, {1});
   ASSERT_EQ(before.size(), 3u);
   new_game();
   const SynthVoice chord_note = synth.voices[2];

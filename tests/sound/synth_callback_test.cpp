@@ -33,8 +33,7 @@ class SynthCallback : public FreshGame {
     return true;
   }
   void start(int voice, int level, float frequency, float duration) {
-    SynthLock lock;
-    voice_start(voice, level, frequency, duration);
+    play_note({.voice = voice, .level = level, .frequency = frequency, .duration = duration});
   }
 };
 
@@ -84,12 +83,8 @@ TEST_F(SynthCallback, DurationZeroSilencesASoundingVoiceAtTheNextCall) {
   EXPECT_EQ(synth.voices[1].level, 0);
 }
 
-TEST_F(SynthCallback, VoiceStartAndSweepSetTheirFieldsScaledByTheMasterLevel) {
-  {
-    SynthLock lock;
-    voice_start(1, 8, 40.0f, 3.0f);
-    voice_sweep(1, 6.0f, -50.0f);
-  }
+TEST_F(SynthCallback, ANoteAndItsSweepSetTheirFieldsScaledByTheMasterLevel) {
+  play_note({.voice = 1, .level = 8, .frequency = 40.0f, .duration = 3.0f, .decay_rate = 6.0f, .slide = -50.0f});
   const SynthVoice& v = synth.voices[1];
   EXPECT_EQ(v.level, 32);
   EXPECT_EQ(v.frequency, 40.0f);
@@ -103,18 +98,11 @@ TEST_F(SynthCallback, VoiceStartAndSweepSetTheirFieldsScaledByTheMasterLevel) {
 
 // A voice restarted mid-note must sound exactly like one started afresh.
 TEST_F(SynthCallback, RestartResetsPhaseSignDecayAndSlide) {
-  auto note = [this] {
-    SynthLock lock;
-    voice_start(2, 7, 180.0f, 20.0f);
-  };
+  auto note = [this] { start(2, 7, 180.0f, 20.0f); };
   note();
   std::vector<int> fresh = run();
 
-  {
-    SynthLock lock;
-    voice_start(2, 7, 141.0f, 20.0f);
-    voice_sweep(2, 6.0f, -80.0f);
-  }
+  play_note({.voice = 2, .level = 7, .frequency = 141.0f, .duration = 20.0f, .decay_rate = 6.0f, .slide = -80.0f});
   run();
   run();
   const SynthVoice& used = synth.voices[2];
@@ -127,11 +115,8 @@ TEST_F(SynthCallback, RestartResetsPhaseSignDecayAndSlide) {
 }
 
 TEST_F(SynthCallback, ADecayedSquareVoiceReachesMinusOneAndThenAddsNothing) {
-  {
-    SynthLock lock;
-    voice_start(1, 1, 0.0f, 1000.0f);  // level 4, a steady +1 sign
-    voice_sweep(1, 250.0f, 0.0f);      // 1000 a sample: a level every 10 samples
-  }
+  // Level 4 and a steady +1 sign; a decay of 1000 a sample takes a level every 10 samples.
+  play_note({.voice = 1, .level = 1, .frequency = 0.0f, .duration = 1000.0f, .decay_rate = 250.0f});
   std::vector<int> expected;
   for (int level : {4, 3, 2, 1, 0}) expected.insert(expected.end(), 10, level);
   // The sample in which the level falls to -1 still adds it once.
@@ -148,11 +133,7 @@ TEST_F(SynthCallback, ADecayedSquareVoiceReachesMinusOneAndThenAddsNothing) {
 }
 
 TEST_F(SynthCallback, SlideChangesTheFrequencyOncePerPhaseWrap) {
-  {
-    SynthLock lock;
-    voice_start(1, 1, 500.0f, 10.0f);
-    voice_sweep(1, 0.0f, 1000.0f);
-  }
+  play_note({.voice = 1, .level = 1, .frequency = 500.0f, .duration = 10.0f, .slide = 1000.0f});
   run(2);  // 500, 1000: no wrap (strictly greater than 1000)
   EXPECT_EQ(synth.voices[1].frequency, 500.0f);
   EXPECT_EQ(synth.voices[1].output, 1);
@@ -171,11 +152,8 @@ TEST_F(SynthCallback, APhaseStepAboveTwoWrapsStillWrapsOncePerSample) {
 }
 
 TEST_F(SynthCallback, TheNoiseVoiceLeavesItsLastValueAsAConstantOffset) {
-  {
-    SynthLock lock;
-    voice_start(0, 20, 200.0f, 15.0f);  // the laser
-    voice_sweep(0, 6.0f, -50.0f);
-  }
+  // The laser.
+  play_note({.voice = 0, .level = 20, .frequency = 200.0f, .duration = 15.0f, .decay_rate = 6.0f, .slide = -50.0f});
   std::vector<int> first = run();
   // +1 until the first phase wrap, in the sixth sample (1200 > 1000).
   EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 5), std::vector<int>(5, 1));
@@ -239,12 +217,10 @@ TEST_F(SynthCallback, ALaterSampleStartWinsTheOnePlayer) {
 
 TEST_F(SynthCallback, EveryVoiceAndASampleAtTheirLargestLevelsStayWithin115) {
   build_sound_tables();
-  {
-    SynthLock lock;
-    voice_start(0, 20, 100.0f, 150.0f);  // the explosion, no decay: loudest
-    voice_start(1, 8, 40.0f, 150.0f);
-    voice_start(2, 7, 15.03f, 150.0f);
-  }
+  // The explosion without its decay (the loudest), and both square voices.
+  play_chord({{.voice = 0, .level = 20, .frequency = 100.0f, .duration = 150.0f},
+              {.voice = 1, .level = 8, .frequency = 40.0f, .duration = 150.0f},
+              {.voice = 2, .level = 7, .frequency = 15.03f, .duration = 150.0f}});
   play_alert_sample();
   std::vector<int> first = run();
   // Noise +1 before its first wrap, both squares +1, the alert's first +15.

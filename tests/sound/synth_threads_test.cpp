@@ -60,30 +60,19 @@ TEST_F(SynthThreads, CallbackRunsWhileTheGameStartsVoicesAndSamples) {
   int bad_levels = 0;
   while (callbacks.load() < 200 || updates < 20000) {
     switch (updates % 8) {
-      case 0: {
-        SynthLock lock;
-        voice_start(0, 20, 200.0f, 15.0f);
-        voice_sweep(0, 6.0f, -50.0f);
+      case 0:
+        play_note({.voice = 0, .level = 20, .frequency = 200.0f, .duration = 15.0f, .decay_rate = 6.0f, .slide = -50.0f});
         break;
-      }
-      case 1: {
-        SynthLock lock;
-        voice_start(0, 20, 100.0f, 150.0f);
-        voice_sweep(0, 2.0f, -20.0f);
+      case 1:
+        play_note({.voice = 0, .level = 20, .frequency = 100.0f, .duration = 150.0f, .decay_rate = 2.0f, .slide = -20.0f});
         break;
-      }
-      case 2: {
-        SynthLock lock;
-        voice_start(1, 8, 60.0f, 3.0f);
-        voice_sweep(1, 0.0f, 120.0f);
+      case 2:
+        play_note({.voice = 1, .level = 8, .frequency = 60.0f, .duration = 3.0f, .slide = 120.0f});
         break;
-      }
-      case 3: {
-        SynthLock lock;
-        voice_start(1, 7, 15.0f, 50.0f);
-        voice_start(2, 7, 15.03f, 50.0f);
+      case 3:
+        play_chord({{.voice = 1, .level = 7, .frequency = 15.0f, .duration = 50.0f},
+                    {.voice = 2, .level = 7, .frequency = 15.03f, .duration = 50.0f}});
         break;
-      }
       case 4:
         play_alert_sample();
         break;
