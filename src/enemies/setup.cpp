@@ -138,7 +138,7 @@ void init_game() {
     game.sprite_bottom_row[s] = 8;
   }
   // The splinter and harrier sprites are drawn and hit over rows 1 to 5 only.
-  for (int s = sprite::kFirstShort; s <= sprite::kLastShort; ++s) {
+  for (int s = sprite::kSplinter; s <= sprite::kHarrier + 2; ++s) {
     game.sprite_top_row[s] = 1;
     game.sprite_bottom_row[s] = 6;
   }

@@ -11,8 +11,6 @@ constexpr int kScannerCentre = 140;    // scanner column of the camera (x = 0)
 constexpr int kScannerBehind = 960;    // beyond this a position counts as left of the camera
 constexpr float kSpriteWindowEnd = 304.0f;  // a cell drawn further right would leave the screen
 
-void set_pixel(int x, int y, uint8_t colour) { game.frame_buffer[y * kScreenWidth + x] = colour; }
-
 // Tested on the float itself: 0.0 is outside, 0.5 is inside and lands on
 // column 0.
 bool in_sprite_window(float x) { return x > 0.0f && x < kSpriteWindowEnd; }
@@ -123,29 +121,27 @@ void draw_terrain(uint8_t colour) {
   if (game.camera_x > 1600.0f) game.camera_x -= 1600.0f;
   if (game.camera_x < 0.0f) game.camera_x += 1600.0f;
   int cx = static_cast<int>(game.camera_x);
-  for (int x = 0; x < kScreenWidth; ++x) set_pixel(x, game.terrain_line[cx + x], colour);
+  for (int x = 0; x < kScreenWidth; ++x) plot(x, game.terrain_line[cx + x], colour);
 }
 
 void plot_scanner(int x, int y, uint8_t colour) {
   if (x > kScannerBehind) x -= kWorldWidth;
   int sx = x / 10 + kScannerCentre;
   int sy = y / 5;
-  if (sy >= 0 && sy < kScannerRows && sx > 0 && sx < kScreenWidth) set_pixel(sx, sy, colour);
+  if (sy >= 0 && sy < kScannerRows && sx > 0 && sx < kScreenWidth) plot(sx, sy, colour);
 }
 
 void plot_playfield(int x, int y, uint8_t colour) {
-  if (y > 50 && y < 238 && x > 0 && x < kScreenWidth) set_pixel(x, y, colour);
+  if (y > 50 && y < 238 && x > 0 && x < kScreenWidth) plot(x, y, colour);
 }
 
 void plot_block(int x, int y, uint8_t colour) {
   if (!(y > 50 && y < 237 && x > 0 && x < kScreenWidth - 1)) return;
-  set_pixel(x, y, colour);
-  set_pixel(x + 1, y, colour);
-  set_pixel(x, y + 1, colour);
-  set_pixel(x + 1, y + 1, colour);
+  plot(x, y, colour);
+  plot(x + 1, y, colour);
+  plot(x, y + 1, colour);
+  plot(x + 1, y + 1, colour);
 }
 
-// The ship's debris has its own name for the same block.
-void plot_block_(int x, int y, uint8_t colour) { plot_block(x, y, colour); }
-
-void plot(int x, int y, uint8_t colour) { set_pixel(x, y, colour); }
+// No test at all: the caller keeps the pixel on the screen.
+void plot(int x, int y, uint8_t colour) { game.frame_buffer[y * kScreenWidth + x] = colour; }

@@ -11,5 +11,4 @@ void draw_lasers(uint8_t colour);
 void plot_scanner(int x, int y, uint8_t colour);
 void plot_playfield(int x, int y, uint8_t colour);
 void plot_block(int x, int y, uint8_t colour);
-void plot_block_(int x, int y, uint8_t colour);
 void plot(int x, int y, uint8_t colour);

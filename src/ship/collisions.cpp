@@ -198,11 +198,11 @@ void update_ship_debris() {
   if (game.debris_timer > kDebrisFrames) return;
   game.debris_timer += 1;
   for (int i = 0; i < kDebrisPieces; ++i) {
-    plot_block_(static_cast<int>(game.debris_x[i]), static_cast<int>(game.debris_y[i]), colour_table[0]);
+    plot_block(static_cast<int>(game.debris_x[i]), static_cast<int>(game.debris_y[i]), colour_table[0]);
     game.debris_x[i] = game.debris_x[i] + game.debris_vx[i];
     game.debris_y[i] = game.debris_y[i] + game.debris_vy[i];
     if (game.debris_timer <= kDebrisFrames) {
-      plot_block_(static_cast<int>(game.debris_x[i]), static_cast<int>(game.debris_y[i]), colour_table[4]);
+      plot_block(static_cast<int>(game.debris_x[i]), static_cast<int>(game.debris_y[i]), colour_table[4]);
     }
   }
 }

@@ -48,7 +48,4 @@ constexpr int32_t kColonist = 26;  // also the icon of the end-of-wave bonus cou
 constexpr int32_t kAward250 = 29;
 constexpr int32_t kAward500 = 32;
 constexpr int32_t kDigits = 35;  // the figures 0 to 9, four to a sprite in 8 x 8 quadrants
-// Splinters and harriers are drawn and hit over rows 1 to 5 of their cell only.
-constexpr int32_t kFirstShort = kSplinter;
-constexpr int32_t kLastShort = kHarrier + 2;
 }  // namespace sprite

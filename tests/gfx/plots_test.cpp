@@ -85,14 +85,12 @@ TEST_F(Plots, BlocksStayInsideRows51To237AndColumns1To319) {
       {1, 51, true},    {318, 236, true}, {0, 100, false},   {319, 100, false},
       {100, 50, false}, {100, 237, false}, {-1, 100, false}, {100, 300, false},
   };
-  for (auto block : {plot_block, plot_block_}) {
-    for (const ClipCase& c : cases) {
-      std::memset(game.frame_buffer, 0, sizeof game.frame_buffer);
-      block(c.x, c.y, 0xFF);
-      std::set<Pixel> expected;
-      if (c.plotted) expected = {{c.x, c.y}, {c.x + 1, c.y}, {c.x, c.y + 1}, {c.x + 1, c.y + 1}};
-      EXPECT_EQ(lit_pixels(), expected) << "x " << c.x << " y " << c.y;
-    }
+  for (const ClipCase& c : cases) {
+    std::memset(game.frame_buffer, 0, sizeof game.frame_buffer);
+    plot_block(c.x, c.y, 0xFF);
+    std::set<Pixel> expected;
+    if (c.plotted) expected = {{c.x, c.y}, {c.x + 1, c.y}, {c.x, c.y + 1}, {c.x + 1, c.y + 1}};
+    EXPECT_EQ(lit_pixels(), expected) << "x " << c.x << " y " << c.y;
   }
 }
 
