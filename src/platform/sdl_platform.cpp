@@ -3,6 +3,11 @@
 
 #include <SDL/SDL.h>
 
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop_fit.h"
 #include "platform/environment.h"
 #include "platform/palette.h"
 
@@ -86,13 +92,62 @@ uint8_t scancode_from_symbol(SDLKey sym) {
   }
 }
 
+// sdl12-compat's settings where the player has not made them (classic SDL
+// ignores them all): crisp pixels, and SDL's own software renderer, as a
+// machine without a GPU would otherwise scale every frame through a software
+// OpenGL at several times the cost.
+void choose_runtime_defaults() {
+  set_env_default("SDL12COMPAT_SCALE_METHOD", "nearest");
+  set_env_default("SDL_RENDER_DRIVER", "software");
+  set_env_default("SDL_FRAMEBUFFER_ACCELERATION", "0");
+}
+
+// sdl12-compat reads its window scale at the mode switch: make it the largest
+// that fits the desktop, unless the player chose one.
+void fit_window_scale_to_desktop() {
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  int scale = info != nullptr ? window_scale_for_desktop(info->current_w, info->current_h)
+                              : window_scale_for_desktop(0, 0);
+  set_env_default("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale).c_str());
+}
+
+#ifndef _WIN32
+// When the X server goes away, Xlib's default handler calls exit, and on
+// sdl12-compat the SDL_Quit run at exit then spins forever on the dead
+// connection. Ours says so in one line and leaves at once. Xlib is reached
+// through the copy SDL already loaded, so nothing else links to it.
+[[noreturn]] int display_lost(void* /*display*/) {
+  static const char kLine[] = "Lost the display: the connection to the X server closed\n";
+  ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)written;
+  _exit(1);
+}
+
+void leave_when_display_lost() {
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using Handler = int (*)(void*);
+  auto set_handler = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set_handler != nullptr) set_handler(display_lost);
+  dlclose(xlib);  // SDL still holds it
+}
+#endif
+
+// Every row of a new surface black, in both buffers of a double-buffered
+// one: the game draws rows 0 to 239 only, and sdl12-compat hands over a
+// 256-row surface with whatever the memory held.
+void clear_surface(SDL_Surface* surface) {
+  SDL_FillRect(surface, nullptr, 0);
+  if ((surface->flags & SDL_DOUBLEBUF) == 0) return;
+  SDL_Flip(surface);
+  SDL_FillRect(surface, nullptr, 0);
+}
+
 class SdlPlatform : public Platform {
  public:
   bool init() override {
-    // A crisp, comfortably large window where the runtime is sdl12-compat;
-    // the player's own settings win. Classic SDL ignores both.
-    set_env_default("SDL12COMPAT_WINDOW_SCALING", "3");
-    set_env_default("SDL12COMPAT_SCALE_METHOD", "nearest");
+    choose_runtime_defaults();
+    bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
     // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
     // like the window's close button; a terminal's Ctrl-C or a kill should
@@ -101,6 +156,17 @@ class SdlPlatform : public Platform {
     std::signal(SIGTERM, SIG_DFL);
     char name[32] = "";
     SDL_VideoDriverName(name, sizeof name);
+    // With no display SDL falls back to drivers that show nothing (or the
+    // game as characters over the terminal): stop, unless the player asked.
+    if (!driver_chosen && shows_no_display(name)) {
+      SDL_Quit();
+      error_ = no_display_reason(std::getenv("DISPLAY"));
+      return false;
+    }
+#ifndef _WIN32
+    if (std::strcmp(name, "x11") == 0) leave_when_display_lost();
+#endif
+    fit_window_scale_to_desktop();
     // On X11 the scancode field is the X keycode: set-1 plus 8. On Windows it
     // is the set-1 code itself. Elsewhere the key symbol is mapped.
     if (std::strcmp(name, "x11") == 0) {
@@ -115,7 +181,7 @@ class SdlPlatform : public Platform {
     return true;
   }
 
-  const char* error() override { return SDL_GetError(); }
+  const char* error() override { return error_.empty() ? SDL_GetError() : error_.c_str(); }
 
   void quit_at_exit() override { atexit(SDL_Quit); }
 
@@ -175,6 +241,7 @@ class SdlPlatform : public Platform {
       current_flags_ = flags;
     }
     put_palette_in_force();
+    clear_surface(screen_);
     return ok;
   }
 
@@ -240,6 +307,7 @@ class SdlPlatform : public Platform {
     wait_for_display_tick();
   }
 
+  std::string error_;  // a failure of our own, where SDL has none to tell
   SDL_AudioSpec spec_{};
   SDL_Surface* screen_ = nullptr;
   VideoMode current_{};

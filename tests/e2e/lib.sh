@@ -22,11 +22,12 @@ zx_fail() {
 }
 
 # A display of our own, so tests never meet each other or a real desktop.
+# zx_start_xvfb [WIDTHxHEIGHT]: its screen size, 1280x1024 unless given.
 zx_start_xvfb() {
   local n
   for n in $(seq $((100 + $$ % 400)) 600); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -noreset -screen 0 1280x1024x24 >"$ZX_TMP/xvfb.log" 2>&1 &
+    Xvfb ":$n" -noreset -screen 0 "${1:-1280x1024}x24" >"$ZX_TMP/xvfb.log" 2>&1 &
     ZX_XVFB_PID=$!
     export DISPLAY=":$n"
     for _ in $(seq 50); do
@@ -36,6 +37,24 @@ zx_start_xvfb() {
     kill "$ZX_XVFB_PID" 2>/dev/null || true
   done
   zx_fail "no Xvfb display"
+}
+
+# Ends our display (and so its window manager), and waits for it to go.
+zx_stop_xvfb() {
+  kill "$ZX_XVFB_PID" 2>/dev/null || true
+  wait "$ZX_XVFB_PID" 2>/dev/null || true
+  ZX_XVFB_PID=""
+}
+
+# A window manager on our display, for full screen as a desktop does it; it
+# ends with the display.
+zx_start_wm() {
+  openbox >"$ZX_TMP/wm.log" 2>&1 &
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  zx_fail "no window manager"
 }
 
 # zx_runtime classic|compat: which SDL 1.2 library the game runs on.
@@ -86,11 +105,27 @@ zx_wait_exit() {
   ZX_PID=""
 }
 
+# zx_stop_game: ends the game with a kill, whatever it was doing.
+zx_stop_game() {
+  kill "$ZX_PID" 2>/dev/null || true
+  wait "$ZX_PID" 2>/dev/null || true
+  ZX_PID=""
+}
+
 # zx_shot FILE: a PNG of the game's window as it is on the screen.
 zx_shot() { xwd -id "$(zx_window)" -silent | convert xwd:- "png:$1"; }
 
 # zx_size FILE: "WIDTHxHEIGHT" of a picture.
 zx_size() { convert "$1" -format '%wx%h' info:; }
+
+# zx_root_shot FILE: a PNG of the whole screen (for full screen modes).
+zx_root_shot() { xwd -root -silent | convert xwd:- "png:$1"; }
+
+# zx_colours FILE GEOMETRY: the distinct colours in a part of a picture
+# (WxH+X+Y), one "#RRGGBB" a line.
+zx_colours() {
+  convert "$1" -crop "$2" +repage -unique-colors -depth 8 txt:- | awk '!/^#/ {print $3}'
+}
 
 # zx_pixel FILE X Y: "R,G,B" of one pixel.
 zx_pixel() {

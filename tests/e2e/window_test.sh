@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The window on both SDL 1.2 runtimes: its scale fitted to the desktop, its
+# icon, and the rows below the game's 240 black in every display mode.
+source "$(dirname "$0")/lib.sh"
+export SDL_AUDIODRIVER=dummy
+
+# expect_window_size SCREEN RUNTIME SIZE: the window opened on a screen of that size.
+expect_window_size() {
+  zx_start_xvfb "$1"
+  zx_runtime "$2"
+  zx_launch
+  zx_window >/dev/null
+  sleep 0.3
+  zx_shot "$ZX_TMP/size.png"
+  [ "$(zx_size "$ZX_TMP/size.png")" = "$3" ] ||
+    zx_fail "$2 on $1${SDL12COMPAT_WINDOW_SCALING:+ with scaling $SDL12COMPAT_WINDOW_SCALING}: window $(zx_size "$ZX_TMP/size.png"), expected $3"
+  zx_stop_game
+  zx_stop_xvfb
+}
+expect_window_size 1366x768 compat 640x480
+expect_window_size 1920x1080 compat 960x720
+expect_window_size 3840x2160 compat 2240x1680
+expect_window_size 1920x1080 classic 320x240
+SDL12COMPAT_WINDOW_SCALING=1 expect_window_size 1920x1080 compat 320x240
+echo "ok: the window fits 90 % of the desktop on sdl12-compat, the player's scale wins, classic opens 320 x 240"
+
+zx_start_xvfb
+
+# sdl12-compat scales through SDL's software renderer unless the player asks
+# for OpenGL, which on a machine without a GPU is Mesa's far dearer software one.
+# uses_opengl: whether the running game has loaded an OpenGL library.
+uses_opengl() { grep -qE '/libGL[X.]' "/proc/$ZX_PID/maps"; }
+zx_runtime compat
+zx_launch
+zx_window >/dev/null
+if uses_opengl; then zx_fail "OpenGL loaded by default"; fi
+zx_stop_game
+SDL_RENDER_DRIVER=opengl zx_launch
+zx_window >/dev/null
+uses_opengl || zx_fail "no OpenGL with SDL_RENDER_DRIVER=opengl"
+zx_stop_game
+echo "ok: software rendering by default, OpenGL when asked for"
+
+# The icon as the window manager reads it from sdl12-compat: 32 x 32 ARGB,
+# transparent around the ship. $1: the window; then X Y ARGB triples.
+expect_icon_pixels() {
+  local icon w=$1; shift
+  icon=$(xprop -id "$w" -notype 32c _NET_WM_ICON | cut -d= -f2 | tr -d ' ' | tr ',' '\n')
+  [ "$(echo "$icon" | head -n 2 | tr '\n' x)" = 32x32x ] || zx_fail "icon size: $(echo "$icon" | head -n 2)"
+  while [ $# -gt 0 ]; do
+    local got
+    got=$(echo "$icon" | sed -n "$((3 + $2 * 32 + $1))p")
+    [ "$got" = "$3" ] || zx_fail "icon pixel ($1,$2): $got, expected $3"
+    shift 3
+  done
+}
+zx_runtime compat
+zx_launch
+# Clear (0,0) and (3,9); the ship's white hull, cyan canopy, red mountains.
+expect_icon_pixels "$(zx_window)" 0 0 0  3 9 0  4 9 4294967295  21 11 4280614911  11 24 4294901760
+zx_stop_game
+zx_runtime classic
+zx_launch
+xprop -id "$(zx_window)" WM_HINTS | grep -q 'bitmap id # of mask for icon' || zx_fail "classic: no icon with a mask"
+zx_stop_game
+# No icon file: no icon, and not a word about it.
+mkdir "$ZX_TMP/no-icon"
+cp "$ZX_BIN" "$(dirname "$ZX_BIN")"/{des,charset}.txt "$ZX_TMP/no-icon/"
+zx_runtime compat
+ZX_BIN="$ZX_TMP/no-icon/zentharax" zx_launch
+w=$(zx_window)
+sleep 0.5
+xprop -id "$w" _NET_WM_ICON | grep -q "not found" || zx_fail "an icon without its file"
+kill -0 "$ZX_PID" || zx_fail "no icon file ended the game"
+zx_stop_game
+[ ! -s "$ZX_TMP/stderr" ] || zx_fail "no icon file: $(cat "$ZX_TMP/stderr")"
+echo "ok: the ship as the window icon on both runtimes; none without its file"
+
+# Rows 240 to 255 of a 320 x 256 surface are never drawn: whatever the screen
+# shows of them, and the bars around the picture, must be black. The screen
+# is 1280 x 1024: full screen, sdl12-compat scales by 4 and classic SDL
+# centres the surface unscaled; the F3 window is scaled 3 or not at all.
+# Full screen fills the screen only under a window manager.
+zx_start_wm
+# expect_black_below RUNTIME WHAT HEIGHT: the picture row 240 and all below it.
+expect_black_below() {
+  local runtime=$1 what=$2 height=$3 file="$ZX_TMP/$1-$2.png" scale=1 left=0 top=0 blue
+  if [ "$what" = F3 ]; then
+    [ "$runtime" = compat ] && scale=3
+    zx_shot "$file"
+  else
+    [ "$runtime" = compat ] && scale=4
+    left=$(((1280 - 320 * scale) / 2))
+    top=$(((1024 - height * scale) / 2))
+    zx_root_shot "$file"
+  fi
+  # The scanner's blue divider (row 50) shows the game is on the screen there.
+  blue=$(zx_colours "$file" "1x1+$((left + 100 * scale))+$((top + 50 * scale))")
+  [ "$blue" = "#0000FF" ] || zx_fail "$runtime $what: no divider at row 50 ($blue)"
+  [ "$(zx_colours "$file" "+0+$((top + 240 * scale))")" = "#000000" ] ||
+    zx_fail "$runtime $what: not black from row 240 down: $(zx_colours "$file" "+0+$((top + 240 * scale))" | head -n 5 | tr '\n' ' ')"
+}
+for runtime in classic compat; do
+  zx_runtime "$runtime"
+  zx_launch
+  sleep 1.2
+  zx_key Return  # from the start screen into full screen 320 x 256
+  sleep 0.3
+  zx_key space   # the title screen: into play, where the world scrolls
+  for step in Enter F2 F1 F3 F1 F3; do
+    [ "$step" = Enter ] || zx_key "$step"
+    height=256
+    [ "$step" = F2 ] && height=240
+    for shot in 1 2; do
+      sleep 0.4
+      expect_black_below "$runtime" "$step" "$height"
+    done
+  done
+  zx_stop_game
+  echo "ok: $runtime: black below row 240 after Enter, F2, F1 and F3"
+done
