@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The real game's running cost under Xvfb on classic SDL 1.2 with disk audio:
-# 20 s of scripted play, then 10 s paused. Passes per second are read from
-# outside, from the score's colour, which steps every 16 passes; CPU share and
-# peak memory from /proc. The same figures for our minimal SDL program that
-# only flips a 320x240 8-bit surface at 60 Hz give the floor and the ratios.
-# usage: tools/running_cost.sh build/zentharax build/zentharax-flip-floor
+# The real game's running cost under Xvfb with disk audio: 20 s of scripted
+# play, then 10 s paused. Passes per second are read from outside, from the
+# score's colour, which steps every 16 passes; CPU share and peak memory from
+# /proc. The same figures for our minimal SDL program that only flips a
+# 320x240 8-bit surface at 60 Hz give the floor and the ratios. On
+# sdl12-compat both ways of scaling the 3x window are measured: the game's
+# default, SDL's software renderer, and OpenGL (on this machine Mesa's
+# software OpenGL, as on any machine without a GPU).
+# usage: [ZX_RUNTIME=compat] tools/running_cost.sh build/zentharax build/zentharax-flip-floor
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 FLOOR=$(realpath "${2:?the flip-floor binary}")
 zx_start_xvfb
-zx_runtime "${ZX_RUNTIME:-classic}"  # ZX_RUNTIME=compat measures on sdl12-compat
+zx_runtime "${ZX_RUNTIME:-classic}"
 # The game and the floor in the same window size (sdl12-compat scales both).
 export SDL12COMPAT_WINDOW_SCALING=${SDL12COMPAT_WINDOW_SCALING:-3} SDL12COMPAT_SCALE_METHOD=nearest
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$ZX_TMP/audio.raw" SDL_DISKAUDIODELAY=46
@@ -53,38 +56,54 @@ fly() {
 }
 rest() { :; }
 
-zx_launch
-window=$(zx_window)
-sleep 1
-zx_shot "$ZX_TMP/size.png"
-ZX_SCALE=$(( $(convert "$ZX_TMP/size.png" -format %w info:) / 320 ))
-zx_key c
-sleep 0.5
-zx_key space
-sleep 0.5
-zx_keydown Shift_R
-read -r play_pps play_cpu < <(measure "$window" 20 fly)
-zx_keyup Shift_R
-zx_key p
-read -r rest_pps rest_cpu < <(measure "$window" 10 rest)
-game_rss=$(awk '/VmHWM/ {print $2}' "/proc/$ZX_PID/status")
-zx_keydown Escape
-zx_wait_exit 10
-# Let go of Escape: sdl12-compat reports keys held when a window opens.
-xdotool keyup Escape 2>/dev/null || true
+# cost_of LABEL GAME_SETTINGS FLOOR_SETTINGS: the game and then the floor,
+# each with its own VAR=VALUE settings exported ("" for none).
+cost_of() (
+  # shellcheck disable=SC2086  # one setting a word
+  [ -z "$2" ] || export $2
+  zx_launch
+  window=$(zx_window)
+  sleep 1
+  zx_shot "$ZX_TMP/size.png"
+  ZX_SCALE=$(( $(convert "$ZX_TMP/size.png" -format %w info:) / 320 ))
+  zx_key c
+  sleep 0.5
+  zx_key space
+  sleep 0.5
+  zx_keydown Shift_R
+  read -r play_pps play_cpu < <(measure "$window" 20 fly)
+  zx_keyup Shift_R
+  zx_key p
+  read -r rest_pps rest_cpu < <(measure "$window" 10 rest)
+  game_rss=$(awk '/VmHWM/ {print $2}' "/proc/$ZX_PID/status")
+  zx_keydown Escape
+  zx_wait_exit 10
+  # Let go of Escape: sdl12-compat reports keys held when a window opens.
+  xdotool keyup Escape 2>/dev/null || true
 
-"$FLOOR" >/dev/null 2>&1 &
-floor_pid=$!
-sleep 1
-f0=$(cpu_ticks "$floor_pid")
-sleep 10
-f1=$(cpu_ticks "$floor_pid")
-floor_cpu=$(echo "scale=1; ($f1 - $f0) * 100 / $hz / 10" | bc)
-floor_rss=$(awk '/VmHWM/ {print $2}' "/proc/$floor_pid/status")
-kill "$floor_pid"
+  # shellcheck disable=SC2086
+  [ -z "$3" ] || export $3
+  "$FLOOR" >/dev/null 2>&1 &
+  floor_pid=$!
+  sleep 1
+  f0=$(cpu_ticks "$floor_pid")
+  sleep 10
+  f1=$(cpu_ticks "$floor_pid")
+  floor_cpu=$(echo "scale=1; ($f1 - $f0) * 100 / $hz / 10" | bc)
+  floor_rss=$(awk '/VmHWM/ {print $2}' "/proc/$floor_pid/status")
+  kill "$floor_pid"
 
-echo "game in play:  $play_pps passes/s, $play_cpu % of one core"
-echo "game paused:   $rest_pps passes/s, $rest_cpu % of one core"
-echo "game peak memory: $game_rss kB"
-echo "flip floor:    $floor_cpu % of one core, peak memory $floor_rss kB"
-echo "ratios to the floor: CPU in play $(echo "scale=2; $play_cpu / $floor_cpu" | bc)x, memory $(echo "scale=2; $game_rss / $floor_rss" | bc)x"
+  echo "== $1"
+  echo "game in play:  $play_pps passes/s, $play_cpu % of one core"
+  echo "game paused:   $rest_pps passes/s, $rest_cpu % of one core"
+  echo "game peak memory: $game_rss kB"
+  echo "flip floor:    $floor_cpu % of one core, peak memory $floor_rss kB"
+  echo "ratios to the floor: CPU in play $(echo "scale=2; $play_cpu / $floor_cpu" | bc)x, memory $(echo "scale=2; $game_rss / $floor_rss" | bc)x"
+)
+
+# The game chooses its renderer itself; the floor is told the same.
+cost_of "$ZX_RUNTIME, default" "" "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0"
+if [ "$ZX_RUNTIME" = compat ]; then
+  opengl="SDL_RENDER_DRIVER=opengl"
+  cost_of "$ZX_RUNTIME, OpenGL" "$opengl" "$opengl"
+fi
