@@ -60,3 +60,13 @@ zx_wait_exit 10
 grep -q "^Couldn't open audio: " "$ZX_TMP/stderr" || zx_fail "unwritable audio: $(cat "$ZX_TMP/stderr")"
 if xdotool search --name '^ZENTHARAX$' >/dev/null 2>&1; then zx_fail "a window opened without audio"; fi
 echo "ok: failed audio gives status 255, its message and no window"
+
+# script/play adds how to play without sound after the game's own line.
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+status=0
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/dir/audio.raw "$repo/script/play" >/dev/null 2>"$ZX_TMP/play.err" || status=$?
+[ "$status" = 255 ] || zx_fail "script/play without audio: status $status"
+[ "$(tail -n 1 "$ZX_TMP/play.err")" = "script/play: to play without sound: SDL_AUDIODRIVER=dummy script/play" ] ||
+  zx_fail "script/play without audio: $(cat "$ZX_TMP/play.err")"
+grep -c "^Couldn't open audio: " "$ZX_TMP/play.err" | grep -qx 1 || zx_fail "script/play: the game's line is not there once"
+echo "ok: script/play says how to play without sound after status 255"
