@@ -20,6 +20,10 @@ ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
   for (int sprite = 0; sprite < kSpriteCount; ++sprite) {
     for (int r = 0; r < kSpriteLines; ++r) {
       auto line = lines.next();
+      // The separator is read and ignored, so a file whose last one is
+      // missing (an editor that strips a trailing blank line) still loads.
+      bool last_separator = sprite == kSpriteCount - 1 && r == kSpriteSide;
+      if (!line && last_separator) break;
       if (!line) {
         return {DataFileProblem{lines.number() + 1,
                                 "the file ends here, but 680 lines are needed (40 sprites of 17 lines)"},

@@ -53,6 +53,19 @@ TEST(SpriteFile, LastLineNeedsNoLineEnd) {
   EXPECT_FALSE(parse_sprite_sheet(text, sheet.data()).error);
 }
 
+// An editor that strips the trailing blank line leaves the last separator
+// out: 679 lines, with or without the last line end.
+TEST(SpriteFile, TheLastSeparatorMayBeMissing) {
+  auto lines = split_lines(sheet_text(every_index));
+  lines.pop_back();
+  for (std::string text : {joined_lines(lines), joined_lines(lines).substr(0, joined_lines(lines).size() - 1)}) {
+    auto sheet = sheet_bytes();
+    ParseOutcome outcome = parse_sprite_sheet(text, sheet.data());
+    ASSERT_FALSE(outcome.error) << outcome.error->what;
+    EXPECT_EQ(sheet[39 * 256 + 15 * 16 + 15], colour_table[(39 + 15 + 15) % 16]);
+  }
+}
+
 struct BadSheet {
   const char* name;
   std::function<std::string(std::vector<std::string>)> damage;
@@ -77,12 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadSheet{"Empty", [](auto) { return std::string(); }, 1,
                  "the file ends here, but 680 lines are needed (40 sprites of 17 lines)"},
-        BadSheet{"EndsBeforeTheLastSeparator",
+        BadSheet{"EndsBeforeTheLastPixelLine",
                  [](auto lines) {
-                   lines.pop_back();
+                   lines.resize(679 - 1);
                    return joined_lines(lines);
                  },
-                 680, "the file ends here, but 680 lines are needed (40 sprites of 17 lines)"},
+                 679, "the file ends here, but 680 lines are needed (40 sprites of 17 lines)"},
+        BadSheet{"EndsBeforeAnEarlierSeparator",
+                 [](auto lines) {
+                   lines.resize(17 * 39 - 1);
+                   return joined_lines(lines);
+                 },
+                 17 * 39, "the file ends here, but 680 lines are needed (40 sprites of 17 lines)"},
         BadSheet{"EndsMidSprite",
                  [](auto lines) {
                    lines.resize(100);
