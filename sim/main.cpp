@@ -1,8 +1,8 @@
 // zentharax-sim: the whole program, headless, on the fake platform, for a
 // number of passes, with key events from a seeded monkey, a script or the
 // bot, or replaying a recorded run. It checks the game's invariants after
-// every pass and prints fingerprints of the state and the frame; the same
-// input gives the same lines everywhere.
+// every pass and prints fingerprints of the state, the frame and every sound
+// sample made so far; the same input gives the same lines everywhere.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +81,7 @@ struct Run {
   std::FILE* record_keys = nullptr;
   bool edges_done = false;
   std::string failure;
+  uint64_t sound = kFingerprintStart;  // every sample the audio callback made
 };
 
 // The far end of a long game, reached at once: a late wave, a score about to
@@ -94,8 +95,14 @@ void jump_to_the_edges() {
   game.smart_bombs = 12;
 }
 
-void print_fingerprints(const char* label, long pass) {
-  std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 "\n", label, pass, hash_game_state(), hash_frame());
+void print_fingerprints(const Run& run, const char* label, long pass) {
+  std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 "\n", label, pass,
+              hash_game_state(), hash_frame(), run.sound);
+}
+
+void after_audio(const uint8_t* samples, int count, void* context) {
+  auto* run = static_cast<Run*>(context);
+  run->sound = hash_bytes(samples, static_cast<size_t>(count), run->sound);
 }
 
 // After each poll: check the pass that just ran, report, and hand out the
@@ -111,7 +118,7 @@ void after_poll(int poll, void* context) {
     run->edges_done = true;
   }
   if (run->options.stats) run->stats.after_pass();
-  if (run->options.every > 0 && poll > 0 && poll % run->options.every == 0) print_fingerprints("pass", poll);
+  if (run->options.every > 0 && poll > 0 && poll % run->options.every == 0) print_fingerprints(*run, "pass", poll);
   if (!run->options.replay.empty()) return;  // the keys come from the recording
   int next = poll + 1;
   if (next >= run->options.passes) {
@@ -224,24 +231,26 @@ int rollback_check(Run& run) {
   saved_synth = synth;
   FakePlatform saved_fake = run.fake;
   Monkey saved_monkey = run.monkey;
+  uint64_t saved_sound = run.sound;
 
   std::vector<uint64_t> first;
   for (int i = 0; i < kReplayPasses; ++i) {
     monkey_pass(run);
-    first.push_back(hash_game_state() ^ hash_frame());
+    first.push_back(hash_game_state() ^ hash_frame() ^ run.sound);
   }
   game = saved_game;
   synth = saved_synth;
   run.fake = saved_fake;
   run.monkey = saved_monkey;
+  run.sound = saved_sound;
   for (int i = 0; i < kReplayPasses; ++i) {
     monkey_pass(run);
-    if ((hash_game_state() ^ hash_frame()) != first[i]) {
+    if ((hash_game_state() ^ hash_frame() ^ run.sound) != first[i]) {
       std::fprintf(stderr, "zentharax-sim: rollback: pass %d after the restore differs from its first run\n", i);
       return 1;
     }
   }
-  print_fingerprints("rollback ok", run.options.passes + kReplayPasses);
+  print_fingerprints(run, "rollback ok", run.options.passes + kReplayPasses);
   return 0;
 }
 
@@ -271,6 +280,8 @@ int main(int argc, char** argv) {
   run.monkey = Monkey(run.options.seed, run.options.escape);
   run.fake.log_calls = false;
   run.fake.drive_audio = true;
+  run.fake.after_audio = after_audio;
+  run.fake.after_audio_context = &run;
   if (run.options.rollback) return rollback_check(run);
   run.fake.after_poll = after_poll;
   run.fake.after_poll_context = &run;
@@ -295,7 +306,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zentharax-sim: %s: cannot be written\n", run.options.record_keys.c_str());
     return 1;
   }
-  print_fingerprints("final", run.fake.polls);
+  print_fingerprints(run, "final", run.fake.polls);
   for (const std::string& start : sounds.starts) std::printf("%s\n", start.c_str());
   if (run.options.stats) run.stats.print(stdout);
   if (!run.failure.empty()) {

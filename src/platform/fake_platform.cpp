@@ -79,6 +79,7 @@ void FakePlatform::run_audio_until_now() {
   // Buffer n is due once n + 1 buffers' worth of time has passed.
   while ((audio_buffers_ + 1) * samples * 1000000 / audio->frequency <= clock_us_ - audio_start_us_) {
     audio->callback(audio->user_data, audio_buffer_.data(), samples);
+    if (after_audio) after_audio(audio_buffer_.data(), samples, after_audio_context);
     ++audio_buffers_;
   }
 }

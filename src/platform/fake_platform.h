@@ -54,6 +54,9 @@ class FakePlatform : public Platform {
   // game state between passes or stop the run.
   void (*after_poll)(int poll, void* context) = nullptr;
   void* after_poll_context = nullptr;
+  // Called with every buffer the driven audio callback filled, in order.
+  void (*after_audio)(const uint8_t* samples, int count, void* context) = nullptr;
+  void* after_audio_context = nullptr;
 
   // Platform
   bool init() override;

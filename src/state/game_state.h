@@ -73,7 +73,6 @@ struct GameState {
   uint8_t sprite_sheet[kSpriteCount * kSpriteBytes];
   int32_t sprite_top_row[kSpriteCount];
   int32_t sprite_bottom_row[kSpriteCount];
-  char line_buffer[1024];
   uint8_t font_glyphs[kGlyphCount * kGlyphBytes];
   int32_t text_col;
   int32_t text_row;
@@ -190,6 +189,6 @@ struct GameState {
 
 extern GameState game;
 
-// Back to the program-start values, padding bytes included, so that the state's
-// bytes (hashed by the simulator) depend on nothing but the game.
+// Back to the program-start values, padding bytes included, so that a record
+// compares byte for byte with a fresh one.
 void reset_game_state();

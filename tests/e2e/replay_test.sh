@@ -61,7 +61,10 @@ echo "ok: recorded $(wc -l <"$RUN") lines, $(wc -c <"$RUN") bytes ($(grep -c ' c
 # --- The simulator replays it headlessly to the same fingerprints.
 "$SIM" --replay "$RUN" --stats >"$ZX_TMP/sim.out" 2>"$ZX_TMP/sim.err" \
   || zx_fail "simulator replay failed: $(cat "$ZX_TMP/sim.err")"
-sim_final=$(grep '^final ' "$ZX_TMP/sim.out")
+# The window's sound is made on the device's own schedule, so a recording
+# carries the state and frame fingerprints only: the simulator's sound one is
+# left out of the comparison.
+sim_final=$(grep '^final ' "$ZX_TMP/sim.out" | sed 's/ sound [0-9a-f]*$//')
 [ "$sim_final" = "$recorded_final" ] || zx_fail "simulator: $sim_final, window recorded: $recorded_final"
 echo "ok: simulator replay gives $sim_final"
 grep -E '^(shots|awards)' "$ZX_TMP/sim.out" | sed 's/^/   /'
