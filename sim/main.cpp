@@ -4,6 +4,7 @@
 // every pass and prints fingerprints of the state, the frame and every sound
 // sample made so far; the same input gives the same lines everywhere.
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,7 @@ void after_poll(int poll, void* context) {
   auto* run = static_cast<Run*>(context);
   if (run->failure.empty()) {
     std::string broken = check_invariants();
+    if (broken.empty()) broken = run->fake.audio_fault;
     if (!broken.empty()) run->failure = "pass " + std::to_string(poll) + ": " + broken;
   }
   if (run->options.edges && !run->edges_done && game.next_bonus_score != 0) {
@@ -281,6 +283,8 @@ int main(int argc, char** argv) {
   run.fake.log_calls = false;
   run.fake.drive_audio = true;
   run.fake.after_audio = after_audio;
+  // What the callback plays changes only under the audio lock.
+  run.fake.guard_audio_state(&synth.voices, offsetof(SynthState, sample_data) - offsetof(SynthState, voices));
   run.fake.after_audio_context = &run;
   if (run.options.rollback) return rollback_check(run);
   run.fake.after_poll = after_poll;

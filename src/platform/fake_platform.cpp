@@ -32,11 +32,36 @@ void FakePlatform::close_audio() {
 }
 
 void FakePlatform::lock_audio() {
+  if (lock_depth == 0) check_audio_state();
   ++lock_depth;
   ++locks_taken;
 }
 
-void FakePlatform::unlock_audio() { --lock_depth; }
+void FakePlatform::unlock_audio() {
+  --lock_depth;
+  if (lock_depth == 0) snapshot_audio_state();
+}
+
+void FakePlatform::guard_audio_state(const void* data, size_t size) {
+  guarded_ = static_cast<const uint8_t*>(data);
+  guarded_copy_.resize(size);
+  snapshot_audio_state();
+}
+
+void FakePlatform::snapshot_audio_state() {
+  if (guarded_ != nullptr) std::memcpy(guarded_copy_.data(), guarded_, guarded_copy_.size());
+}
+
+void FakePlatform::check_audio_state() {
+  if (guarded_ == nullptr || !audio_fault.empty()) return;
+  if (std::memcmp(guarded_copy_.data(), guarded_, guarded_copy_.size()) == 0) return;
+  for (size_t i = 0; i < guarded_copy_.size(); ++i) {
+    if (guarded_copy_[i] != guarded_[i]) {
+      audio_fault = "byte " + std::to_string(i) + " of the audio state changed without the audio lock";
+      break;
+    }
+  }
+}
 
 bool FakePlatform::set_video_mode(const VideoMode& mode) {
   note("set_video_mode " + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
@@ -78,7 +103,9 @@ void FakePlatform::run_audio_until_now() {
   audio_buffer_.resize(static_cast<size_t>(samples));
   // Buffer n is due once n + 1 buffers' worth of time has passed.
   while ((audio_buffers_ + 1) * samples * 1000000 / audio->frequency <= clock_us_ - audio_start_us_) {
+    check_audio_state();
     audio->callback(audio->user_data, audio_buffer_.data(), samples);
+    snapshot_audio_state();
     if (after_audio) after_audio(audio_buffer_.data(), samples, after_audio_context);
     ++audio_buffers_;
   }

@@ -27,6 +27,14 @@ class FakePlatform : public Platform {
   // voices age as they would on a real device.
   bool drive_audio = false;
 
+  // Watches these bytes (the voices the audio callback plays): a change made
+  // while the audio lock is not held, seen at the next lock, driven callback
+  // or check_audio_state, is a fault. On a device the callback could see
+  // half of such an update.
+  void guard_audio_state(const void* data, size_t size);
+  void check_audio_state();
+  std::string audio_fault;  // the first unlocked change seen, "" if none
+
   // Key events handed out in the poll with that number (0 is the first poll).
   void press(int poll, uint8_t scancode) { script_[poll].push_back({scancode, true}); }
   void release(int poll, uint8_t scancode) { script_[poll].push_back({scancode, false}); }
@@ -87,6 +95,10 @@ class FakePlatform : public Platform {
     if (log_calls) calls.push_back(std::move(call));
   }
 
+  void snapshot_audio_state();
+
+  const uint8_t* guarded_ = nullptr;
+  std::vector<uint8_t> guarded_copy_;
   std::map<int, std::vector<KeyEvent>> script_;
   size_t next_event_ = 0;
   int video_calls_ = 0;

@@ -86,7 +86,7 @@ TEST_P(AwardSound, AlternatingNotesFor500MsThenSilenceTo600) {
   std::vector<Note> heard;
   Note last{0, 0, 0.0f, 0.0f};
   for (int ms = 0; ms < 700; ms += 10) {
-    if (ms == 600) synth.voices[1].level = 99;  // from 600 ms on nothing touches it
+    if (ms == 600) on_audio_thread([] { synth.voices[1].level = 99; });  // from 600 ms on nothing touches it
     update_awards();
     const SynthVoice& v = synth.voices[1];
     Note now{ms, v.level, v.frequency, v.slide};
@@ -135,7 +135,7 @@ TEST_F(AwardNotes, DuringAPauseTheSoundRunsOutButTheAwardStays) {
   advance_ms(5);
   update_awards();
   ASSERT_EQ(synth.voices[1].frequency, 24.0f);
-  synth.voices[1].level = 0;  // the note has died away on the audio thread
+  on_audio_thread([] { synth.voices[1].level = 0; });  // the note has died away on the audio thread
   advance_ms(3000);           // paused: no game steps
   update_awards();
   EXPECT_EQ(game.award_active[0], 1);
@@ -163,7 +163,7 @@ TEST_F(Awards, OneExtraShipAndBombPerThresholdAtMostOnePerFrame) {
     game.next_bonus_score = k.next_bonus;
     game.lives = 3;
     game.smart_bombs = 3;
-    synth.sample_playing = 0;
+    on_audio_thread([] { synth.sample_playing = 0; });
     if (k.kind) start_award(k.kind, 10, 100, 1);
     std::vector<int> lives;
     for (size_t f = 0; f < k.lives_per_frame.size(); ++f) {

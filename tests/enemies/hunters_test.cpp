@@ -145,8 +145,10 @@ TEST_F(Hunters, TheAlertSoundsEachTimeAHunterComesIntoView) {
   } steps[] = {{150, true}, {140, false}, {315, false}, {305, true}, {1599, false}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.x);
-    synth.sample_playing = 0;
-    synth.sample_pos = -1;
+    on_audio_thread([] {
+      synth.sample_playing = 0;
+      synth.sample_pos = -1;
+    });
     h.x = s.x;
     steer_hunters();
     EXPECT_EQ(synth.sample_playing, s.alert ? 1 : 0);

@@ -305,8 +305,10 @@ TEST_F(GameSetUp, NewGameStartsOverWhateverTheGameWasDoing) {
   game.siren_timer = 9;
   game.debris_timer = 999;
   game.next_particle = 13;
-  synth.voices[1] = SynthVoice{};
-  synth.voices[2] = SynthVoice{};
+  on_audio_thread([] {
+    synth.voices[1] = SynthVoice{};
+    synth.voices[2] = SynthVoice{};
+  });
 
   new_game();
 

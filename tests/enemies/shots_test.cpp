@@ -221,9 +221,11 @@ TEST_F(EnemyShots, TheShotsCueSoundsOnlyOnASilentNoiseVoice) {
   EXPECT_EQ(synth.voices[0].frequency, 250.0f);
   EXPECT_EQ(synth.voices[0].duration, 2.0f);
   // A laser or explosion sounding on the noise voice is not cut short.
-  synth.voices[0] = SynthVoice{};
-  synth.voices[0].level = 3;
-  synth.voices[0].frequency = 100.0f;
+  on_audio_thread([] {
+    synth.voices[0] = SynthVoice{};
+    synth.voices[0].level = 3;
+    synth.voices[0].frequency = 100.0f;
+  });
   fire_enemy_shot(10);
   EXPECT_EQ(synth.voices[0].level, 3);
   EXPECT_EQ(synth.voices[0].frequency, 100.0f);

@@ -35,7 +35,7 @@ class Siren : public FreshGame {
     for (int frame = first; frame <= last; ++frame) {
       for (int s : starts)
         if (s == frame) start_siren();
-      synth.voices[2].duration = -1.0f;  // a marker: any new note replaces it
+      on_audio_thread([] { synth.voices[2].duration = -1.0f; });  // a marker: any new note replaces it
       update_siren();
       const SynthVoice& v = synth.voices[2];
       if (v.duration != -1.0f) notes.push_back({frame, v.level, v.frequency, v.slide, v.duration});
@@ -87,7 +87,7 @@ TEST_F(Siren, StartsOnceTheNewGameNoteHasRunOut) {
   init_game();
   new_game();
   uint8_t buffer[1024];
-  for (int call = 0; call < 50; ++call) audio_callback(&synth, buffer, 1024);
+  for (int call = 0; call < 50; ++call) on_audio_thread([&] { audio_callback(&synth, buffer, 1024); });
   ASSERT_EQ(synth.voices[2].level, 0);
   EXPECT_EQ(frames(1, 110, {1}), siren_notes(1));
 }

@@ -22,7 +22,7 @@ class SynthCallback : public FreshGame {
   // One callback of `length` samples, as signed values.
   std::vector<int> run(int length = kBuffer) {
     std::vector<uint8_t> stream(static_cast<size_t>(length), 0xAA);
-    audio_callback(&synth, stream.data(), length);
+    on_audio_thread([&] { audio_callback(&synth, stream.data(), length); });
     std::vector<int> out(stream.begin(), stream.end());
     for (int& s : out) s = static_cast<int8_t>(s);
     return out;
@@ -261,7 +261,7 @@ TEST_F(SynthCallback, TheNewGameChordHasItsAmplitudeAndSignChangeSpacing) {
   EXPECT_TRUE(silent(run()));
 
   for (auto [voice, frequency] : {std::pair{1, 15.0f}, std::pair{2, 15.03f}}) {
-    std::memset(&synth.voices, 0, sizeof synth.voices);
+    on_audio_thread([] { std::memset(&synth.voices, 0, sizeof synth.voices); });
     start(voice, 7, frequency, 50.0f);
     std::vector<int> flips;
     int index = 0, previous = 28;

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/display_modes.h"
 #include "platform/fake_platform.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
+
+// What the audio callback plays, voices and the sample player: the game
+// changes it only under the audio lock.
+inline void guard_voices(FakePlatform& fake) {
+  fake.guard_audio_state(&synth.voices, offsetof(SynthState, sample_data) - offsetof(SynthState, voices));
+}
 
 class FreshGame : public testing::Test {
  protected:
@@ -22,8 +29,26 @@ class FreshGame : public testing::Test {
     std::memset(&synth, 0, sizeof synth);
     synth.voice_count = 3;
     synth.master_level = 4.0f;
+    guard_voices(fake);
   }
-  void TearDown() override { set_platform(nullptr); }
+  // A change the audio thread makes (a callback, a voice dying away), or that
+  // a test arranges in its place: under the lock, as the device holds it
+  // around every callback.
+  template <typename Change>
+  static void on_audio_thread(Change change) {
+    platform().lock_audio();
+    change();
+    platform().unlock_audio();
+  }
+
+  // A test that puts another platform in place watches the lock its own way.
+  void TearDown() override {
+    if (&platform() == &fake) {
+      fake.check_audio_state();
+      EXPECT_EQ(fake.audio_fault, "");
+    }
+    set_platform(nullptr);
+  }
 
   FakePlatform fake;
 };

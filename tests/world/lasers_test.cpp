@@ -197,8 +197,10 @@ TEST_F(Lasers, ALeftMovingHeadAtColumn0IsDrawnFromColumn0) {
 }
 
 TEST_F(Lasers, TheShotSoundsOnTheNoiseVoice) {
-  synth.voices[0].level = 3;
-  synth.voices[0].frequency = 999.0f;
+  on_audio_thread([] {
+    synth.voices[0].level = 3;
+    synth.voices[0].frequency = 999.0f;
+  });
   fire_from(50.0f, 1);
   const SynthVoice& noise = synth.voices[0];
   EXPECT_EQ(noise.level, 20 * 4) << "level 20 at the master level 4";
