@@ -7,6 +7,8 @@
 #include "enemies/setup.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
+#include "sound/siren.h"
+#include "sound/synth.h"
 #include "support/fresh_game.h"
 
 namespace {
@@ -71,6 +73,54 @@ TEST_F(MainLoop, FrozenPassesSkipTheGameStepsButStillPresentAndPoll) {
   EXPECT_EQ(passes(5), 5);
   EXPECT_EQ(game.frame_counter, counter);
   EXPECT_EQ(fake.polls, polls + 5);
+}
+
+// A pause freezes the game steps only: the status line is drawn and the
+// siren steps on in every pass, 100 of them from its start to its end note.
+TEST_F(MainLoop, TheStatusLineAndTheSirenRunFrozenOrNot) {
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    on_audio_thread([] { synth.voices[2] = SynthVoice{}; });  // the new-game note has run out
+    game.paused = paused ? 1 : 0;
+    start_siren();
+    ASSERT_EQ(game.siren_timer, 100);
+    int status_before = game.status_counter;
+    passes(99);
+    EXPECT_EQ(game.status_counter, status_before + 99);
+    EXPECT_EQ(game.siren_timer, 1);
+    EXPECT_NE(synth.voices[2].level, 0);
+    passes(1);
+    EXPECT_EQ(game.game_frozen, paused ? 1 : 0);
+    EXPECT_EQ(game.siren_timer, 0);
+    EXPECT_EQ(synth.voices[2].level, 0);  // the end note: level 0, 40, 1
+    EXPECT_EQ(synth.voices[2].frequency, 40.0f);
+    EXPECT_EQ(synth.voices[2].duration, 1.0f);
+  }
+}
+
+// In hyperspace the ship cannot be hit, and its debris flies on.
+TEST_F(MainLoop, HyperspaceSkipsTheCollisionTestButNotTheDebris) {
+  for (int timer : {0, 20}) {
+    SCOPED_TRACE(timer);
+    new_game();
+    game.hyperspace_timer = timer;
+    ObjectSlot& abductor = game.object_table[kFirstAbductor];
+    abductor.active = 1;
+    abductor.sprite = 8;
+    abductor.x = game.ship_x;
+    abductor.y = game.ship_y;
+    game.debris_timer = 0;
+    game.debris_x[0] = 100.0f;
+    game.debris_y[0] = 120.0f;
+    game.debris_vx[0] = 1.5f;
+    game.debris_vy[0] = -0.5f;
+    passes(1);
+    EXPECT_EQ(game.ship_destroyed, timer == 0 ? 1 : 0);
+    EXPECT_EQ(abductor.active, timer == 0 ? 0 : 1);
+    EXPECT_EQ(game.debris_timer, 1);
+    EXPECT_EQ(game.debris_x[0], 101.5f);
+    EXPECT_EQ(game.debris_y[0], 119.5f);
+  }
 }
 
 TEST_F(MainLoop, SpeedModeOneFrozenOnAnOddCountPresentsNothingYetRunsBounded) {

@@ -170,25 +170,32 @@ TEST(Program, IntroLastsAboutHalfASecondAtTheDisplaysRhythm) {
 }
 
 TEST(Program, DisplayModeKeysDuringTheIntroApplyInOrder) {
+  // Width, height, full screen, double-buffered: the figures themselves, not
+  // the game's constants, so a key switched to another mode fails here.
+  const VideoMode start{320, 240, false, true};
+  const VideoMode f1{320, 256, true, true};
+  const VideoMode f2{320, 240, true, true};
+  const VideoMode f3{320, 256, false, false};
+  const VideoMode shutdown{320, 256, false, false};
   struct Case {
     std::vector<int> keys;
     std::vector<VideoMode> switches;
   };
   const Case cases[] = {
-      {{key::kF1}, {kF1Mode}},
-      {{key::kF2}, {kF2Mode}},
-      {{key::kF3}, {kF3Mode}},
-      {{key::kF3, key::kF1}, {kF1Mode, kF3Mode}},  // F1 first, F3 last wins
-      {{key::kF2, key::kF1, key::kF3}, {kF1Mode, kF2Mode, kF3Mode}},
+      {{59}, {f1}},
+      {{60}, {f2}},
+      {{61}, {f3}},
+      {{61, 59}, {f1, f3}},  // F1 first, F3 last wins
+      {{60, 59, 61}, {f1, f2, f3}},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
     for (int k : c.keys) fake.tap(5, static_cast<uint8_t>(k));
     quit_after_intro(fake);
     run(fake);
-    std::vector<VideoMode> expected = {kStartupMode};
+    std::vector<VideoMode> expected = {start};
     expected.insert(expected.end(), c.switches.begin(), c.switches.end());
-    expected.push_back(kShutdownMode);
+    expected.push_back(shutdown);
     EXPECT_EQ(fake.modes, expected) << "first key " << c.keys[0];
   }
 }

@@ -227,6 +227,9 @@ TEST_P(Falls, SafeBelowAFallSpeedOf08FatalAbove) {
     EXPECT_EQ(live_awards(), 0);
     EXPECT_EQ(live_particles(), 8);
     EXPECT_EQ(game.particle_colour[0], colour_table[11]);
+    // At the middle of the colonist where it passed the ground: x + 8, y + 4.
+    EXPECT_EQ(game.particle_x[0], 208.0f);
+    EXPECT_EQ(game.particle_y[0], c.y + 4.0f);
   }
 }
 
@@ -258,6 +261,9 @@ TEST_P(CatchBox, StrictlyInsideEightEitherWayAndZeroToElevenBelow) {
     EXPECT_EQ(game.award_sprite[0], 32);
     EXPECT_EQ(game.award_x[0], 100);  // where it was caught
     EXPECT_EQ(game.award_y[0], 150);
+    // The catch's sound is tone 2: notes of 36 and 24.
+    EXPECT_EQ(game.award_pitch_base, 30.0f);
+    EXPECT_EQ(game.award_pitch_step, 1.5f);
     // Then carried at once: two columns behind the nose, nine rows below.
     EXPECT_EQ(c.x, game.ship_x - 2);
     EXPECT_EQ(c.y, game.ship_y + 9);

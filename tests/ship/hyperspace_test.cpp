@@ -169,6 +169,13 @@ TEST_F(SmartBomb, DestroysWhatIsOnTheScreenFromX0To304) {
   EXPECT_EQ(game.smart_bombs, 2);
   EXPECT_EQ(game.flash_timer, 2);
   EXPECT_EQ(game.flash_colour, colour_table[15]);
+  // Each explosion at the middle of its object, x + 8 and y + 4, in slot
+  // order: slot 10 at x 0 first, then slot 11 at x 304.
+  EXPECT_EQ(game.particle_x[0], 8.0f);
+  EXPECT_EQ(game.particle_y[0], 124.0f);
+  EXPECT_EQ(game.particle_x[8], 312.0f);
+  EXPECT_EQ(game.particle_y[8], 124.0f);
+  EXPECT_EQ(game.particle_colour[8], 0x1C);
 }
 
 TEST_F(SmartBomb, WithNoBombsLeftTabIsSpentAndNothingElse) {

@@ -132,6 +132,26 @@ TEST_F(SynthCallback, ADecayedSquareVoiceReachesMinusOneAndThenAddsNothing) {
   EXPECT_EQ(synth.voices[1].decay_acc, before.decay_acc);
 }
 
+// A noise voice at level 0 runs nothing, its decay included: it stays at 0,
+// so the enemy fire cue, which waits for level 0, sounds again. Silenced by
+// its duration (the laser: 15 calls) or decayed to 0 (the ship's explosion:
+// level 80 falling 8 a sample, one step every 1250 samples, 0 after 97.7
+// calls, well before its 147).
+TEST_F(SynthCallback, ANoiseVoiceAtLevelZeroStaysThere) {
+  struct Case {
+    const char* name;
+    int level;
+    float frequency, duration, decay, slide;
+  };
+  for (const Case& c : {Case{"laser", 20, 200.0f, 15.0f, 6.0f, -50.0f}, Case{"explosion", 20, 100.0f, 150.0f, 2.0f, -20.0f}}) {
+    play_note({0, c.level, c.frequency, c.duration, c.decay, c.slide});
+    for (int call = 1; call <= 300; ++call) {
+      run();
+      if (call >= 150) ASSERT_EQ(synth.voices[0].level, 0) << c.name << ", after call " << call;
+    }
+  }
+}
+
 TEST_F(SynthCallback, SlideChangesTheFrequencyOncePerPhaseWrap) {
   play_note({.voice = 1, .level = 1, .frequency = 500.0f, .duration = 10.0f, .slide = 1000.0f});
   run(2);  // 500, 1000: no wrap (strictly greater than 1000)

@@ -85,3 +85,35 @@ TEST_F(Terrain, BuildingTwiceGivesTheSameArrays) {
   EXPECT_EQ(std::memcmp(height, game.terrain_height, sizeof height), 0);
   EXPECT_EQ(std::memcmp(line, game.terrain_line, sizeof line), 0);
 }
+
+// The ground row where each tenth segment of the profile begins, worked out
+// by hand from the segment table: a segment changed anywhere in the middle
+// moves every row after it.
+TEST_F(Terrain, EveryTenthSegmentStartsWhereTheTableLeadsIt) {
+  struct Start {
+    int segment, column, row;
+  };
+  const Start starts[] = {
+      {1, 0, 218},     {11, 101, 209},  {21, 261, 204},  {31, 376, 214},   {41, 430, 198},
+      {51, 536, 208},  {61, 666, 213},  {71, 726, 188},  {81, 894, 219},   {91, 1037, 191},
+      {101, 1192, 219}, {111, 1243, 188}, {121, 1279, 171}, {131, 1460, 199}, {140, 1575, 218},
+  };
+  for (const Start& s : starts) EXPECT_EQ(game.terrain_height[s.column], s.row) << "segment " << s.segment;
+}
+
+// Sums over the 1600 columns of the profile, plain and weighted by the
+// column, from the same hand-worked table: a segment swapped with its
+// neighbour, or one row off anywhere, changes them.
+TEST_F(Terrain, TheWholeProfileSumsAsTheTableGives) {
+  int64_t height = 0, line = 0, height_by_column = 0, line_by_column = 0;
+  for (int c = 0; c < kWorldWidth; ++c) {
+    height += game.terrain_height[c];
+    line += game.terrain_line[c];
+    height_by_column += int64_t{c} * game.terrain_height[c];
+    line_by_column += int64_t{c} * game.terrain_line[c];
+  }
+  EXPECT_EQ(height, 331067);
+  EXPECT_EQ(line, 330376);
+  EXPECT_EQ(height_by_column, 262045152);
+  EXPECT_EQ(line_by_column, 261461874);
+}
