@@ -147,7 +147,9 @@ TEST_F(SynthCallback, ANoiseVoiceAtLevelZeroStaysThere) {
     play_note({0, c.level, c.frequency, c.duration, c.decay, c.slide});
     for (int call = 1; call <= 300; ++call) {
       run();
-      if (call >= 150) ASSERT_EQ(synth.voices[0].level, 0) << c.name << ", after call " << call;
+      if (call >= 150) {
+        ASSERT_EQ(synth.voices[0].level, 0) << c.name << ", after call " << call;
+      }
     }
   }
 }
