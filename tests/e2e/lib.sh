@@ -92,6 +92,18 @@ zx_key() { xdotool key --window "$(zx_window)" "$@" 2>/dev/null; }
 zx_keydown() { xdotool keydown --window "$(zx_window)" "$@" 2>/dev/null; }
 zx_keyup() { xdotool keyup --window "$(zx_window)" "$@" 2>/dev/null; }
 
+# zx_play [args...]: starts the game and goes on through the start screen
+# (C, a window) and the title (Space) into play.
+zx_play() {
+  zx_launch "$@"
+  zx_window >/dev/null
+  sleep 1.5
+  zx_key c
+  sleep 0.5
+  zx_key space
+  sleep 0.5
+}
+
 # zx_wait_exit SECONDS: waits for the game to end; its exit status is then
 # in ZX_STATUS. (Not in a subshell: only this shell can wait for the game.)
 zx_wait_exit() {

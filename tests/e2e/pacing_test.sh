@@ -15,13 +15,7 @@ first_poll() { awk -v k="$1" '$2 == k && $3 == "down" {print $1; exit}' "$RUN"; 
 
 for runtime in classic compat; do
   zx_runtime "$runtime"
-  zx_launch --record "$RUN"
-  zx_window >/dev/null
-  sleep 1.5
-  zx_key c
-  sleep 0.5
-  zx_key space
-  sleep 0.5
+  zx_play --record "$RUN"
   # F5 and F7 both leave speed mode 0: markers that change nothing.
   zx_key F5
   start=$(now)

@@ -22,13 +22,7 @@ no_window() {
 
 # --- Record on classic SDL.
 zx_runtime classic
-zx_launch --record "$RUN"
-zx_window >/dev/null
-sleep 1.5
-zx_key c
-sleep 0.5
-zx_key space
-sleep 0.5
+zx_play --record "$RUN"
 for round in 1 2 3 4 5 6; do
   zx_keydown Shift_R
   for _ in 1 2 3 4 5; do zx_key Return; sleep 0.15; done
