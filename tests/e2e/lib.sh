@@ -67,11 +67,12 @@ zx_runtime() {
   ZX_RUNTIME=$1
 }
 
-# zx_launch [args...]: starts the game in the background (in $ZX_TMP, with
-# whatever SDL_* variables the caller exported), through ZX_LAUNCHER if set.
+# zx_launch [args...]: starts the game in the background (in $ZX_TMP, or in
+# $ZX_LAUNCH_DIR if set, with whatever SDL_* variables the caller exported),
+# through ZX_LAUNCHER if set.
 zx_launch() {
   # shellcheck disable=SC2086  # ZX_LAUNCHER: a command word or none (wine)
-  (cd "$ZX_TMP" && exec ${ZX_LAUNCHER:-} "$ZX_BIN" "$@") >"$ZX_TMP/stdout" 2>"$ZX_TMP/stderr" &
+  (cd "${ZX_LAUNCH_DIR:-$ZX_TMP}" && exec ${ZX_LAUNCHER:-} "$ZX_BIN" "$@") >"$ZX_TMP/stdout" 2>"$ZX_TMP/stderr" &
   ZX_PID=$!
 }
 
@@ -126,6 +127,25 @@ zx_stop_game() {
 
 # zx_shot FILE: a PNG of the game's window as it is on the screen.
 zx_shot() { xwd -id "$(zx_window)" -silent | convert xwd:- "png:$1"; }
+
+# The pixel checks of screenshots against the font file (screen_check.py).
+ZX_CHECK="python3 $(dirname "${BASH_SOURCE[0]}")/screen_check.py"
+
+# zx_shot_until NAME CHECK-ARGS-WITH-@: screenshots $ZX_TMP/NAME.png until the
+# check passes (the game runs at its own pace), at most 10 s; prints the path.
+zx_shot_until() {
+  local name=$1; shift
+  local file="$ZX_TMP/$name.png"
+  for _ in $(seq 100); do
+    [ -z "$ZX_PID" ] || kill -0 "$ZX_PID" 2>/dev/null ||
+      zx_fail "${ZX_RUNTIME:-}: the game ended before $name: $(cat "$ZX_TMP/stderr")"
+    zx_shot "$file"
+    $ZX_CHECK "${@//@/$file}" >/dev/null && { echo "$file"; return 0; }
+    sleep 0.1
+  done
+  $ZX_CHECK "${@//@/$file}" >&2 || true
+  zx_fail "${ZX_RUNTIME:-}: $name never appeared"
+}
 
 # zx_size FILE: "WIDTHxHEIGHT" of a picture.
 zx_size() { convert "$1" -format '%wx%h' info:; }

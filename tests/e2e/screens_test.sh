@@ -3,7 +3,6 @@
 # Space, a few seconds of flying and firing, P and P again, Escape. Each stage
 # is checked in the window's pixels against the font file.
 source "$(dirname "$0")/lib.sh"
-CHECK="python3 $(dirname "$0")/screen_check.py"
 CHARSET="$(cd "$(dirname "$0")/../../data" && pwd)/charset.txt"
 zx_start_xvfb
 export SDL_AUDIODRIVER=dummy
@@ -12,21 +11,7 @@ export SDL12COMPAT_WINDOW_SCALING=1
 shot() { zx_shot "$ZX_TMP/$1.png"; echo "$ZX_TMP/$1.png"; }
 check() {  # check WHAT CHECK-ARGS...
   local what=$1; shift
-  $CHECK "$@" || zx_fail "$ZX_RUNTIME: $what"
-}
-
-# shot_until NAME CHECK-ARGS-WITH-@: screenshots until the check passes (the
-# game runs at its own pace), at most 5 s.
-shot_until() {
-  local name=$1; shift
-  local file="$ZX_TMP/$name.png"
-  for _ in $(seq 50); do
-    zx_shot "$file"
-    $CHECK "${@//@/$file}" >/dev/null && { echo "$file"; return 0; }
-    sleep 0.1
-  done
-  $CHECK "${@//@/$file}" >&2 || true
-  zx_fail "$ZX_RUNTIME: $name never appeared"
+  $ZX_CHECK "$@" || zx_fail "$ZX_RUNTIME: $what"
 }
 
 for runtime in classic compat; do
@@ -35,7 +20,7 @@ for runtime in classic compat; do
   zx_window >/dev/null
 
   # The start screen, once the intro is over.
-  start=$(shot_until start text @ "$CHARSET" 3 14 "Press <Enter> to go full screen")
+  start=$(zx_shot_until start text @ "$CHARSET" 3 14 "Press <Enter> to go full screen")
   check "start line 2" text "$start" "$CHARSET" 3 15 "Press <Esc> to quit"
   check "start line 3" text "$start" "$CHARSET" 3 16 "Press <c> to continue windowed"
   [ "$(zx_size "$start")" = 320x240 ] || zx_fail "$runtime: window is $(zx_size "$start")"
@@ -44,19 +29,19 @@ for runtime in classic compat; do
 
   # C: the title in the same window, the keys, the prompt shown and blanked.
   zx_key c
-  title=$(shot_until title title @ "$CHARSET")
+  title=$(zx_shot_until title title @ "$CHARSET")
   check "title key list" text "$title" "$CHARSET" 8 5 "KEYS:"
   check "title key list" text "$title" "$CHARSET" 8 11 "   SPACE - REVERSE"
   check "title key list" text "$title" "$CHARSET" 8 17 "       H - HYPERSPACE"
   [ "$(zx_size "$title")" = 320x240 ] || zx_fail "$runtime: C changed the window to $(zx_size "$title")"
-  shot_until prompt_shown text @ "$CHARSET" 6 21 "Press SPACE BAR to continue" >/dev/null
-  shot_until prompt_blank text @ "$CHARSET" 6 21 "                           " >/dev/null
+  zx_shot_until prompt_shown text @ "$CHARSET" 6 21 "Press SPACE BAR to continue" >/dev/null
+  zx_shot_until prompt_blank text @ "$CHARSET" 6 21 "                           " >/dev/null
   echo "ok: $runtime title screen, key list and blinking prompt"
 
   # Space: play. The blue divider, the ship's two white scanner dots at its
   # start place (40, 100), the title gone.
   zx_key space
-  play=$(shot_until play gone @ "$CHARSET" 8 5 "KEYS:")
+  play=$(zx_shot_until play gone @ "$CHARSET" 8 5 "KEYS:")
   sleep 0.3
   play=$(shot play)
   for x in 0 100 200 319; do zx_expect_pixel "$play" $x 50 0,0,255 "divider"; done
@@ -81,7 +66,7 @@ for runtime in classic compat; do
 
   # P: PAUSED in row 20, and everything below the status line stands still.
   zx_key p
-  paused=$(shot_until paused text @ "$CHARSET" 16 20 "PAUSED")
+  paused=$(zx_shot_until paused text @ "$CHARSET" 16 20 "PAUSED")
   sleep 0.5
   still=$(shot still)
   check "frozen while paused" same "$paused" "$still" 8 239
@@ -89,10 +74,10 @@ for runtime in classic compat; do
 
   # P again: the text is blanked and the game moves on.
   zx_key p
-  shot_until resumed gone @ "$CHARSET" 16 20 "PAUSED" >/dev/null
+  zx_shot_until resumed gone @ "$CHARSET" 16 20 "PAUSED" >/dev/null
   sleep 0.5
   moving=$(shot moving)
-  if $CHECK same "$still" "$moving" 51 239 >/dev/null; then zx_fail "$runtime: nothing moved after the second P"; fi
+  if $ZX_CHECK same "$still" "$moving" 51 239 >/dev/null; then zx_fail "$runtime: nothing moved after the second P"; fi
   echo "ok: $runtime P again resumes"
 
   zx_keydown Escape

@@ -6,23 +6,9 @@
 # zip unpacked into a fresh folder, started from somewhere else.
 # Needs ZX_WINDOWS_BUILD (the unpacked zip) and the zip beside it.
 source "$(dirname "$0")/lib.sh"
-CHECK="python3 $(dirname "$0")/../e2e/screen_check.py"
 CHARSET="$windows/charset.txt"
 zx_start_xvfb
 ZX_RUNTIME=windows
-
-# shot_until NAME CHECK-ARGS-WITH-@: screenshots until the check passes.
-shot_until() {
-  local name=$1; shift
-  local file="$ZX_TMP/$name.png"
-  for _ in $(seq 100); do
-    zx_shot "$file"
-    $CHECK "${@//@/$file}" >/dev/null && { echo "$file"; return 0; }
-    sleep 0.1
-  done
-  $CHECK "${@//@/$file}" >&2 || true
-  zx_fail "windows: $name never appeared"
-}
 
 # beam_row SHOT: the first playfield row with a laser beam's run of lit
 # pixels ahead of the ship's nose, or nothing.
@@ -44,19 +30,19 @@ zw_fresh_server
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$ZX_TMP/audio.raw" SDL_DISKAUDIODELAY=46
 zx_launch
 zx_window >/dev/null
-start=$(shot_until start text @ "$CHARSET" 3 14 "Press <Enter> to go full screen")
-$CHECK text "$start" "$CHARSET" 3 16 "Press <c> to continue windowed" || zx_fail "windows: start screen"
+start=$(zx_shot_until start text @ "$CHARSET" 3 14 "Press <Enter> to go full screen")
+$ZX_CHECK text "$start" "$CHARSET" 3 16 "Press <c> to continue windowed" || zx_fail "windows: start screen"
 [ "$(zx_size "$start")" = 320x240 ] || zx_fail "windows: the window is $(zx_size "$start")"
 echo "ok: windows start screen"
 
 zx_key c
-title=$(shot_until title title @ "$CHARSET")
-$CHECK text "$title" "$CHARSET" 8 5 "KEYS:" || zx_fail "windows: title key list"
+title=$(zx_shot_until title title @ "$CHARSET")
+$ZX_CHECK text "$title" "$CHARSET" 8 5 "KEYS:" || zx_fail "windows: title key list"
 echo "ok: windows title screen"
 
 heard_before_play=$(stat -c %s "$ZX_TMP/audio.raw")
 zx_key space
-play=$(shot_until play gone @ "$CHARSET" 8 5 "KEYS:")
+play=$(zx_shot_until play gone @ "$CHARSET" 8 5 "KEYS:")
 zx_expect_pixel "$play" 0 50 0,0,255 "divider"
 [ -z "$(beam_row "$play")" ] || zx_fail "windows: a beam before any Enter"
 zx_key Return
@@ -104,7 +90,7 @@ zw_fresh_server
 export SDL_AUDIODRIVER=dummy
 ZX_BIN=$fresh/$(basename "$windows")/zentharax.exe
 zx_launch
-shot_until unzipped text @ "$CHARSET" 3 14 "Press <Enter> to go full screen" >/dev/null
+zx_shot_until unzipped text @ "$CHARSET" 3 14 "Press <Enter> to go full screen" >/dev/null
 zx_keydown Escape
 zx_wait_exit 15
 [ "$ZX_STATUS" = 0 ] || zx_fail "windows: the unzipped game ended with status $ZX_STATUS"

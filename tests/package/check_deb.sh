@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The Debian package as script/package makes it: named for its version, in
+# section games, depending on the SDL 1.2 and C++ runtimes as dpkg-shlibdeps
+# found them, and without lintian errors. Unpacked into a fresh root, its
+# desktop entry, metainfo and man page validate, and its game, started from
+# /, shows the start screen in the font it was packaged with.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+deb=$(realpath "${1:?usage: $0 path/to/zentharax_VERSION_amd64.deb}")
+root=$(mktemp -d)
+dpkg-deb -x "$deb" "$root"
+source "$here/../e2e/lib.sh" "$root/usr/games/zentharax"
+source "$here/../e2e/installed_game.sh"
+mv "$root" "$ZX_TMP/root"
+root="$ZX_TMP/root"
+
+version=$(sed -n 's/^project(zentharax VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
+[ "$(basename "$deb")" = "zentharax_${version}_amd64.deb" ] || zx_fail "package named $(basename "$deb"), not for version $version"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || zx_fail "section $(dpkg-deb -f "$deb" Section)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for runtime in 'libsdl1.2debian (>= 1.2.15)' 'libstdc++6 (>=' 'libc6 (>='; do
+  [[ "$depends" == *"$runtime"* ]] || zx_fail "Depends: $depends has no $runtime"
+done
+echo "ok: $(basename "$deb"), section games, Depends: $depends"
+
+# Its warnings are shown; an error fails.
+lintian --fail-on error "$deb" >"$ZX_TMP/lintian" 2>&1 || zx_fail "lintian: $(cat "$ZX_TMP/lintian")"
+grep -v '^running with root privileges' "$ZX_TMP/lintian" || true
+echo "ok: lintian without errors"
+
+zx_expect_valid_share "$root/usr/share"
+echo "ok: desktop entry, metainfo and man page validate"
+zx_start_xvfb
+export SDL_AUDIODRIVER=dummy
+zx_runtime classic
+zx_mark_font "$root/usr/share/games/zentharax/charset.txt"
+zx_expect_start_screen "the package unpacked" "$root/usr/games/zentharax" "$root/usr/share/games/zentharax/charset.txt"
