@@ -148,6 +148,10 @@ class SdlPlatform : public Platform {
   bool init() override {
     choose_runtime_defaults();
     bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    // Classic SDL's last resort before dummy is libcaca, which would take the
+    // terminal over (and retitle it) before we refuse it below: let it draw
+    // nowhere instead.
+    if (!driver_chosen) set_env_default("CACA_DRIVER", "null");
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
     // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
     // like the window's close button; a terminal's Ctrl-C or a kill should

@@ -20,6 +20,8 @@ for runtime in classic compat; do
   unset DISPLAY SDL_VIDEODRIVER
   zx_launch
   expect_stop "$runtime without a display" "$no_display"
+  # Nothing written to the terminal on the way (classic SDL tries libcaca).
+  [ ! -s "$ZX_TMP/stdout" ] || zx_fail "$runtime without a display wrote: $(cat -v "$ZX_TMP/stdout" | head -c 200)"
   # A driver the player chose is used, whatever it shows.
   SDL_VIDEODRIVER=dummy zx_launch
   sleep 1
