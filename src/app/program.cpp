@@ -7,6 +7,8 @@
 #include "app/main_loop.h"
 #include "gfx/data_files.h"
 #include "gfx/frame_buffer.h"
+#include "gfx/sprites.h"
+#include "gfx/text.h"
 #include "platform/display_modes.h"
 #include "platform/timing.h"
 #include "sound/synth.h"
@@ -36,6 +38,10 @@ int run_program(Platform& p) {
   reset_game_state();  // the program-start values, also when run again in one process
   std::memset(&synth, 0, sizeof synth);
   synth.voice_count = 3;
+  // A bad data file stops the program here, with no window and no intro;
+  // the set-up uses what was read.
+  read_sprite_file();
+  read_font_file();
 
   if (!p.init()) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", p.error());

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/executable_dir.h"
+#include "platform/input_file.h"
 
 std::vector<std::string> data_search_dirs(const DataPlaces& places) {
   std::vector<std::string> dirs{"."};
@@ -33,7 +34,7 @@ std::string find_data_file(const std::string& name, const std::vector<std::strin
   for (const auto& dir : dirs) {
     std::string path = dir == "." ? name : dir + "/" + name;
     std::error_code error;
-    if (std::filesystem::exists(path, error)) return path;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
   }
   return "";
 }
@@ -48,15 +49,25 @@ DataFile read_data_file(const std::string& name, const std::vector<std::string>&
     }
     stop_on_bad_data_file(name, {0, "not found in " + where});
   }
-  FILE* in = std::fopen(file.path.c_str(), "rb");
-  if (in == nullptr) stop_on_bad_data_file(file.path, {0, std::string("cannot be opened: ") + std::strerror(errno)});
+  InputFile opened;
+  std::string why;
+  if (!open_input_file(file.path, kDataFileMaxBytes, opened, why)) {
+    stop_on_bad_data_file(file.path, {0, "cannot be read: " + why});
+  }
   char chunk[4096];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) file.text.append(chunk, got);
-  bool failed = std::ferror(in);
+  // Bounded however the file grows while it is read.
+  while (static_cast<int64_t>(file.text.size()) <= kDataFileMaxBytes &&
+         (got = std::fread(chunk, 1, sizeof chunk, opened.file)) > 0) {
+    file.text.append(chunk, got);
+  }
+  bool failed = std::ferror(opened.file);
   int read_errno = errno;
-  std::fclose(in);
+  std::fclose(opened.file);
   if (failed) stop_on_bad_data_file(file.path, {0, std::string("cannot be read: ") + std::strerror(read_errno)});
+  if (static_cast<int64_t>(file.text.size()) > kDataFileMaxBytes) {
+    stop_on_bad_data_file(file.path, {0, "cannot be read: grew larger than " + size_in_words(kDataFileMaxBytes)});
+  }
   return file;
 }
 
@@ -80,6 +91,18 @@ std::optional<std::string_view> DataFileLines::next() {
   rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
   ++number_;
   return line;
+}
+
+std::optional<DataFileProblem> only_blank_lines_follow(DataFileLines& lines, const char* needed) {
+  while (auto line = lines.next()) {
+    if (line->find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    std::string shown(line->substr(0, 20));
+    for (char& c : shown) c = (c >= 32 && c < 127) ? c : '?';
+    return DataFileProblem{lines.number(), std::string("only blank lines may follow the ") + needed +
+                                               " the file needs, this one has '" + shown +
+                                               (line->size() > 20 ? "...'" : "'")};
+  }
+  return std::nullopt;
 }
 
 std::string shown_char(char ch) {

@@ -2,6 +2,7 @@
 // line on standard error when one is missing or malformed.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ struct ParseOutcome {
   std::optional<DataFileProblem> error;
   std::optional<DataFileProblem> warning;
 };
+
+// The game's data files, by name, and the most a data file may hold.
+inline constexpr const char* kSpriteFile = "des.txt";
+inline constexpr const char* kFontFile = "charset.txt";
+inline constexpr const char* kDataFileNames[] = {kSpriteFile, kFontFile};
+inline constexpr int64_t kDataFileMaxBytes = int64_t{1} << 20;
 
 struct DataFile {
   std::string path;  // as found, for messages
@@ -42,12 +49,15 @@ std::vector<std::string> data_search_dirs(const DataPlaces& places);
 // The same for this program as built and run.
 std::vector<std::string> data_search_dirs();
 
-// The first of dirs/name that exists ("" when none does); the working
-// directory is given as "." and its files by their bare name.
+// The first of dirs/name that exists, as a name: a symlink counts even if it
+// leads nowhere, so that it is reported rather than passed over ("" when
+// none does). The working directory is given as "." and its files by their
+// bare name.
 std::string find_data_file(const std::string& name, const std::vector<std::string>& dirs);
 
 // Reads the whole of the first `name` found in dirs. Stops the program if
-// there is none or it cannot be read.
+// there is none, or it is not a regular file of at most kDataFileMaxBytes,
+// or it cannot be read.
 DataFile read_data_file(const std::string& name,
                         const std::vector<std::string>& dirs = data_search_dirs());
 
@@ -69,6 +79,10 @@ class DataFileLines {
   std::string_view rest_;
   int number_ = 0;
 };
+
+// After the lines a file needs (what they are, for the message), only
+// blank lines may follow: the first other one is the problem.
+std::optional<DataFileProblem> only_blank_lines_follow(DataFileLines& lines, const char* needed);
 
 // A character for a message: itself if printable, else \xNN.
 std::string shown_char(char ch);

@@ -1,7 +1,9 @@
 #include "gfx/sprites.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/frame_buffer.h"
 #include "state/game_state.h"
@@ -47,13 +49,25 @@ ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
       }
     }
   }
-  return {};
+  return {only_blank_lines_follow(lines, "680 lines"), {}};
+}
+
+namespace {
+std::optional<std::vector<uint8_t>> kept_sheet;
+}
+
+void read_sprite_file() {
+  DataFile file = read_data_file(kSpriteFile);
+  std::vector<uint8_t> sheet(kSpriteCount * kSpriteBytes);
+  ParseOutcome outcome = parse_sprite_sheet(file.text, sheet.data());
+  if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
+  kept_sheet = std::move(sheet);
 }
 
 void load_sprites(uint8_t* sheet) {
-  DataFile file = read_data_file("des.txt");
-  ParseOutcome outcome = parse_sprite_sheet(file.text, sheet);
-  if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
+  if (!kept_sheet) read_sprite_file();
+  std::copy(kept_sheet->begin(), kept_sheet->end(), sheet);
+  kept_sheet.reset();
 }
 
 namespace {

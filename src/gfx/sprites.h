@@ -8,11 +8,15 @@
 
 // Fills the 40 x 256-byte sheet from the text of "des.txt": 40 sprites of
 // 16 pixel lines and one separator line each. A pixel line's characters 4 to
-// 19 are colour_table indices written '0' to '?'. Pure: no output, no exit.
+// 19 are colour_table indices written '0' to '?'; only blank lines may
+// follow. Pure: no output, no exit.
 ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet);
 
-// Reads "des.txt" into sheet; stops the program if the file is missing or
-// malformed.
+// Reads and checks "des.txt" and keeps the sheet for load_sprites, so that a
+// bad file stops the program before anything has started.
+void read_sprite_file();
+// Puts the sheet read_sprite_file kept into sheet, once; without one, reads
+// the file now. Stops the program if the file is missing or malformed.
 void load_sprites(uint8_t* sheet);
 void draw_sprite(int sprite, int x, int y);
 void erase_sprite(int sprite, int x, int y);

@@ -1,7 +1,10 @@
 #include "gfx/text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/frame_buffer.h"
 #include "gfx/sprites.h"
@@ -63,14 +66,27 @@ ParseOutcome parse_font(std::string_view text, uint8_t* glyphs) {
     odd_lines += odd;
   }
   if (odd_lines > 1) outcome.warning->what += " (" + std::to_string(odd_lines) + " lines have such characters)";
+  outcome.error = only_blank_lines_follow(lines, "96 lines");
   return outcome;
 }
 
-void load_font() {
-  DataFile file = read_data_file("charset.txt");
-  ParseOutcome outcome = parse_font(file.text, game.font_glyphs);
+namespace {
+std::optional<std::vector<uint8_t>> kept_glyphs;
+}
+
+void read_font_file() {
+  DataFile file = read_data_file(kFontFile);
+  std::vector<uint8_t> glyphs(kGlyphCount * kGlyphBytes);
+  ParseOutcome outcome = parse_font(file.text, glyphs.data());
   if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
   if (outcome.warning) warn_about_data_file(file.path, *outcome.warning);
+  kept_glyphs = std::move(glyphs);
+}
+
+void load_font() {
+  if (!kept_glyphs) read_font_file();
+  std::copy(kept_glyphs->begin(), kept_glyphs->end(), game.font_glyphs);
+  kept_glyphs.reset();
 }
 
 void set_text_cursor(int col, int row) {

@@ -9,13 +9,19 @@
 
 // Fills the 128 x 64-byte glyph table from the text of "charset.txt": 96
 // lines for the codes 32 to 127, characters 2 to 17 of each being eight
-// hexadecimal row bytes. Codes 0 to 31 stay blank. Pure: no output, no exit.
+// hexadecimal row bytes; only blank lines may follow. Codes 0 to 31 stay
+// blank. Pure: no output, no exit.
 // A character that is not '0'-'9' or 'A'-'F' counts as 0; the first one is
 // reported as a warning.
 ParseOutcome parse_font(std::string_view text, uint8_t* glyphs);
 
-// Reads "charset.txt" into game.font_glyphs; stops the program if the file
-// is missing or malformed.
+// Reads and checks "charset.txt" (a warning is printed now) and keeps the
+// glyphs for load_font, so that a bad file stops the program before
+// anything has started.
+void read_font_file();
+// Puts the glyphs read_font_file kept into game.font_glyphs, once; without
+// them, reads the file now. Stops the program if the file is missing or
+// malformed.
 void load_font();
 void set_text_cursor(int col, int row);
 void draw_char(int ch);

@@ -2,7 +2,11 @@
 // gets.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,11 +66,42 @@ TEST(DataFileSearchDeathTest, AMissingFileNamesEveryPlaceLookedIn) {
               "^des\\.txt: not found in the working directory, /opt/a or /opt/b\n$");
 }
 
-TEST(DataFileSearchDeathTest, AnUnreadableFileStopsRatherThanFallingBack) {
-  ScratchDir dir, fallback;
-  std::filesystem::create_directory(dir.path() / "des.txt");
-  fallback.write("des.txt", "good");
-  std::string path = (dir.path() / "des.txt").string();
-  EXPECT_EXIT(read_data_file("des.txt", {dir.path().string(), fallback.path().string()}),
-              testing::ExitedWithCode(1), "^" + path + ": cannot be read: Is a directory\n$");
+// Whatever stands under the name, the first one found is the one read: a
+// bad one stops the program with why, in one line, and is never passed over
+// for the good one further on; nothing blocks or reads without end.
+TEST(DataFileSearchDeathTest, AnythingButARegularFileOfAtMost1MBStopsRatherThanFallingBack) {
+  struct Bad {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string why;
+  };
+  const Bad cases[] = {
+      {"a directory", [](const auto& p) { std::filesystem::create_directory(p); }, "a directory, not a regular file"},
+      {"a FIFO", [](const auto& p) { mkfifo(p.c_str(), 0600); }, "a FIFO, not a regular file"},
+      {"/dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "a character device, not a regular file"},
+      {"/dev/urandom", [](const auto& p) { std::filesystem::create_symlink("/dev/urandom", p); },
+       "a character device, not a regular file"},
+      {"a symlink loop", [](const auto& p) { std::filesystem::create_symlink(p.filename(), p); }, "a symlink loop"},
+      {"a dangling symlink", [](const auto& p) { std::filesystem::create_symlink("gone.txt", p); },
+       "a symlink to 'gone.txt', which does not exist"},
+      {"one byte over 1 MB", [](const auto& p) { std::ofstream(p) << std::string((1 << 20) + 1, '\n'); },
+       "larger than 1 MB \\(1048577 bytes\\)"},
+  };
+  for (const Bad& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    ScratchDir dir, fallback;
+    bad.make(dir.path() / "des.txt");
+    fallback.write("des.txt", "good");
+    std::string path = (dir.path() / "des.txt").string();
+    EXPECT_EXIT(read_data_file("des.txt", {dir.path().string(), fallback.path().string()}),
+                testing::ExitedWithCode(1), "^" + path + ": cannot be read: " + bad.why + "\n$");
+  }
+}
+
+// Exactly 1 MB is still a data file.
+TEST(DataFileSearch, AFileOfExactly1MBIsRead) {
+  ScratchDir dir;
+  dir.write("des.txt", std::string(1 << 20, '\n'));
+  EXPECT_EQ(read_data_file("des.txt", {dir.path().string()}).text.size(), size_t{1} << 20);
 }

@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                   lines[0] = "";
                   return joined_lines(lines);
                 },
-                1, "a glyph line needs 18 characters (2 ignored, then 8 pairs of hex digits), this one has 0"}),
+                1, "a glyph line needs 18 characters (2 ignored, then 8 pairs of hex digits), this one has 0"},
+        BadFont{"JunkAfterTheFont", [](auto lines) { return joined_lines(lines) + "\r\n\t\nmore glyphs\n"; }, 99,
+                "only blank lines may follow the 96 lines the file needs, this one has 'more glyphs'"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FontLoader, FillsTheGameFontFromTheWorkingDirectory) {

@@ -66,6 +66,11 @@ TEST(SpriteFile, TheLastSeparatorMayBeMissing) {
   }
 }
 
+TEST(SpriteFile, BlankLinesMayFollowTheSheet) {
+  auto sheet = sheet_bytes();
+  EXPECT_FALSE(parse_sprite_sheet(sheet_text(every_index) + "\n  \t\r\n\n", sheet.data()).error);
+}
+
 struct BadSheet {
   const char* name;
   std::function<std::string(std::vector<std::string>)> damage;
@@ -155,7 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                    lines[2][8] = '\0';
                    return joined_lines(lines);
                  },
-                 3, "character \\x00 at column 9 is not a pixel character '0' to '?'"}),
+                 3, "character \\x00 at column 9 is not a pixel character '0' to '?'"},
+        BadSheet{"JunkAfterTheSheet",
+                 [](auto lines) { return joined_lines(lines) + "\n \n" + std::string(100000, '\x01'); }, 683,
+                 "only blank lines may follow the 680 lines the file needs, this one has "
+                 "'????????????????????...'"},
+        BadSheet{"AFortyFirstSprite",
+                 [](auto lines) { return joined_lines(lines) + lines[0] + "\n"; }, 681,
+                 "only blank lines may follow the 680 lines the file needs, this one has 'xxxx0123456789:;<=>?'"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SpriteLoader, TheSheetInTheWorkingDirectoryFillsTheGivenBuffer) {
