@@ -1,6 +1,7 @@
 // Any bytes as a replay file: the reader never reads past the text, reports a
 // line that exists in the file or just after it, and what it accepts is in
-// order, in range, and reads back the same once written out again.
+// order, in range, and reads back the same once written out again, whole or
+// cut short.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,15 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = e.poll;
     again += replay_line(e);
   }
-  again += replay_final_line(replay.polls, replay.state_hash, replay.frame_hash);
+  again += replay.complete ? replay_final_line(replay.polls, replay.state_hash, replay.frame_hash)
+                           : replay_flush_line(replay.polls);
   Replay reread;
   if (parse_replay(again, reread) || reread.entries.size() != replay.entries.size()) std::abort();
+  if (reread.complete != replay.complete) std::abort();
   for (size_t i = 0; i < replay.entries.size(); ++i) {
     const ReplayEntry& a = replay.entries[i];
     const ReplayEntry& b = reread.entries[i];
     if (a.poll != b.poll || a.kind != b.kind || a.code != b.code || a.value != b.value) std::abort();
   }
-  if (reread.polls != replay.polls || reread.state_hash != replay.state_hash || reread.frame_hash != replay.frame_hash) {
+  if (reread.polls != replay.polls || (replay.complete && (reread.state_hash != replay.state_hash ||
+                                                            reread.frame_hash != replay.frame_hash))) {
     std::abort();
   }
   return 0;

@@ -4,40 +4,74 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
 
 #include "app/program.h"
+#include "gfx/data_files.h"
+#include "platform/input_file.h"
 #include "replay/recording_platform.h"
 #include "replay/replay_file.h"
 #include "replay/replaying_platform.h"
 #include "replay/state_hash.h"
 
+namespace {
+
+// Why path must not be recorded over, if it must not: --record writes a new
+// file or over an older replay, never over anything else.
+std::optional<std::string> kept_from_recording(const std::string& path) {
+  std::error_code error;
+  // Nothing there yet, or a directory, which opening it for writing names.
+  auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) return std::nullopt;
+  for (const char* name : kDataFileNames) {
+    for (const std::string& dir : data_search_dirs()) {
+      std::string data = dir == "." ? name : dir + "/" + name;
+      if (std::filesystem::equivalent(path, data, error)) return std::string("the game's data file ") + name;
+    }
+  }
+  InputFile opened;
+  std::string why;
+  // The first line is all that is read, however large the file.
+  if (!open_input_file(path, std::numeric_limits<int64_t>::max(), opened, why)) return why;
+  char first[256] = "";
+  bool empty = std::fgets(first, sizeof first, opened.file) == nullptr;
+  std::fclose(opened.file);
+  // An empty file holds nothing to lose.
+  if (empty) return std::nullopt;
+  std::string_view line(first);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!is_replay_first_line(line)) return std::string("not a zentharax replay");
+  return std::nullopt;
+}
+
+}  // namespace
+
 int run_recorded(Platform& p, const std::string& path, const char* program) {
-  auto cannot_write = [&](int error) {
-    std::fprintf(stderr, "%s: %s: cannot be written: %s\n", program, path.c_str(), std::strerror(error));
+  auto cannot_write = [&](const std::string& why) {
+    std::fprintf(stderr, "%s: %s: cannot be written: %s\n", program, path.c_str(), why.c_str());
     return 1;
   };
+  if (auto kept = kept_from_recording(path)) {
+    std::fprintf(stderr, "%s: %s: will not record over it: %s\n", program, path.c_str(), kept->c_str());
+    return 1;
+  }
   std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return cannot_write(errno);
-  RecordingPlatform recorder(p, out);
+  if (out == nullptr) return cannot_write(std::strerror(errno));
   // The header written through to the file: a full disk shows now, not
   // after the run.
-  if (std::fflush(out) != 0) {
+  if (std::fputs(replay_header().c_str(), out) < 0 || std::fflush(out) != 0) {
     int error = errno;
     std::fclose(out);
-    return cannot_write(error);
+    return cannot_write(std::strerror(error));
   }
+  RecordingPlatform recorder(p, out, path, program);
   int status = run_program(recorder);
   recorder.finish();
-  bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-  int error = errno;
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    cannot_write(error);
-    return status != 0 ? status : 1;
-  }
+  bool closed = std::fclose(out) == 0;
+  if (!closed && !recorder.failed()) cannot_write(std::strerror(errno));
+  if (recorder.failed() || !closed) return status != 0 ? status : 1;
   return status;
 }
 
@@ -55,6 +89,11 @@ int run_replayed(Platform& p, const std::string& path, const char* program) {
   if (!departure.empty()) {
     std::fprintf(stderr, "%s: %s: the replay left its recording: %s\n", program, path.c_str(), departure.c_str());
     return 1;
+  }
+  if (!replay.complete) {
+    std::fprintf(stderr, "%s: %s: recording ends at poll %" PRId32 " without fingerprints: replayed as far as it goes\n",
+                 program, path.c_str(), replay.polls);
+    return 0;
   }
   uint64_t state = hash_game_state();
   uint64_t frame = hash_frame();

@@ -1,29 +1,53 @@
 // Records a run: hands every call on to the platform underneath and writes
 // each input the game read (key events poll by poll, clock and voice
 // readings) to a replay file as it goes.
+//
+// What it gathers goes to the file, with a flush line, at the end of the
+// first poll a second after the last flush and at the end of the poll in
+// which a pause or a game over begins; so after a kill or a crash the file
+// still holds the run up to then. A write that fails is reported at once,
+// and the run goes on without recording.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/forwarding_platform.h"
 #include "replay/replay_file.h"
 
 class RecordingPlatform : public ForwardingPlatform {
  public:
-  // Writes the header at once; out stays the caller's to close.
-  RecordingPlatform(Platform& inner, std::FILE* out);
+  static constexpr uint64_t kFlushPeriodUs = 1000000;
+
+  // out, with its header written, stays the caller's to close; a failure
+  // is reported as "PROGRAM: NAME: cannot be written: WHY; ...".
+  RecordingPlatform(Platform& inner, std::FILE* out, std::string name, std::string program);
 
   bool poll_event(KeyEvent& event) override;
   uint32_t game_ticks() override;
   int32_t game_voice_level(int32_t voice, int32_t level) override;
 
-  // Writes the final line with the run's fingerprints as they are now.
+  // Writes the rest and the final line with the run's fingerprints as they
+  // are now.
   void finish();
   int32_t polls() const { return polls_; }
+  // Did a write fail, so that the file holds only part of the run?
+  bool failed() const { return failed_; }
 
  private:
   void write(const ReplayEntry& entry);
+  void flush_if_due();
+  // Hands text and what is pending to the file, and makes sure it got there.
+  void write_through(const std::string& last_line);
+  void fail(const std::string& why);
 
   std::FILE* out_;
+  std::string name_;
+  std::string program_;
+  std::string pending_;
   int32_t polls_ = 0;
+  uint64_t last_flush_us_ = 0;
+  bool was_paused_ = false;
+  bool was_over_ = false;
+  bool failed_ = false;
 };

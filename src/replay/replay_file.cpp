@@ -1,12 +1,18 @@
 #include "replay/replay_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/input_file.h"
+
 namespace {
+
+// Longer than any line the recorder writes by far.
+constexpr size_t kMaxLine = 4096;
 
 constexpr std::string_view kMagic = "zentharax-replay";
 
@@ -55,122 +61,232 @@ std::string quoted(std::string_view text) {
   return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
 
-std::optional<ReplayError> parse_header(std::string_view line) {
-  std::vector<std::string_view> f = split_fields(line);
-  if (f.size() != 3 || f[0] != kMagic) return ReplayError{1, "not a zentharax replay: " + quoted(line)};
-  if (f[1] != std::to_string(kReplayFormat) || f[2] != ZX_VERSION) {
-    return ReplayError{1, "recorded by zentharax " + quoted(f[2]) + " in replay format " + quoted(f[1]) +
-                              "; this is zentharax " + ZX_VERSION + " (format " + std::to_string(kReplayFormat) +
-                              "), which would show a different game"};
+// The header's fields after the format number, NAME=VALUE each; a field
+// this format does not know is an error, not something to skip.
+std::optional<std::string> read_header_fields(const std::vector<std::string_view>& f, ReplayHeader& header) {
+  bool version_seen = false;
+  for (size_t i = 2; i < f.size(); ++i) {
+    size_t equals = f[i].find('=');
+    std::string_view name = f[i].substr(0, equals);
+    if (equals == std::string_view::npos) return "a header field without '=': " + quoted(f[i]);
+    std::string_view value = f[i].substr(equals + 1);
+    if (name == "version") {
+      header.version = value;
+      version_seen = true;
+    } else {
+      return "an unknown header field " + quoted(name);
+    }
   }
+  if (!version_seen) return std::string("the header has no version= field");
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<ReplayError> parse_replay(std::string_view text, Replay& replay) {
-  replay = Replay{};
-  if (text.empty()) return ReplayError{1, "empty: not a zentharax replay"};
-  bool final_seen = false;
-  int32_t last_poll = 0;
-  int64_t last_key_poll = -1;
-  int line_number = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    auto fail = [&](std::string what) { return ReplayError{line_number, std::move(what)}; };
+bool is_replay_first_line(std::string_view line) {
+  std::vector<std::string_view> f = split_fields(line);
+  return !f.empty() && f[0] == kMagic;
+}
 
-    if (line_number == 1) {
-      if (auto error = parse_header(line)) return error;
-      continue;
-    }
-    if (final_seen) return fail("a line after the final line: " + quoted(line));
-    std::vector<std::string_view> f = split_fields(line);
-    if (f.empty()) return fail("an empty line");
+int32_t Replay::line_of(size_t index) const {
+  auto flush_lines_before = std::upper_bound(flushes.begin(), flushes.end(), index) - flushes.begin();
+  return static_cast<int32_t>(2 + index + flush_lines_before);
+}
 
-    if (f[0] == "final") {
-      int64_t polls = 0;
-      if (f.size() != 6 || f[2] != "state" || f[4] != "frame" || !parse_number(f[1], 0, INT32_MAX, polls) ||
-          !parse_hash(f[3], replay.state_hash) || !parse_hash(f[5], replay.frame_hash)) {
-        return fail("expected: final POLLS state HASH frame HASH (16 hex digits), got " + quoted(line));
-      }
-      if (polls < last_poll) {
-        return fail("the run made " + std::to_string(polls) + " polls, but an event stands at poll " +
-                    std::to_string(last_poll));
-      }
-      if (polls <= last_key_poll) {
-        return fail("the run made " + std::to_string(polls) + " polls, but a key event stands in poll " +
-                    std::to_string(last_key_poll) + ", which never ended");
-      }
-      replay.polls = static_cast<int32_t>(polls);
-      final_seen = true;
-      continue;
-    }
+ReplayReader::ReplayReader(Replay& replay) : replay_(replay) { replay_ = Replay{}; }
 
-    int64_t poll = 0;
-    if (!parse_number(f[0], 0, INT32_MAX, poll)) return fail("not a poll number: " + quoted(f[0]));
-    if (poll < last_poll) {
-      return fail("out of order: poll " + std::to_string(poll) + " after poll " + std::to_string(last_poll));
-    }
-    ReplayEntry entry{static_cast<int32_t>(poll), ReplayKind::clock, 0, 0, line_number};
-    int64_t number = 0;
-    if (f.size() >= 2 && f[1] == "clock") {
-      if (f.size() != 3 || !parse_number(f[2], 0, UINT32_MAX, entry.value)) {
-        return fail("expected: POLL clock MILLISECONDS (0 to 4294967295), got " + quoted(line));
-      }
-    } else if (f.size() >= 2 && f[1] == "voice") {
-      entry.kind = ReplayKind::voice;
-      if (f.size() != 4 || !parse_number(f[2], 0, 4, number) ||
-          !parse_number(f[3], INT32_MIN, INT32_MAX, entry.value)) {
-        return fail("expected: POLL voice VOICE(0 to 4) LEVEL, got " + quoted(line));
-      }
-      entry.code = static_cast<uint8_t>(number);
-    } else {
-      if (f.size() != 3 || (f[2] != "down" && f[2] != "up")) {
-        return fail("expected: POLL SCANCODE down|up, POLL clock MS or POLL voice V LEVEL, got " + quoted(line));
-      }
-      if (!parse_number(f[1], 0, 255, number)) return fail("not a scancode 0 to 255: " + quoted(f[1]));
-      entry.kind = f[2] == "down" ? ReplayKind::key_down : ReplayKind::key_up;
-      entry.code = static_cast<uint8_t>(number);
-    }
-    last_poll = entry.poll;
-    if (is_key_event(entry)) last_key_poll = entry.poll;
-    replay.entries.push_back(entry);
+std::optional<ReplayError> ReplayReader::read_header(std::string_view line) {
+  std::vector<std::string_view> f = split_fields(line);
+  if (f.size() < 2 || f[0] != kMagic) return ReplayError{1, "not a zentharax replay: " + quoted(line)};
+  if (f[1] != std::to_string(kReplayFormat)) {
+    return ReplayError{1, "recorded in replay format " + quoted(f[1]) + "; this is zentharax " + ZX_VERSION +
+                              ", which reads format " + std::to_string(kReplayFormat) + " only"};
   }
-  if (!final_seen) return ReplayError{line_number + 1, "ends before its final line: the recording is cut short"};
+  if (auto what = read_header_fields(f, replay_.header)) return ReplayError{1, *what};
+  if (replay_.header.version != ZX_VERSION) {
+    return ReplayError{1, "recorded by zentharax " + quoted(replay_.header.version) + "; this is zentharax " +
+                              ZX_VERSION + ", which would show a different game"};
+  }
   return std::nullopt;
 }
 
+// The polls count of a flush or final line: every event so far stands at or
+// before it, and every poll that handed out a key event has ended.
+std::optional<ReplayError> ReplayReader::read_count(std::string_view count, int64_t& polls) {
+  auto fail = [&](std::string what) { return ReplayError{line_number_, std::move(what)}; };
+  if (!parse_number(count, 0, INT32_MAX, polls)) return fail("not a count of polls: " + quoted(count));
+  if (polls < last_poll_) {
+    return fail("the run made " + std::to_string(polls) + " polls, but an event stands at poll " +
+                std::to_string(last_poll_));
+  }
+  if (polls <= last_key_poll_) {
+    return fail("the run made " + std::to_string(polls) + " polls, but a key event stands in poll " +
+                std::to_string(last_key_poll_) + ", which never ended");
+  }
+  if (polls < replay_.polls) {
+    return fail("the run made " + std::to_string(polls) + " polls, but an earlier flush line says " +
+                std::to_string(replay_.polls));
+  }
+  return std::nullopt;
+}
+
+std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
+  ++line_number_;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  auto fail = [&](std::string what) { return ReplayError{line_number_, std::move(what)}; };
+  if (line.size() > kMaxLine) return fail("a line of more than " + std::to_string(kMaxLine) + " characters");
+  if (line_number_ == 1) return read_header(line);
+  if (replay_.complete) return fail("a line after the final line: " + quoted(line));
+  std::vector<std::string_view> f = split_fields(line);
+  if (f.empty()) return fail("an empty line");
+
+  if (f[0] == "final" || f[0] == "flush") {
+    int64_t polls = 0;
+    if (f[0] == "flush") {
+      if (f.size() != 2) return fail("expected: flush POLLS, got " + quoted(line));
+      if (auto error = read_count(f[1], polls)) return error;
+      replay_.flushes.push_back(replay_.entries.size());
+      flushed_entries_ = replay_.entries.size();
+    } else {
+      if (f.size() != 6 || f[2] != "state" || f[4] != "frame" || !parse_hash(f[3], replay_.state_hash) ||
+          !parse_hash(f[5], replay_.frame_hash)) {
+        return fail("expected: final POLLS state HASH frame HASH (16 hex digits), got " + quoted(line));
+      }
+      if (auto error = read_count(f[1], polls)) return error;
+      replay_.complete = true;
+    }
+    replay_.polls = static_cast<int32_t>(polls);
+    return std::nullopt;
+  }
+
+  int64_t poll = 0;
+  if (!parse_number(f[0], 0, INT32_MAX, poll)) return fail("not a poll number: " + quoted(f[0]));
+  if (poll < last_poll_) {
+    return fail("out of order: poll " + std::to_string(poll) + " after poll " + std::to_string(last_poll_));
+  }
+  ReplayEntry entry{static_cast<int32_t>(poll), 0, ReplayKind::clock, 0};
+  int64_t number = 0;
+  if (f.size() >= 2 && f[1] == "clock") {
+    if (f.size() != 3 || !parse_number(f[2], 0, UINT32_MAX, number)) {
+      return fail("expected: POLL clock MILLISECONDS (0 to 4294967295), got " + quoted(line));
+    }
+    entry.value = static_cast<uint32_t>(number);
+  } else if (f.size() >= 2 && f[1] == "voice") {
+    entry.kind = ReplayKind::voice;
+    int64_t level = 0;
+    if (f.size() != 4 || !parse_number(f[2], 0, 4, number) || !parse_number(f[3], INT32_MIN, INT32_MAX, level)) {
+      return fail("expected: POLL voice VOICE(0 to 4) LEVEL, got " + quoted(line));
+    }
+    entry.code = static_cast<uint8_t>(number);
+    entry.value = static_cast<uint32_t>(static_cast<int32_t>(level));
+  } else {
+    if (f.size() != 3 || (f[2] != "down" && f[2] != "up")) {
+      return fail("expected: POLL SCANCODE down|up, POLL clock MS or POLL voice V LEVEL, got " + quoted(line));
+    }
+    if (!parse_number(f[1], 0, 255, number)) return fail("not a scancode 0 to 255: " + quoted(f[1]));
+    entry.kind = f[2] == "down" ? ReplayKind::key_down : ReplayKind::key_up;
+    entry.code = static_cast<uint8_t>(number);
+  }
+  last_poll_ = entry.poll;
+  if (is_key_event(entry)) last_key_poll_ = entry.poll;
+  replay_.entries.push_back(entry);
+  return std::nullopt;
+}
+
+std::optional<ReplayError> ReplayReader::finish(bool cut) {
+  if (line_number_ == 0 && !cut) return ReplayError{1, "empty: not a zentharax replay"};
+  if (line_number_ == 0) return ReplayError{1, "not a zentharax replay: its first line has no end"};
+  if (!replay_.complete) {
+    // Entries after the last flush line belong to polls the file does not
+    // say have ended.
+    replay_.entries.resize(flushed_entries_);
+    replay_.entries.shrink_to_fit();
+  }
+  return std::nullopt;
+}
+
+std::optional<ReplayError> parse_replay(std::string_view text, Replay& replay) {
+  ReplayReader reader(replay);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) return reader.finish(true);
+    if (auto error = reader.read_line(text.substr(pos, end - pos))) return error;
+    pos = end + 1;
+  }
+  return reader.finish(false);
+}
+
+namespace {
+
+// Counts the file's line ends, so the entries can be held in one block of
+// the right size, not in a growing one that needs twice the room.
+size_t count_lines(std::FILE* in) {
+  char buffer[65536];
+  size_t lines = 0;
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) lines += std::count(buffer, buffer + got, '\n');
+  return lines;
+}
+
+}  // namespace
+
 bool load_replay(const std::string& path, Replay& replay, std::string& error) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    error = path + ": cannot be read: " + std::strerror(errno);
+  InputFile opened;
+  std::string why;
+  if (!open_input_file(path, kReplayMaxBytes, opened, why)) {
+    error = path + ": cannot be read: " + why;
     return false;
   }
-  std::string text;
+  std::FILE* in = opened.file;
+  ReplayReader reader(replay);
+  replay.entries.reserve(count_lines(in));
+  std::rewind(in);
+  std::string line;  // a line so far, when it spans two reads
   char buffer[65536];
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+  int64_t total = 0;
+  std::optional<ReplayError> bad;
+  while (!bad && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    total += static_cast<int64_t>(got);
+    std::string_view chunk(buffer, got);
+    size_t pos = 0;
+    size_t end = 0;
+    while (!bad && (end = chunk.find('\n', pos)) != std::string_view::npos) {
+      if (line.empty()) {
+        bad = reader.read_line(chunk.substr(pos, end - pos));
+      } else {
+        line.append(chunk.substr(pos, end - pos));
+        bad = reader.read_line(line);
+        line.clear();
+      }
+      pos = end + 1;
+    }
+    line.append(chunk.substr(pos));
+    // Refused now rather than held whole, however long it goes on.
+    if (!bad && line.size() > kMaxLine) bad = reader.read_line(line);
+    if (total > kReplayMaxBytes) break;
+  }
   int read_error = std::ferror(in) ? errno : 0;
   std::fclose(in);
   if (read_error != 0) {
     error = path + ": cannot be read: " + std::strerror(read_error);
     return false;
   }
-  if (auto e = parse_replay(text, replay)) {
-    error = path + ":" + std::to_string(e->line) + ": " + e->what;
+  if (!bad && total > kReplayMaxBytes) {
+    error = path + ": cannot be read: grew larger than " + size_in_words(kReplayMaxBytes) + " while read";
+    return false;
+  }
+  if (!bad) bad = reader.finish(!line.empty());
+  if (bad) {
+    error = path + ":" + std::to_string(bad->line) + ": " + bad->what;
     return false;
   }
   return true;
 }
 
-std::string replay_header() {
-  return std::string(kMagic) + " " + std::to_string(kReplayFormat) + " " + ZX_VERSION + "\n";
+std::string replay_header(const ReplayHeader& header) {
+  return std::string(kMagic) + " " + std::to_string(kReplayFormat) + " version=" + header.version + "\n";
 }
 
 std::string replay_line(const ReplayEntry& entry) {
@@ -179,10 +295,14 @@ std::string replay_line(const ReplayEntry& entry) {
     case ReplayKind::key_down: return line + std::to_string(entry.code) + " down\n";
     case ReplayKind::key_up: return line + std::to_string(entry.code) + " up\n";
     case ReplayKind::clock: return line + "clock " + std::to_string(entry.value) + "\n";
-    case ReplayKind::voice: return line + "voice " + std::to_string(entry.code) + " " + std::to_string(entry.value) + "\n";
+    case ReplayKind::voice:
+      return line + "voice " + std::to_string(entry.code) + " " + std::to_string(static_cast<int32_t>(entry.value)) +
+             "\n";
   }
   return line;
 }
+
+std::string replay_flush_line(int32_t polls) { return "flush " + std::to_string(polls) + "\n"; }
 
 std::string replay_final_line(int32_t polls, uint64_t state_hash, uint64_t frame_hash) {
   char line[96];

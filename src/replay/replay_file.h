@@ -1,15 +1,21 @@
 // The replay file: everything a run read from outside the game, poll by poll,
 // as plain text.
 //
-//   zentharax-replay 1 0.1.0          format number and the game's version
-//   31 46 down                        POLL SCANCODE down|up: a key event
-//   412 clock 20391                   POLL clock MS: a reading of the clock
-//   530 voice 0 12                    POLL voice V LEVEL: a voice level read
+//   zentharax-replay 2 version=0.1.0    format number, then NAME=VALUE fields
+//   31 46 down                          POLL SCANCODE down|up: a key event
+//   412 clock 20391                     POLL clock MS: a reading of the clock
+//   530 voice 0 12                      POLL voice V LEVEL: a voice level read
+//   flush 600                           600 polls had ended when this was written
 //   final 3002 state 9c... frame 4e...  polls, and the fingerprints at the end
 //
 // POLL is the number of input polls ended before the line's event, so a key
 // event carries the number of the poll that handed it out (0 is the first)
 // and the numbers never go down. Lines come in the order the run read them.
+//
+// The recorder writes the file as the run goes, a flush line each time it
+// hands what it has to the system. A file cut short (a kill, a crash, a power
+// cut) has no final line: it holds the run up to its last flush line, and a
+// last line cut in the middle is dropped.
 #pragma once
 
 #include <cstdint>
@@ -18,32 +24,69 @@
 #include <string_view>
 #include <vector>
 
-constexpr int kReplayFormat = 1;
+constexpr int kReplayFormat = 2;
+// The largest replay read: hours of play are a few hundred MB.
+constexpr int64_t kReplayMaxBytes = int64_t{1} << 30;
 
 enum class ReplayKind : uint8_t { key_down, key_up, clock, voice };
 
+// Kept small: a long replay is held in memory whole.
 struct ReplayEntry {
   int32_t poll;
+  uint32_t value;  // the clock's milliseconds, or the voice's level as 32 bits
   ReplayKind kind;
-  uint8_t code;   // the scancode of a key event, the voice of a voice reading
-  int64_t value;  // the clock's milliseconds or the voice's level
-  int32_t line;   // where it stands in its file (1 is the first line)
+  uint8_t code;  // the scancode of a key event, the voice of a voice reading
 };
 
 inline bool is_key_event(const ReplayEntry& entry) {
   return entry.kind == ReplayKind::key_down || entry.kind == ReplayKind::key_up;
 }
 
+// The first line's fields.
+struct ReplayHeader {
+  std::string version = ZX_VERSION;  // of the game that recorded the run
+};
+
 struct Replay {
+  ReplayHeader header;
   std::vector<ReplayEntry> entries;
-  int32_t polls = 0;  // polls the run made in all
+  // The run's polls in all; for a file cut short, those ended at its last
+  // flush line.
+  int32_t polls = 0;
+  bool complete = false;  // the final line was read, with the fingerprints
   uint64_t state_hash = 0;
   uint64_t frame_hash = 0;
+  // For each flush line, the number of entries before it.
+  std::vector<size_t> flushes;
+
+  // The line of the file that holds entries[index].
+  int32_t line_of(size_t index) const;
 };
 
 struct ReplayError {
   int line;
   std::string what;
+};
+
+// Reads a replay line by line, so the file's text need not be kept.
+class ReplayReader {
+ public:
+  explicit ReplayReader(Replay& replay);
+  // One line, without its line end.
+  std::optional<ReplayError> read_line(std::string_view line);
+  // After the last whole line; cut tells that bytes without a line end
+  // followed it (dropped: the recorder was stopped while writing them).
+  std::optional<ReplayError> finish(bool cut);
+
+ private:
+  std::optional<ReplayError> read_header(std::string_view line);
+  std::optional<ReplayError> read_count(std::string_view count, int64_t& polls);
+
+  Replay& replay_;
+  int line_number_ = 0;
+  int32_t last_poll_ = 0;
+  int64_t last_key_poll_ = -1;
+  size_t flushed_entries_ = 0;
 };
 
 // Reads a whole replay; on failure says which line and what is wrong.
@@ -53,6 +96,10 @@ std::optional<ReplayError> parse_replay(std::string_view text, Replay& replay);
 bool load_replay(const std::string& path, Replay& replay, std::string& error);
 
 // The lines as the recorder writes them, each with its newline.
-std::string replay_header();
+std::string replay_header(const ReplayHeader& header = {});
 std::string replay_line(const ReplayEntry& entry);
+std::string replay_flush_line(int32_t polls);
 std::string replay_final_line(int32_t polls, uint64_t state_hash, uint64_t frame_hash);
+
+// Is this the first line of a replay of this game (any format or version)?
+bool is_replay_first_line(std::string_view line);

@@ -30,10 +30,17 @@ void ReplayingPlatform::read_live_keys() {
   }
 }
 
+// A file cut short ends where its last flush line says; the run's reads
+// from there on are live, until the Escape of the next poll ends it.
+void ReplayingPlatform::check_for_the_cut() {
+  if (following() && !replay_.complete && polls_ >= replay_.polls) ran_out_ = true;
+}
+
 bool ReplayingPlatform::poll_event(KeyEvent& event) {
   if (!poll_open_) {
     poll_open_ = true;
     escape_given_ = false;
+    check_for_the_cut();
     if (following() && polls_ >= replay_.polls) {
       depart("the run goes on past the recording's " + std::to_string(replay_.polls) + " polls");
     }
@@ -46,7 +53,7 @@ bool ReplayingPlatform::poll_event(KeyEvent& event) {
       return true;
     }
     if (e.poll < polls_) {
-      depart("line " + std::to_string(e.line) + ": " + kind_name(e.kind) + " was read after " +
+      depart("line " + std::to_string(replay_.line_of(next_)) + ": " + kind_name(e.kind) + " was read after " +
              std::to_string(e.poll) + " polls, but this run went on to poll " + std::to_string(polls_) +
              " without it");
     }
@@ -67,6 +74,7 @@ bool ReplayingPlatform::poll_event(KeyEvent& event) {
 }
 
 const ReplayEntry* ReplayingPlatform::take(ReplayKind kind, int32_t code) {
+  check_for_the_cut();
   if (!following()) return nullptr;
   if (next_ < replay_.entries.size()) {
     const ReplayEntry& e = replay_.entries[next_];
@@ -74,7 +82,7 @@ const ReplayEntry* ReplayingPlatform::take(ReplayKind kind, int32_t code) {
       ++next_;
       return &e;
     }
-    depart("line " + std::to_string(e.line) + ": this run read " + kind_name(kind) + " after " +
+    depart("line " + std::to_string(replay_.line_of(next_)) + ": this run read " + kind_name(kind) + " after " +
            std::to_string(polls_) + " polls where the recording has " + kind_name(e.kind) + " after " +
            std::to_string(e.poll));
   } else {
@@ -87,7 +95,7 @@ const ReplayEntry* ReplayingPlatform::take(ReplayKind kind, int32_t code) {
 uint32_t ReplayingPlatform::game_ticks() {
   uint32_t live = inner().game_ticks();
   const ReplayEntry* e = take(ReplayKind::clock, 0);
-  return e ? static_cast<uint32_t>(e->value) : live;
+  return e ? e->value : live;
 }
 
 int32_t ReplayingPlatform::game_voice_level(int32_t voice, int32_t level) {
@@ -101,9 +109,9 @@ void ReplayingPlatform::depart(std::string what) {
 }
 
 std::string ReplayingPlatform::departure() const {
-  if (left_early_ || !departure_.empty()) return departure_;
+  if (left_early_ || ran_out_ || !departure_.empty()) return departure_;
   if (next_ < replay_.entries.size()) {
-    return "line " + std::to_string(replay_.entries[next_].line) + ": the run ended before reading it";
+    return "line " + std::to_string(replay_.line_of(next_)) + ": the run ended before reading it";
   }
   if (polls_ != replay_.polls) {
     return "the run ended after " + std::to_string(polls_) + " polls; the recording has " +

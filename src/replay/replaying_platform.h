@@ -2,7 +2,8 @@
 // game reads comes from the replay, so the run goes exactly as it went. The
 // keyboard underneath is read too, but only the display-mode keys (applied
 // straight to the platform, outside the game) and Escape (which ends the
-// replay early) count.
+// replay early) count. A file cut short is followed up to its last flush;
+// then the run is ended the same way.
 #pragma once
 
 #include <string>
@@ -20,6 +21,8 @@ class ReplayingPlatform : public ForwardingPlatform {
 
   // After the run: was it stopped by the viewer's Escape?
   bool left_early() const { return left_early_; }
+  // After the run: did it reach the end of a file cut short?
+  bool ran_out() const { return ran_out_; }
   // After the run: empty if it read exactly what was recorded and made the
   // same number of polls; else what went differently, starting with the
   // line where it did.
@@ -30,7 +33,8 @@ class ReplayingPlatform : public ForwardingPlatform {
   void read_live_keys();
   const ReplayEntry* take(ReplayKind kind, int32_t code);
   void depart(std::string what);
-  bool following() const { return !left_early_ && departure_.empty(); }
+  void check_for_the_cut();
+  bool following() const { return !left_early_ && !ran_out_ && departure_.empty(); }
 
   const Replay& replay_;
   size_t next_ = 0;
@@ -38,5 +42,6 @@ class ReplayingPlatform : public ForwardingPlatform {
   bool poll_open_ = false;
   bool escape_given_ = false;
   bool left_early_ = false;
+  bool ran_out_ = false;
   std::string departure_;
 };

@@ -44,7 +44,7 @@ zx_wait_exit 10
 xdotool keyup Escape 2>/dev/null || true
 [ "$ZX_STATUS" = 0 ] || zx_fail "recording ended with status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
 [ -s "$ZX_TMP/stderr" ] && zx_fail "recording wrote to stderr: $(cat "$ZX_TMP/stderr")"
-head -n 1 "$RUN" | grep -q '^zentharax-replay 1 ' || zx_fail "no replay header: $(head -n 1 "$RUN")"
+head -n 1 "$RUN" | grep -q '^zentharax-replay 2 version=' || zx_fail "no replay header: $(head -n 1 "$RUN")"
 recorded_final=$(tail -n 1 "$RUN")
 [[ "$recorded_final" == final\ * ]] || zx_fail "no final line: $recorded_final"
 grep -q ' 28 down$' "$RUN" || zx_fail "no Return in the recording"
@@ -115,13 +115,13 @@ expect_stop() {  # expect_stop STATUS STDERR-PATTERN ARGS...
   no_window "$*"
   echo "ok: $* -> $status, $(cat "$ZX_TMP/stderr")"
 }
-sed '1s/.*/zentharax-replay 1 0.0.1/' "$RUN" >"$ZX_TMP/old.replay"
-head -n 20 "$RUN" >"$ZX_TMP/cut.replay"
+sed '1s/.*/zentharax-replay 2 version=0.0.1/' "$RUN" >"$ZX_TMP/old.replay"
+sed '1s/.*/zentharax-replay 1 0.1.0/' "$RUN" >"$ZX_TMP/format1.replay"
 key_line=$(grep -n ' [0-9]* down$' "$RUN" | head -n 1 | cut -d: -f1)
 sed "${key_line}s/ [0-9]* down\$/ 300 down/" "$RUN" >"$ZX_TMP/scancode.replay"
 expect_stop 1 "^zentharax: $ZX_TMP/missing.replay: cannot be read: " --replay "$ZX_TMP/missing.replay"
 expect_stop 1 "^zentharax: $ZX_TMP/old.replay:1: recorded by zentharax '0.0.1'" --replay "$ZX_TMP/old.replay"
-expect_stop 1 "^zentharax: $ZX_TMP/cut.replay:21: ends before its final line" --replay "$ZX_TMP/cut.replay"
+expect_stop 1 "^zentharax: $ZX_TMP/format1.replay:1: recorded in replay format '1'" --replay "$ZX_TMP/format1.replay"
 expect_stop 1 "^zentharax: $ZX_TMP/scancode.replay:$key_line: not a scancode 0 to 255: '300'" --replay "$ZX_TMP/scancode.replay"
 expect_stop 1 "^zentharax: /nonexistent-dir/run.replay: cannot be written: " --record /nonexistent-dir/run.replay
 expect_stop 2 "^zentharax: unknown option '--fast'" --fast

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
 
 #include "app/replay_runs.h"
+#include "gfx/data_files.h"
 #include "platform/fake_platform.h"
 #include "replay/replay_file.h"
 
@@ -20,36 +23,82 @@ std::string temp_path(const char* name) {
   return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".replay";
 }
 
-const std::string kHeader = std::string("zentharax-replay 1 ") + ZX_VERSION + "\n";
+const std::string kHeader = std::string("zentharax-replay 2 version=") + ZX_VERSION + "\n";
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 const std::string kFinal = "final 40 state 0123456789abcdef frame fedcba9876543210\n";
 
 TEST(ReplayFile, WhatTheRecorderWritesReadsBack) {
   const ReplayEntry written[] = {
-      {0, ReplayKind::key_down, 28, 0, 0},       {0, ReplayKind::key_up, 28, 0, 0},
-      {12, ReplayKind::clock, 0, 4294967295, 0}, {12, ReplayKind::voice, 2, -7, 0},
-      {39, ReplayKind::key_down, 255, 0, 0},     {40, ReplayKind::voice, 0, 2147483647, 0},
+      {0, 0, ReplayKind::key_down, 28},      {0, 0, ReplayKind::key_up, 28},
+      {12, 4294967295u, ReplayKind::clock, 0}, {12, static_cast<uint32_t>(-7), ReplayKind::voice, 2},
+      {39, 0, ReplayKind::key_down, 255},    {40, 2147483647u, ReplayKind::voice, 0},
   };
+  // Flush lines after the second and the fifth entry.
   std::string text = replay_header();
-  for (const ReplayEntry& e : written) text += replay_line(e);
+  for (size_t i = 0; i < std::size(written); ++i) {
+    text += replay_line(written[i]);
+    if (i == 1) text += replay_flush_line(12);
+    if (i == 4) text += replay_flush_line(40);
+  }
   text += replay_final_line(40, 0x0123456789abcdefull, 0xfedcba9876543210ull);
   EXPECT_EQ(text.substr(0, kHeader.size()), kHeader);
+  EXPECT_NE(text.find("\n12 voice 2 -7\n"), std::string::npos);
+  EXPECT_NE(text.find("\n0 28 up\nflush 12\n12 clock 4294967295\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - kFinal.size()), kFinal);
 
   Replay replay;
   auto error = parse_replay(text, replay);
   ASSERT_FALSE(error) << error->line << ": " << error->what;
   ASSERT_EQ(replay.entries.size(), std::size(written));
+  const int lines[] = {2, 3, 5, 6, 7, 9};
   for (size_t i = 0; i < replay.entries.size(); ++i) {
     const ReplayEntry& got = replay.entries[i];
     EXPECT_EQ(got.poll, written[i].poll);
     EXPECT_EQ(got.kind, written[i].kind);
     EXPECT_EQ(got.code, written[i].code);
     EXPECT_EQ(got.value, written[i].value);
-    EXPECT_EQ(got.line, static_cast<int>(i) + 2);
+    EXPECT_EQ(replay.line_of(i), lines[i]);
   }
+  EXPECT_TRUE(replay.complete);
   EXPECT_EQ(replay.polls, 40);
   EXPECT_EQ(replay.state_hash, 0x0123456789abcdefull);
   EXPECT_EQ(replay.frame_hash, 0xfedcba9876543210ull);
+}
+
+// What a kill leaves: the file up to some byte. It holds the run up to its
+// last flush line; what follows that line, whole or cut, is dropped.
+TEST(ReplayFile, AFileCutShortHoldsTheRunUpToItsLastFlush) {
+  struct Cut {
+    const char* name;
+    std::string text;
+    int32_t polls;
+    size_t entries;
+  };
+  const std::string two_polls = kHeader + "0 57 down\n1 57 up\nflush 2\n";
+  const Cut cuts[] = {
+      {"the header alone", kHeader, 0, 0},
+      {"entries before any flush", kHeader + "0 57 down\n0 57 up\n", 0, 0},
+      {"cut at a flush line", two_polls, 2, 2},
+      {"whole lines after the flush", two_polls + "2 clock 40\n2 28 down\n", 2, 2},
+      {"cut inside an entry", two_polls + "2 cl", 2, 2},
+      {"cut inside a flush line", two_polls + "4 clock 9\nflush 1", 2, 2},
+      {"cut inside the final line", two_polls + "final 3 state 0123", 2, 2},
+      {"a second flush", two_polls + "2 clock 40\n3 28 down\nflush 9\n9 voice 0 3\n", 9, 4},
+      {"Windows line ends", kHeader + "0 57 down\r\nflush 1\r\n", 1, 1},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    Replay replay;
+    auto error = parse_replay(cut.text, replay);
+    ASSERT_FALSE(error) << error->line << ": " << error->what;
+    EXPECT_FALSE(replay.complete);
+    EXPECT_EQ(replay.polls, cut.polls);
+    EXPECT_EQ(replay.entries.size(), cut.entries);
+  }
 }
 
 TEST(ReplayFile, ARecordingWithNoEventsAndWindowsLineEndsReads) {
@@ -73,11 +122,17 @@ const BadFile kBadFiles[] = {
     {"empty", "", 1, "empty"},
     {"not a replay", "PASS KEY down\n", 1, "not a zentharax replay"},
     {"a binary file", std::string("\x7f" "ELF\x02\x01\x01", 7), 1, "not a zentharax replay"},
-    {"another game version", "zentharax-replay 1 0.0.9\n" + kFinal, 1, "recorded by zentharax '0.0.9'"},
-    {"another format", std::string("zentharax-replay 2 ") + ZX_VERSION + "\n" + kFinal, 1,
-     "recorded by zentharax '" ZX_VERSION "' in replay format '2'"},
-    {"cut short", kHeader + "3 57 down\n3 57 up\n", 4, "ends before its final line"},
-    {"cut inside a line", kHeader + "3 57 down\n3 5", 3, "expected: POLL SCANCODE"},
+    {"a header cut short", "zentharax-replay 2 vers", 1, "not a zentharax replay: its first line has no end"},
+    {"another game version", "zentharax-replay 2 version=0.0.9\n" + kFinal, 1, "recorded by zentharax '0.0.9'"},
+    {"the first format", std::string("zentharax-replay 1 ") + ZX_VERSION + "\n" + kFinal, 1,
+     "recorded in replay format '1'; this is zentharax " ZX_VERSION ", which reads format 2 only"},
+    {"a later format", std::string("zentharax-replay 3 version=") + ZX_VERSION + "\n" + kFinal, 1,
+     "recorded in replay format '3'"},
+    {"no version field", "zentharax-replay 2\n" + kFinal, 1, "the header has no version= field"},
+    {"an unknown header field", kHeader.substr(0, kHeader.size() - 1) + " seed=4\n" + kFinal, 1,
+     "an unknown header field 'seed'"},
+    {"a header field without its value", "zentharax-replay 2 " ZX_VERSION "\n" + kFinal, 1,
+     "a header field without '='"},
     {"garbled event", kHeader + "3 57 sideways\n" + kFinal, 2, "expected: POLL SCANCODE"},
     {"a word for a poll", kHeader + "three 57 down\n" + kFinal, 2, "not a poll number"},
     {"a negative poll", kHeader + "-3 57 down\n" + kFinal, 2, "not a poll number"},
@@ -89,6 +144,8 @@ const BadFile kBadFiles[] = {
     {"voice 5", kHeader + "3 voice 5 0\n" + kFinal, 2, "expected: POLL voice"},
     {"a voice without its level", kHeader + "3 voice 0\n" + kFinal, 2, "expected: POLL voice"},
     {"an empty line", kHeader + "\n" + kFinal, 2, "an empty line"},
+    {"a line of 4097 characters", kHeader + "3 57 down" + std::string(4088, ' ') + "\n" + kFinal, 2,
+     "a line of more than 4096 characters"},
     {"a short hash", kHeader + "final 40 state 0123 frame fedcba9876543210\n", 2, "expected: final POLLS"},
     {"upper-case hash", kHeader + "final 40 state 0123456789ABCDEF frame fedcba9876543210\n", 2,
      "expected: final POLLS"},
@@ -96,6 +153,14 @@ const BadFile kBadFiles[] = {
     {"a key event in a poll that never ended", kHeader + "40 57 down\n" + kFinal, 3,
      "the run made 40 polls, but a key event stands in poll 40"},
     {"a line after the final line", kHeader + kFinal + "41 57 down\n", 3, "a line after the final line"},
+    {"a flush without its count", kHeader + "flush\n", 2, "expected: flush POLLS"},
+    {"a flush of a word", kHeader + "flush all\n", 2, "not a count of polls: 'all'"},
+    {"a flush before its events", kHeader + "7 clock 3\nflush 6\n", 3, "the run made 6 polls, but an event"},
+    {"a flush inside a poll with a key event", kHeader + "6 57 down\nflush 6\n", 3,
+     "the run made 6 polls, but a key event stands in poll 6"},
+    {"a flush that goes back", kHeader + "flush 9\nflush 8\n", 3, "the run made 8 polls, but an earlier flush"},
+    {"a final line short of the last flush", kHeader + "flush 41\n" + kFinal, 3,
+     "the run made 40 polls, but an earlier flush"},
 };
 
 TEST(ReplayFile, EachBadFileNamesItsLine) {
@@ -143,7 +208,8 @@ TEST(ReplayFile, ABadFileStopsTheReplayBeforeThePlatformStarts) {
     const char* reason;
   };
   const Unreadable unreadable[] = {{temp_path("zx_no_such"), "No such file or directory"},
-                                   {testing::TempDir(), "Is a directory"}};
+                                   {testing::TempDir(), "a directory, not a regular file"},
+                                   {"/dev/zero", "a character device, not a regular file"}};
   for (const Unreadable& u : unreadable) {
     SCOPED_TRACE(u.path);
     Stopped s = replay_file(u.path);
@@ -153,26 +219,61 @@ TEST(ReplayFile, ABadFileStopsTheReplayBeforeThePlatformStarts) {
   }
 }
 
-// A record file that cannot be written is reported before the platform
-// starts, so a run is never played and then lost.
-TEST(ReplayFile, AnUnwritableRecordFileStopsTheRunAtStartUp) {
+// A record file that cannot be written, or must not be, is reported before
+// the platform starts, so a run is never played and then lost, and nothing
+// but an older replay is written over.
+TEST(ReplayFile, ARecordFileThatCannotOrMustNotBeWrittenStopsTheRunAtStartUp) {
+  const std::string notes = temp_path("zx_notes");
+  std::ofstream(notes) << "my notes\n";
+  const std::string data = data_search_dirs()[1] + "/des.txt";  // beside the test program
+  const std::string link = temp_path("zx_link_to_data");
+  std::remove(link.c_str());
+  ASSERT_EQ(symlink(data.c_str(), link.c_str()), 0);
   struct Case {
     std::string path;
-    const char* reason;
+    std::string message;
   };
-  const Case cases[] = {{"/nonexistent-zx-dir/run.replay", "No such file or directory"},
-                        {testing::TempDir(), "Is a directory"},
-                        {"/dev/full", "No space left on device"}};
+  const Case cases[] = {
+      {"/nonexistent-zx-dir/run.replay", "cannot be written: No such file or directory"},
+      {testing::TempDir(), "cannot be written: Is a directory"},
+      {"/dev/full", "will not record over it: a character device, not a regular file"},
+      {notes, "will not record over it: not a zentharax replay"},
+      {data, "will not record over it: the game's data file des.txt"},
+      {link, "will not record over it: the game's data file des.txt"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    std::string before = std::filesystem::is_regular_file(c.path) ? read_text(c.path) : "";
     FakePlatform fake;
     testing::internal::CaptureStderr();
     int status = run_recorded(fake, c.path, "zentharax");
     std::string text = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(text, "zentharax: " + c.path + ": cannot be written: " + c.reason + "\n");
+    EXPECT_EQ(text, "zentharax: " + c.path + ": " + c.message + "\n");
     EXPECT_TRUE(fake.calls.empty());
+    if (std::filesystem::is_regular_file(c.path)) EXPECT_EQ(read_text(c.path), before);
   }
+  std::remove(notes.c_str());
+  std::remove(link.c_str());
+}
+
+// An older replay (of any format) and an empty file are recorded over.
+TEST(ReplayFile, ARecordingGoesOverAnOlderReplayOrAnEmptyFile) {
+  const std::string path = temp_path("zx_over");
+  for (const std::string& before : {std::string("zentharax-replay 1 0.0.1\n5 57 down\n"), std::string()}) {
+    SCOPED_TRACE(before);
+    std::ofstream(path) << before;
+    FakePlatform fake;
+    fake.log_calls = false;
+    fake.press(40, 1);  // Escape, held
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_recorded(fake, path, "zentharax"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::string after = read_text(path);
+    EXPECT_EQ(after.substr(0, kHeader.size()), kHeader);
+    EXPECT_NE(after.find("\nfinal "), std::string::npos);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

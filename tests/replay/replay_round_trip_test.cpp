@@ -139,7 +139,7 @@ Session* ReplayRoundTrip::recorded_ = nullptr;
 TEST_F(ReplayRoundTrip, TheRecordingHoldsEveryKindOfInputAndTheFinalFingerprints) {
   ASSERT_EQ(recorded_->status, 0) << recorded_->stderr_text;
   std::string text = read_file(path_);
-  EXPECT_EQ(text.substr(0, text.find('\n')), std::string("zentharax-replay 1 ") + ZX_VERSION);
+  EXPECT_EQ(text.substr(0, text.find('\n')), std::string("zentharax-replay 2 version=") + ZX_VERSION);
   EXPECT_NE(text.find("\n31 46 down\n31 46 up\n32 57 down\n"), std::string::npos);
   EXPECT_NE(text.find(" clock "), std::string::npos);
   EXPECT_NE(text.find(" voice 0 "), std::string::npos);
@@ -258,7 +258,8 @@ TEST_F(ReplayRoundTrip, ARunThatLeavesItsRecordingFails) {
          std::istringstream lines(text);
          std::string kept, line;
          while (std::getline(lines, line)) {
-           if (kept.empty() || (line.rfind("final", 0) != 0 && std::stoi(line) < 2000)) kept += line + "\n";
+           bool event = line.rfind("final", 0) != 0 && line.rfind("flush", 0) != 0;
+           if (kept.empty() || (event && std::stoi(line) < 2000)) kept += line + "\n";
          }
          return kept + "final 2000" + text.substr(text.find(" state", text.rfind("final ")));
        },
