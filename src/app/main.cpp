@@ -5,6 +5,7 @@
 #include "app/replay_runs.h"
 #include "platform/console.h"
 #include "platform/sdl_platform.h"
+#include "platform/stop_request.h"
 
 namespace {
 
@@ -23,10 +24,12 @@ int run(int argc, char** argv) {
     default:
       break;
   }
+  catch_stop_signals();
   auto sdl = make_sdl_platform();
-  if (line.action == CommandLine::Action::record) return run_recorded(*sdl, line.file, "zentharax");
-  if (line.action == CommandLine::Action::replay) return run_replayed(*sdl, line.file, "zentharax");
-  return run_program(*sdl);
+  StoppablePlatform stoppable(*sdl);
+  if (line.action == CommandLine::Action::record) return run_recorded(stoppable, line.file, "zentharax");
+  if (line.action == CommandLine::Action::replay) return run_replayed(stoppable, line.file, "zentharax");
+  return run_program(stoppable);
 }
 
 }  // namespace

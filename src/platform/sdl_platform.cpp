@@ -9,7 +9,6 @@
 #endif
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +18,7 @@
 #include "platform/desktop_fit.h"
 #include "platform/environment.h"
 #include "platform/palette.h"
+#include "platform/stop_request.h"
 
 namespace {
 
@@ -155,9 +155,8 @@ class SdlPlatform : public Platform {
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
     // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
     // like the window's close button; a terminal's Ctrl-C or a kill should
-    // still end the process.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    // still end the game.
+    catch_stop_signals();
     char name[32] = "";
     SDL_VideoDriverName(name, sizeof name);
     // With no display SDL falls back to drivers that show nothing (or the
