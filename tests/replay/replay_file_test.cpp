@@ -251,7 +251,9 @@ TEST(ReplayFile, ARecordFileThatCannotOrMustNotBeWrittenStopsTheRunAtStartUp) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(text, "zentharax: " + c.path + ": " + c.message + "\n");
     EXPECT_TRUE(fake.calls.empty());
-    if (std::filesystem::is_regular_file(c.path)) EXPECT_EQ(read_text(c.path), before);
+    if (std::filesystem::is_regular_file(c.path)) {
+      EXPECT_EQ(read_text(c.path), before);
+    }
   }
   std::remove(notes.c_str());
   std::remove(link.c_str());
