@@ -93,6 +93,21 @@ std::optional<std::string_view> DataFileLines::next() {
   return line;
 }
 
+void KeptDataFile::read() {
+  DataFile file = read_data_file(name_);
+  std::vector<uint8_t> parsed(bytes_);
+  ParseOutcome outcome = parse_(file.text, parsed.data());
+  if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
+  if (outcome.warning) warn_about_data_file(file.path, *outcome.warning);
+  kept_ = std::move(parsed);
+}
+
+void KeptDataFile::take(uint8_t* into) {
+  if (!kept_) read();
+  std::copy(kept_->begin(), kept_->end(), into);
+  kept_.reset();
+}
+
 std::optional<DataFileProblem> only_blank_lines_follow(DataFileLines& lines, const char* needed) {
   while (auto line = lines.next()) {
     if (line->find_first_not_of(" \t\r") == std::string_view::npos) continue;

@@ -84,5 +84,26 @@ class DataFileLines {
 // blank lines may follow: the first other one is the problem.
 std::optional<DataFileProblem> only_blank_lines_follow(DataFileLines& lines, const char* needed);
 
+// A data file read and checked ahead of its use, kept until the set-up
+// takes it, so that a bad one stops the program before anything starts.
+class KeptDataFile {
+ public:
+  using Parser = ParseOutcome (*)(std::string_view text, uint8_t* into);
+  KeptDataFile(const char* name, size_t bytes, Parser parse) : name_(name), bytes_(bytes), parse_(parse) {}
+
+  // Reads and parses the file now: an error stops the program, a warning is
+  // printed.
+  void read();
+  // Copies what read() kept into into, once; with nothing kept, reads the
+  // file first.
+  void take(uint8_t* into);
+
+ private:
+  const char* name_;
+  size_t bytes_;
+  Parser parse_;
+  std::optional<std::vector<uint8_t>> kept_;
+};
+
 // A character for a message: itself if printable, else \xNN.
 std::string shown_char(char ch);

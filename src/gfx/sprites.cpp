@@ -1,9 +1,7 @@
 #include "gfx/sprites.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "gfx/frame_buffer.h"
 #include "state/game_state.h"
@@ -53,22 +51,12 @@ ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
 }
 
 namespace {
-std::optional<std::vector<uint8_t>> kept_sheet;
+KeptDataFile sprite_file(kSpriteFile, kSpriteCount * kSpriteBytes, parse_sprite_sheet);
 }
 
-void read_sprite_file() {
-  DataFile file = read_data_file(kSpriteFile);
-  std::vector<uint8_t> sheet(kSpriteCount * kSpriteBytes);
-  ParseOutcome outcome = parse_sprite_sheet(file.text, sheet.data());
-  if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
-  kept_sheet = std::move(sheet);
-}
+void read_sprite_file() { sprite_file.read(); }
 
-void load_sprites(uint8_t* sheet) {
-  if (!kept_sheet) read_sprite_file();
-  std::copy(kept_sheet->begin(), kept_sheet->end(), sheet);
-  kept_sheet.reset();
-}
+void load_sprites(uint8_t* sheet) { sprite_file.take(sheet); }
 
 namespace {
 

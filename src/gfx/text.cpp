@@ -1,10 +1,7 @@
 #include "gfx/text.h"
 
-#include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "gfx/frame_buffer.h"
 #include "gfx/sprites.h"
@@ -71,23 +68,12 @@ ParseOutcome parse_font(std::string_view text, uint8_t* glyphs) {
 }
 
 namespace {
-std::optional<std::vector<uint8_t>> kept_glyphs;
+KeptDataFile font_file(kFontFile, kGlyphCount * kGlyphBytes, parse_font);
 }
 
-void read_font_file() {
-  DataFile file = read_data_file(kFontFile);
-  std::vector<uint8_t> glyphs(kGlyphCount * kGlyphBytes);
-  ParseOutcome outcome = parse_font(file.text, glyphs.data());
-  if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
-  if (outcome.warning) warn_about_data_file(file.path, *outcome.warning);
-  kept_glyphs = std::move(glyphs);
-}
+void read_font_file() { font_file.read(); }
 
-void load_font() {
-  if (!kept_glyphs) read_font_file();
-  std::copy(kept_glyphs->begin(), kept_glyphs->end(), game.font_glyphs);
-  kept_glyphs.reset();
-}
+void load_font() { font_file.take(game.font_glyphs); }
 
 void set_text_cursor(int col, int row) {
   game.text_col = col;
