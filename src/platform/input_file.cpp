@@ -1,22 +1,54 @@
 #include "platform/input_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
+const char* kind_of(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return "a directory";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISCHR(info.st_mode)) return "a character device";
+#ifdef S_ISBLK
+  if (S_ISBLK(info.st_mode)) return "a block device";
+#endif
+#ifdef S_ISSOCK
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+#endif
   return "not a regular file";
 }
+
+#ifdef _WIN32
+
+// No FIFOs or devices under a file name here, and symlinks are rare: the
+// name's status says what it is before it is opened.
+std::FILE* open_for_reading(const std::string& path, std::string& why) {
+  std::error_code error;
+  auto status = std::filesystem::symlink_status(path, error);
+  if (std::filesystem::is_symlink(status) && !std::filesystem::exists(std::filesystem::status(path, error))) {
+    why = "a symlink that leads nowhere";
+    return nullptr;
+  }
+  if (std::filesystem::is_directory(std::filesystem::status(path, error))) {
+    why = "a directory, not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) why = std::strerror(errno);
+  return file;
+}
+
+#else
 
 // Why open failed, told apart where the name is a symlink: one that points
 // nowhere is named as such rather than as a missing file.
@@ -32,6 +64,24 @@ std::string open_failure(const std::string& path, int error) {
   return std::strerror(error);
 }
 
+// Non-blocking, so that opening a FIFO returns at once; fstat then says
+// what the name really is.
+std::FILE* open_for_reading(const std::string& path, std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = open_failure(path, errno);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    why = std::strerror(errno);
+    close(fd);
+  }
+  return file;
+}
+
+#endif
+
 }  // namespace
 
 std::string size_in_words(int64_t bytes) {
@@ -41,26 +91,20 @@ std::string size_in_words(int64_t bytes) {
 }
 
 bool open_input_file(const std::string& path, int64_t max_bytes, InputFile& opened, std::string& why) {
-  // Non-blocking, so that opening a FIFO returns at once; fstat then says
-  // what the name really is.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    why = open_failure(path, errno);
-    return false;
-  }
+  std::FILE* file = open_for_reading(path, why);
+  if (file == nullptr) return false;
   struct stat info;
-  if (fstat(fd, &info) != 0) {
+  if (fstat(fileno(file), &info) != 0) {
     why = std::strerror(errno);
   } else if (!S_ISREG(info.st_mode)) {
-    why = std::string(kind_of(info.st_mode)) + ", not a regular file";
+    why = std::string(kind_of(info)) + ", not a regular file";
   } else if (info.st_size > max_bytes) {
     why = "larger than " + size_in_words(max_bytes) + " (" + std::to_string(info.st_size) + " bytes)";
-  } else if ((opened.file = fdopen(fd, "rb")) == nullptr) {
-    why = std::strerror(errno);
   } else {
+    opened.file = file;
     opened.size = info.st_size;
     return true;
   }
-  close(fd);
+  std::fclose(file);
   return false;
 }

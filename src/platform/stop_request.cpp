@@ -21,11 +21,13 @@ void on_stop_signal(int signal_number) {
 }  // namespace
 
 void catch_stop_signals() {
-  struct sigaction action = {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // reads and writes go on where they were
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  // signal() keeps the handler in place on glibc and restarts interrupted
+  // reads and writes; on Windows the default comes back after each signal,
+  // so there too a second one ends the game at once.
+  for (int signal_number : {SIGINT, SIGTERM}) std::signal(signal_number, on_stop_signal);
+#ifdef SIGHUP
+  std::signal(SIGHUP, on_stop_signal);
+#endif
 }
 
 bool StoppablePlatform::poll_event(KeyEvent& event) {

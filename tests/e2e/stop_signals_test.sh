@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Stopping the game from outside. SIGTERM, SIGINT and SIGHUP in the intro, on
+# the title screen, in play and paused, with and without --record, on both
+# SDL 1.2 runtimes: the game leaves through its normal shutdown (the 320 x 256
+# window shows before it closes), with status 0, and a recording ends with
+# its final line and replays to its fingerprints. A second signal ends the
+# game at once. Then kill -9 at random moments of recorded runs, in the
+# simulator and in the window: every file replays to its last flush, and in
+# the simulator the replay of what a kill left goes through the same states
+# as the run did.
+source "$(dirname "$0")/lib.sh"
+SIM="$(dirname "$ZX_BIN")/zentharax-sim"
+[ -x "$SIM" ] || zx_fail "no simulator beside $ZX_BIN"
+zx_start_xvfb
+export SDL_AUDIODRIVER=dummy
+export SDL12COMPAT_WINDOW_SCALING=1
+
+# reach STAGE: from a fresh window to the intro, the title screen, play or a
+# pause.
+reach() {
+  zx_window >/dev/null
+  case "$1" in
+    intro) sleep 0.4 ;;
+    title) sleep 1.1; zx_key c; sleep 0.2 ;;
+    play | paused)
+      sleep 1.1; zx_key c; sleep 0.2; zx_key space; sleep 0.3
+      zx_keydown Shift_R; zx_key Return; sleep 0.2; zx_keyup Shift_R
+      if [ "$1" = paused ]; then zx_key p; sleep 0.3; fi
+      ;;
+  esac
+}
+
+# The shutdown's 320 x 256 window, seen while the game is still running
+# after the signal; then the exit.
+expect_normal_shutdown() {  # expect_normal_shutdown WHAT
+  local w shutdown_seen="" geometry
+  w=$(zx_window)
+  while kill -0 "$ZX_PID" 2>/dev/null; do
+    geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p' || true)
+    [ "$geometry" = 320x256 ] && shutdown_seen=yes
+    sleep 0.02
+  done
+  zx_wait_exit 10
+  [ "$ZX_STATUS" = 0 ] || zx_fail "$1: status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
+  [ -s "$ZX_TMP/stderr" ] && zx_fail "$1: $(cat "$ZX_TMP/stderr")"
+  [ -n "$shutdown_seen" ] || zx_fail "$1: the 320 x 256 shutdown window never showed"
+  return 0
+}
+
+signals=(TERM INT HUP)
+n=0
+for runtime in classic compat; do
+  zx_runtime "$runtime"
+  for stage in intro title play paused; do
+    for record in no yes; do
+      sig=${signals[$((n % 3))]}
+      n=$((n + 1))
+      what="$runtime, $stage, SIG$sig, record $record"
+      rm -f "$ZX_TMP/run.replay"
+      if [ $record = yes ]; then zx_launch --record "$ZX_TMP/run.replay"; else zx_launch; fi
+      reach "$stage"
+      kill -"$sig" "$ZX_PID"
+      expect_normal_shutdown "$what"
+      if [ $record = yes ]; then
+        final=$(tail -n 1 "$ZX_TMP/run.replay")
+        [[ "$final" == final\ * ]] || zx_fail "$what: the recording ends with '$final'"
+        "$SIM" --replay "$ZX_TMP/run.replay" >"$ZX_TMP/sim.out" 2>"$ZX_TMP/sim.err" ||
+          zx_fail "$what: the simulator's replay: $(cat "$ZX_TMP/sim.err")"
+        [ "$(grep '^final ' "$ZX_TMP/sim.out")" = "$final" ] || zx_fail "$what: replayed to $(cat "$ZX_TMP/sim.out")"
+      fi
+      echo "ok: $what: normal shutdown, status 0${final:+, replays to $final}"
+      final=""
+    done
+  done
+done
+
+# The recording of a stop in play replays in the window too, to its
+# fingerprints, on the other runtime.
+zx_runtime classic
+zx_launch --record "$ZX_TMP/stopped.replay"
+reach play
+kill -TERM "$ZX_PID"
+expect_normal_shutdown "recording for the window replay"
+zx_runtime compat
+zx_launch --replay "$ZX_TMP/stopped.replay"
+zx_wait_exit 30
+[ "$ZX_STATUS" = 0 ] && [ ! -s "$ZX_TMP/stderr" ] || zx_fail "window replay of a stopped run: $ZX_STATUS $(cat "$ZX_TMP/stderr")"
+echo "ok: a run stopped by SIGTERM replays in the window to its $(tail -n 1 "$ZX_TMP/stopped.replay")"
+
+# A second signal while the game shuts down ends it at once, by that signal.
+zx_runtime classic
+zx_launch
+reach title
+kill -TERM "$ZX_PID"
+sleep 0.05
+kill -TERM "$ZX_PID"
+zx_wait_exit 10
+[ "$ZX_STATUS" = 143 ] || zx_fail "a second SIGTERM: status $ZX_STATUS"
+echo "ok: a second SIGTERM ends the game at once (status 143)"
+
+# kill -9 in the simulator at random moments of one bot run: each file
+# replays to its last flush with the run's own fingerprints at every poll.
+"$SIM" --bot --passes 6000 --every 1 >"$ZX_TMP/whole.out"
+RANDOM=20
+replayed_to=()
+for i in $(seq 30); do
+  f="$ZX_TMP/killed.replay"
+  rm -f "$f"
+  "$SIM" --bot --passes 6000 --every 1 --record "$f" >/dev/null &
+  pid=$!
+  sleep "0.$(printf '%03d' $((RANDOM % 700 + 20)))"
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  "$SIM" --replay "$f" --every 1 >"$ZX_TMP/cut.out" 2>"$ZX_TMP/cut.err" ||
+    zx_fail "kill $i: the replay failed: $(cat "$ZX_TMP/cut.err")"
+  if grep -q '^final ' "$f"; then
+    replayed_to+=(whole)
+    continue
+  fi
+  polls=$(sed -n 's/.*recording ends at poll \([0-9]*\) without fingerprints: replayed as far as it goes$/\1/p' "$ZX_TMP/cut.err")
+  [ -n "$polls" ] && [ "$(wc -l <"$ZX_TMP/cut.err")" = 1 ] || zx_fail "kill $i: $(cat "$ZX_TMP/cut.err")"
+  last_flush=$(grep '^flush ' "$f" | tail -n 1 | cut -d' ' -f2)
+  [ "$polls" = "${last_flush:-0}" ] || zx_fail "kill $i: replayed to poll $polls, the last flush is ${last_flush:-none}"
+  # Passes 1 to polls-1 ended within the recording: the same fingerprints.
+  cmp <(grep '^pass ' "$ZX_TMP/whole.out" | head -n $((polls > 1 ? polls - 1 : 0))) \
+    <(grep '^pass ' "$ZX_TMP/cut.out" | head -n $((polls > 1 ? polls - 1 : 0))) ||
+    zx_fail "kill $i: the replay of the first $polls polls went another way"
+  replayed_to+=("$polls")
+done
+echo "ok: 30 simulator runs killed with -9, each replayed to its last flush with the run's fingerprints: ${replayed_to[*]}"
+
+# kill -9 in the window: the file replays to its last flush, in the
+# simulator, and once in the window too.
+zx_runtime classic
+for delay in 0.4 1.3 2.1; do
+  f="$ZX_TMP/window_killed.replay"
+  rm -f "$f"
+  zx_launch --record "$f"
+  reach play
+  zx_keydown Shift_R
+  sleep "$delay"
+  kill -9 "$ZX_PID"
+  zx_wait_exit 5
+  xdotool keyup Shift_R 2>/dev/null || true
+  last_flush=$(grep '^flush ' "$f" | tail -n 1 | cut -d' ' -f2)
+  [ -n "$last_flush" ] || zx_fail "window kill after $delay s: no flush line in $(wc -l <"$f") lines"
+  expected="zentharax-sim: $f: recording ends at poll $last_flush without fingerprints: replayed as far as it goes"
+  "$SIM" --replay "$f" >/dev/null 2>"$ZX_TMP/cut.err" && [ "$(cat "$ZX_TMP/cut.err")" = "$expected" ] ||
+    zx_fail "window kill after $delay s, the simulator: $(cat "$ZX_TMP/cut.err")"
+  if [ "$delay" = 0.4 ]; then
+    zx_launch --replay "$f"
+    zx_wait_exit 60
+    [ "$ZX_STATUS" = 0 ] && [ "$(cat "$ZX_TMP/stderr")" = "${expected/zentharax-sim/zentharax}" ] ||
+      zx_fail "window kill after $delay s, the window replay: $ZX_STATUS $(cat "$ZX_TMP/stderr")"
+  fi
+  echo "ok: the window killed with -9 $delay s into play: replayed to its last flush at poll $last_flush"
+done
