@@ -200,7 +200,6 @@ std::optional<ReplayError> ReplayReader::finish(bool cut) {
     // Entries after the last flush line belong to polls the file does not
     // say have ended.
     replay_.entries.resize(flushed_entries_);
-    replay_.entries.shrink_to_fit();
   }
   return std::nullopt;
 }
