@@ -8,9 +8,8 @@
 # onto what must not be written over, and a recording whose disk fills up or
 # whose file is removed while the game runs.
 source "$(dirname "$0")/lib.sh"
-SIM="$(dirname "$ZX_BIN")/zentharax-sim"
+SIM=$(zx_sim)
 DATA=$(dirname "$ZX_BIN")
-[ -x "$SIM" ] || zx_fail "no simulator beside $ZX_BIN"
 export SDL_AUDIODRIVER=dummy
 WORK="$ZX_TMP/work"
 mkdir "$WORK"

@@ -16,6 +16,14 @@ zx_cleanup() {
 }
 trap zx_cleanup EXIT
 
+# zx_sim: the simulator built beside the game, for tests that replay with it.
+zx_sim() {
+  local sim
+  sim="$(dirname "$ZX_BIN")/zentharax-sim"
+  [ -x "$sim" ] || zx_fail "no simulator beside $ZX_BIN"
+  echo "$sim"
+}
+
 zx_fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -7,8 +7,7 @@
 # replayed in the window to its fingerprints. Then the viewer's Escape, and
 # the bad files and options that stop the program before a window opens.
 source "$(dirname "$0")/lib.sh"
-SIM="$(dirname "$ZX_BIN")/zentharax-sim"
-[ -x "$SIM" ] || zx_fail "no simulator beside $ZX_BIN"
+SIM=$(zx_sim)
 zx_start_xvfb
 export SDL_AUDIODRIVER=dummy
 export SDL12COMPAT_WINDOW_SCALING=1

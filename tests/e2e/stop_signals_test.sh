@@ -9,8 +9,7 @@
 # the simulator the replay of what a kill left goes through the same states
 # as the run did.
 source "$(dirname "$0")/lib.sh"
-SIM="$(dirname "$ZX_BIN")/zentharax-sim"
-[ -x "$SIM" ] || zx_fail "no simulator beside $ZX_BIN"
+SIM=$(zx_sim)
 zx_start_xvfb
 export SDL_AUDIODRIVER=dummy
 export SDL12COMPAT_WINDOW_SCALING=1
