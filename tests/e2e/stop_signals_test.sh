@@ -65,7 +65,8 @@ for runtime in classic compat; do
         [[ "$final" == final\ * ]] || zx_fail "$what: the recording ends with '$final'"
         "$SIM" --replay "$ZX_TMP/run.replay" >"$ZX_TMP/sim.out" 2>"$ZX_TMP/sim.err" ||
           zx_fail "$what: the simulator's replay: $(cat "$ZX_TMP/sim.err")"
-        [ "$(grep '^final ' "$ZX_TMP/sim.out")" = "$final" ] || zx_fail "$what: replayed to $(cat "$ZX_TMP/sim.out")"
+        [ "$(grep '^final ' "$ZX_TMP/sim.out" | sed 's/ sound [0-9a-f]*$//')" = "$final" ] ||
+          zx_fail "$what: replayed to $(cat "$ZX_TMP/sim.out")"
       fi
       echo "ok: $what: normal shutdown, status 0${final:+, replays to $final}"
       final=""
