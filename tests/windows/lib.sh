@@ -12,3 +12,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 zw_fresh_server() { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; }
 
 zw_sim() { wine "$windows/zentharax-sim.exe" "$@"; }
+
+# A new prefix takes Wine several seconds to set up: do it before anything
+# is timed, not inside the first launch.
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || zx_fail "Wine could not set up $WINEPREFIX"
+  wineserver -w
+fi
