@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseOutcome outcome = parse_sprite_sheet(text, sheet);
   if (outcome.warning) std::abort();
   if (outcome.error) {
-    if (outcome.error->line < 1 || outcome.error->line > 680 || outcome.error->what.empty()) std::abort();
+    long lines = 1;
+    for (char c : text) lines += c == '\n';
+    if (outcome.error->line < 1 || outcome.error->line > lines + 1 || outcome.error->what.empty()) std::abort();
     return 0;
   }
   for (uint8_t pixel : sheet) {
