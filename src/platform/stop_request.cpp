@@ -2,6 +2,10 @@
 
 #include <csignal>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "platform/keys.h"
 
 std::atomic<bool> stop_requested{false};
@@ -18,6 +22,21 @@ void on_stop_signal(int signal_number) {
   stop_requested = true;
 }
 
+#ifdef _WIN32
+// Ctrl-C, Ctrl-Break and closing the console the game was started from,
+// which reach a window program through the console it attached to. Windows
+// ends the process once the handler returns from a close, a log-off or a
+// shutdown: this thread waits there, and the main thread's normal shutdown
+// ends the process first.
+BOOL WINAPI on_console_event(DWORD event) {
+  bool closing = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  if (!closing && stop_requested) return FALSE;  // asked twice: the default ends it at once
+  stop_requested = true;
+  if (closing) Sleep(INFINITE);
+  return TRUE;
+}
+#endif
+
 }  // namespace
 
 void catch_stop_signals() {
@@ -27,6 +46,10 @@ void catch_stop_signals() {
   for (int signal_number : {SIGINT, SIGTERM}) std::signal(signal_number, on_stop_signal);
 #ifdef SIGHUP
   std::signal(SIGHUP, on_stop_signal);
+#endif
+#ifdef _WIN32
+  static const bool console_handled = SetConsoleCtrlHandler(on_console_event, TRUE);
+  (void)console_handled;
 #endif
 }
 
