@@ -11,17 +11,14 @@ white=$(zx_palette 0xFF)
 # From an empty working directory the files beside the binary are used.
 zx_launch
 zx_window >/dev/null
-sleep 1.5
-zx_shot "$ZX_TMP/start.png"
+zx_until_start_screen >/dev/null
 # "Press" at text cell (3, 14): the P's top bar runs along pixel row 112.
 zx_expect_pixel "$ZX_TMP/start.png" 25 112 "$white" "start screen text"
 zx_expect_pixel "$ZX_TMP/start.png" 24 112 "0,0,0" "left of the P"
 zx_key c
-sleep 0.5
-zx_shot "$ZX_TMP/title.png"
+zx_until_title_screen >/dev/null
 zx_key space
-sleep 2
-zx_shot "$ZX_TMP/play.png"
+zx_until_play >/dev/null
 if [ -n "${ZX_KEEP_SHOTS:-}" ]; then cp "$ZX_TMP"/{start,title,play}.png "$ZX_KEEP_SHOTS"/; fi
 # The ground line (red at the start) somewhere in rows 170 to 228 of column 160.
 ground=0
@@ -59,7 +56,7 @@ expect_stop "a short font" 1 "charset.txt:41: the file ends here, but 96 lines a
 sed '3s/^\(...\)8/\1a/' "$data/charset.txt" >"$ZX_TMP/charset.txt"
 zx_launch
 zx_window >/dev/null
-sleep 1.5  # past the intro: the start screen clears the Escape latch
+zx_until_start_screen >/dev/null  # the start screen clears the Escape latch
 zx_keydown Escape
 zx_wait_exit 10
 [ "$ZX_STATUS" = 0 ] || zx_fail "lower-case hex: status $ZX_STATUS"

@@ -24,7 +24,7 @@ for runtime in classic compat; do
   [ ! -s "$ZX_TMP/stdout" ] || zx_fail "$runtime without a display wrote: $(cat -v "$ZX_TMP/stdout" | head -c 200)"
   # A driver the player chose is used, whatever it shows.
   SDL_VIDEODRIVER=dummy zx_launch
-  sleep 1
+  sleep 1  # it keeps running (no window to look at)
   kill -0 "$ZX_PID" 2>/dev/null || zx_fail "$runtime: the dummy driver did not run: $(cat "$ZX_TMP/stderr")"
   zx_stop_game
   [ ! -s "$ZX_TMP/stderr" ] || zx_fail "$runtime dummy driver: $(cat "$ZX_TMP/stderr")"
@@ -36,13 +36,13 @@ for runtime in classic compat; do
     zx_launch
     zx_window >/dev/null
     if [ "$stage" != intro ]; then
-      sleep 1.2
+      zx_until_start_screen >/dev/null
       zx_key c
+      zx_until_title_screen >/dev/null
     fi
     if [ "$stage" = play ]; then
-      sleep 0.3
       zx_key space
-      sleep 0.5
+      zx_until_play >/dev/null
     fi
     zx_stop_xvfb
     expect_stop "$runtime, display lost in the $stage" "$lost"

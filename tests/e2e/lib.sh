@@ -1,9 +1,17 @@
 # Shared helpers for the end-to-end tests: a private Xvfb display, the game
 # started on either SDL 1.2 runtime, keys sent with xdotool, screenshots read
-# back as pixels. Source it; every test script gets the binary as $1.
+# back as pixels, and waits on what the window shows. Source it; every test
+# script gets the binary as $1.
 set -euo pipefail
 
 ZX_BIN=$(realpath "${1:?usage: $0 path/to/zentharax}")
+# The font the game draws with: the one beside the binary.
+ZX_CHARSET=$(dirname "$ZX_BIN")/charset.txt
+ZX_CHECK="python3 $(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/screen_check.py"
+# How long a wait on the game may take before the test gives up: the game
+# runs at its own pace, and a loaded machine slows it and the screenshots.
+ZX_WAIT_SECONDS=${ZX_WAIT_SECONDS:-20}
+ZX_RUNTIME=${ZX_RUNTIME:-}
 ZX_TMP=$(mktemp -d)
 ZX_PID=""
 ZX_XVFB_PID=""
@@ -101,18 +109,6 @@ zx_key() { xdotool key --window "$(zx_window)" "$@" 2>/dev/null; }
 zx_keydown() { xdotool keydown --window "$(zx_window)" "$@" 2>/dev/null; }
 zx_keyup() { xdotool keyup --window "$(zx_window)" "$@" 2>/dev/null; }
 
-# zx_play [args...]: starts the game and goes on through the start screen
-# (C, a window) and the title (Space) into play.
-zx_play() {
-  zx_launch "$@"
-  zx_window >/dev/null
-  sleep 1.5
-  zx_key c
-  sleep 0.5
-  zx_key space
-  sleep 0.5
-}
-
 # zx_wait_exit SECONDS: waits for the game to end; its exit status is then
 # in ZX_STATUS. (Not in a subshell: only this shell can wait for the game.)
 zx_wait_exit() {
@@ -136,24 +132,56 @@ zx_stop_game() {
 # zx_shot FILE: a PNG of the game's window as it is on the screen.
 zx_shot() { xwd -id "$(zx_window)" -silent | convert xwd:- "png:$1"; }
 
-# The pixel checks of screenshots against the font file (screen_check.py).
-ZX_CHECK="python3 $(dirname "${BASH_SOURCE[0]}")/screen_check.py"
-
-# zx_shot_until NAME CHECK-ARGS-WITH-@: screenshots $ZX_TMP/NAME.png until the
-# check passes (the game runs at its own pace), at most 10 s; prints the path.
+# zx_shot_until NAME CHECK-ARGS...: screenshots the window into
+# $ZX_TMP/NAME.png until screen_check.py passes with CHECK-ARGS, in which @
+# stands for the screenshot, and prints the file's path. Keys sent after it
+# meet the screen it waited for.
 zx_shot_until() {
   local name=$1; shift
-  local file="$ZX_TMP/$name.png"
-  for _ in $(seq 100); do
+  local file="$ZX_TMP/$name.png" deadline=$((SECONDS + ZX_WAIT_SECONDS))
+  while :; do
     [ -z "$ZX_PID" ] || kill -0 "$ZX_PID" 2>/dev/null ||
-      zx_fail "${ZX_RUNTIME:-}: the game ended before $name: $(cat "$ZX_TMP/stderr")"
+      zx_fail "$ZX_RUNTIME: the game ended before $name: $(cat "$ZX_TMP/stderr")"
     zx_shot "$file"
     $ZX_CHECK "${@//@/$file}" >/dev/null && { echo "$file"; return 0; }
-    sleep 0.1
+    [ $SECONDS -lt $deadline ] || break
+    sleep 0.05
   done
   $ZX_CHECK "${@//@/$file}" >&2 || true
-  zx_fail "${ZX_RUNTIME:-}: $name never appeared"
+  zx_fail "$ZX_RUNTIME: $name never appeared (waited $ZX_WAIT_SECONDS s)"
 }
+
+# The screens every session passes through, waited for.
+zx_until_start_screen() { zx_shot_until start text @ "$ZX_CHARSET" 3 14 "Press <Enter> to go full screen"; }
+zx_until_title_screen() { zx_shot_until title title @ "$ZX_CHARSET"; }
+# Play: the scanner's blue divider, which no earlier screen has.
+zx_until_play() { zx_shot_until play pixels @ 0,50=0,0,255 160,50=0,0,255 319,50=0,0,255; }
+
+# zx_play [args...]: starts the game and goes on through the start screen
+# (C, a window) and the title (Space) into play, each key sent once its
+# screen shows; the screenshots are start.png, title.png and play.png.
+zx_play() {
+  zx_launch "$@"
+  zx_window >/dev/null
+  zx_until_start_screen >/dev/null
+  zx_key c
+  zx_until_title_screen >/dev/null
+  zx_key space
+  zx_until_play >/dev/null
+}
+
+# zx_until WHAT COMMAND...: runs COMMAND until it succeeds; the test fails
+# with WHAT when it has not within ZX_WAIT_SECONDS.
+zx_until() {
+  local what=$1 deadline=$((SECONDS + ZX_WAIT_SECONDS)); shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || zx_fail "$what (waited $ZX_WAIT_SECONDS s)"
+    sleep 0.05
+  done
+}
+
+# zx_holds FILE BYTES: FILE (a capture the game writes) holds at least BYTES.
+zx_holds() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$2" ]; }
 
 # zx_size FILE: "WIDTHxHEIGHT" of a picture.
 zx_size() { convert "$1" -format '%wx%h' info:; }

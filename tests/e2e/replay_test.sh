@@ -22,6 +22,7 @@ no_window() {
 # --- Record on classic SDL.
 zx_runtime classic
 zx_play --record "$RUN"
+# The play: how long each key is held is part of the recorded input.
 for round in 1 2 3 4 5 6; do
   zx_keydown Shift_R
   for _ in 1 2 3 4 5; do zx_key Return; sleep 0.15; done
@@ -36,7 +37,8 @@ for round in 1 2 3 4 5 6; do
   sleep 0.3
 done
 zx_key p
-sleep 1
+zx_shot_until paused shown @ "$ZX_CHARSET" 16 20 "PAUSED" >/dev/null  # the ground may cross it
+sleep 1  # paused for a while, so that its replay shows the frame long enough to be seen
 zx_shot "$ZX_TMP/recorded.png"
 zx_keydown Escape
 zx_wait_exit 10
@@ -96,7 +98,7 @@ echo "ok: the simulator's bot run replays in the window to its $(tail -n 1 "$ZX_
 zx_runtime classic
 zx_launch --replay "$RUN"
 zx_window >/dev/null
-sleep 3
+zx_until_play >/dev/null  # past the start screen, which clears the Escape latch
 zx_keydown Escape
 zx_wait_exit 10
 xdotool keyup Escape 2>/dev/null || true

@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
 """Pixel checks of the game's screenshots against what the font file says.
 
-Usage (a screenshot is any picture ImageMagick reads; CHARSET is charset.txt):
+Usage (a screenshot is any picture ImageMagick reads, the game's 320 x 240
+or a whole multiple of it; CHARSET is charset.txt):
   screen_check.py text SHOT CHARSET COL ROW TEXT [R,G,B]
       the cells from (COL, ROW) show TEXT: glyph pixels in the colour
       (white by default), the others black
   screen_check.py gone SHOT CHARSET COL ROW TEXT
       not one of those cells shows its character
+  screen_check.py shown SHOT CHARSET COL ROW TEXT
+      at least one of those cells shows its character (the game may draw
+      over the others)
   screen_check.py title SHOT CHARSET
       rows 8 to 23: "ZENTHARAX" in yellow, each glyph row twice, from cell
       14, on red in rows 8 to 22 and black in row 23
   screen_check.py same SHOT1 SHOT2 FIRST_ROW LAST_ROW
       the two pictures agree in those rows
+  screen_check.py differs SHOT1 SHOT2 FIRST_ROW LAST_ROW
+      the two pictures disagree somewhere in those rows
+  screen_check.py pixels SHOT X,Y=R,G,B|X,Y!=R,G,B...
+      each pixel is (=) or is not (!=) that colour
+  screen_check.py size SHOT WIDTHxHEIGHT
+      the picture has that size
 Each prints what differs and exits 1 when the check fails.
 """
 import subprocess
@@ -24,10 +34,14 @@ BLACK = (0, 0, 0)
 
 
 def load(path):
-    """(width, height, rows of (r, g, b)) of a picture."""
+    """(width, height, rows of (r, g, b)) of a picture; a window that shows
+    the game scaled up by a whole factor is read back at 320 x 240."""
     size = subprocess.run(["identify", "-format", "%w %h", path], check=True, capture_output=True, text=True).stdout
     width, height = (int(v) for v in size.split())
-    pixels = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+    scale = []
+    if width > 320 and width % 320 == 0 and height == width // 320 * 240:
+        width, height, scale = 320, 240, ["-sample", "320x240"]
+    pixels = subprocess.run(["convert", path, *scale, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
     rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
     return width, height, rows
 
@@ -82,6 +96,14 @@ def check_gone(shot, charset, col, row, text):
             if ch != " " and not cell_errors(rows, font, col + i, row, ch, WHITE)]
 
 
+def check_shown(shot, charset, col, row, text):
+    _, _, rows = load(shot)
+    font = load_font(charset)
+    if any(ch != " " and not cell_errors(rows, font, col + i, row, ch, WHITE) for i, ch in enumerate(text)):
+        return []
+    return [f"no cell from ({col}, {row}) shows its character of {text!r}"]
+
+
 def check_title(shot, charset):
     _, _, rows = load(shot)
     font = load_font(charset)
@@ -106,22 +128,52 @@ def check_same(shot1, shot2, first, last):
             if a[y][x] != b[y][x]]
 
 
+def check_differs(shot1, shot2, first, last):
+    return [] if check_same(shot1, shot2, first, last) else [f"rows {first} to {last} are the same"]
+
+
+def check_pixels(shot, conditions):
+    _, _, rows = load(shot)
+    errors = []
+    for condition in conditions:
+        where, negated, want = condition.partition("!=") if "!=" in condition else condition.partition("=")
+        x, y = (int(v) for v in where.split(","))
+        want = colour(want)
+        if (rows[y][x] == want) == (negated == "!="):
+            errors.append(f"({x},{y}) is {rows[y][x]}, {'expected anything but' if negated == '!=' else 'not'} {want}")
+    return errors
+
+
+def check_size(shot, size):
+    width, height = (int(v) for v in subprocess.run(["identify", "-format", "%w %h", shot], check=True,
+                                                     capture_output=True, text=True).stdout.split())
+    return [] if f"{width}x{height}" == size else [f"the picture is {width}x{height}, not {size}"]
+
+
 def main(argv):
     command, args = argv[1], argv[2:]
     if command == "text":
         errors = check_text(args[0], args[1], int(args[2]), int(args[3]), args[4], *(colour(a) for a in args[5:6]))
     elif command == "gone":
         errors = check_gone(args[0], args[1], int(args[2]), int(args[3]), args[4])
+    elif command == "shown":
+        errors = check_shown(args[0], args[1], int(args[2]), int(args[3]), args[4])
     elif command == "title":
         errors = check_title(args[0], args[1])
     elif command == "same":
         errors = check_same(args[0], args[1], int(args[2]), int(args[3]))
+    elif command == "differs":
+        errors = check_differs(args[0], args[1], int(args[2]), int(args[3]))
+    elif command == "size":
+        errors = check_size(args[0], args[1])
+    elif command == "pixels":
+        errors = check_pixels(args[0], args[1:])
     else:
         sys.exit(f"unknown check {command}")
     for e in errors[:10]:
         print(e)
     if errors:
-        print(f"{len(errors)} pixels differ" if command != "gone" else "")
+        print(f"{len(errors)} pixels differ" if command in ("text", "title", "same", "pixels") else "")
         return 1
     return 0
 

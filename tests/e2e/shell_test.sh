@@ -38,7 +38,8 @@ for runtime in classic compat; do
     right=$(zx_pixel "$ZX_TMP/intro.png" 319 $y)
     [ "$left" = "$right" ] || zx_fail "$runtime row $y is not one band: $left vs $right"
   done
-  sleep 1
+  # Escape counts once the start screen shows: it clears the latch.
+  zx_until_start_screen >/dev/null
   zx_keydown Escape
   zx_wait_exit 10
   [ "$ZX_STATUS" = 0 ] || zx_fail "$runtime: Escape ended with status $ZX_STATUS"

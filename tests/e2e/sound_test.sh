@@ -9,13 +9,16 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$ZX_TMP/audio.raw" SDL_DISKAUDIOD
 
 zx_launch
 zx_window >/dev/null
-sleep 1.5
+zx_until_start_screen >/dev/null
 zx_key c       # start screen: go on windowed
-sleep 0.5
+zx_until_title_screen >/dev/null
+heard_before_play=$(stat -c %s "$ZX_TMP/audio.raw")
 zx_key space   # title screen: a new game, and with it the chord
-sleep 0.8
+zx_until_play >/dev/null
 zx_key Return  # a laser while the chord still sounds
-sleep 1.5
+# The chord lasts 49 buffers of 1024 samples, the laser's burst is checked
+# over 3 more: let the capture hold it all.
+zx_until "the capture stops short of the chord and the laser" zx_holds "$ZX_TMP/audio.raw" $((heard_before_play + 53 * 1024))
 zx_keydown Escape
 zx_wait_exit 10
 [ "$ZX_STATUS" = 0 ] || zx_fail "Escape ended with status $ZX_STATUS"

@@ -9,11 +9,7 @@ expect_window_size() {
   zx_start_xvfb "$1"
   zx_runtime "$2"
   zx_launch
-  zx_window >/dev/null
-  sleep 0.3
-  zx_shot "$ZX_TMP/size.png"
-  [ "$(zx_size "$ZX_TMP/size.png")" = "$3" ] ||
-    zx_fail "$2 on $1${SDL12COMPAT_WINDOW_SCALING:+ with scaling $SDL12COMPAT_WINDOW_SCALING}: window $(zx_size "$ZX_TMP/size.png"), expected $3"
+  zx_shot_until "window-on-$1${SDL12COMPAT_WINDOW_SCALING:+-scaled-$SDL12COMPAT_WINDOW_SCALING}" size @ "$3" >/dev/null
   zx_stop_game
   zx_stop_xvfb
 }
@@ -69,7 +65,7 @@ cp "$ZX_BIN" "$(dirname "$ZX_BIN")"/{des,charset}.txt "$ZX_TMP/no-icon/"
 zx_runtime compat
 ZX_BIN="$ZX_TMP/no-icon/zentharax" zx_launch
 w=$(zx_window)
-sleep 0.5
+zx_until_start_screen >/dev/null  # start-up, icon and all, is over
 xprop -id "$w" _NET_WM_ICON | grep -q "not found" || zx_fail "an icon without its file"
 kill -0 "$ZX_PID" || zx_fail "no icon file ended the game"
 zx_stop_game
@@ -82,39 +78,52 @@ echo "ok: the ship as the window icon on both runtimes; none without its file"
 # centres the surface unscaled; the F3 window is scaled 3 or not at all.
 # Full screen fills the screen only under a window manager.
 zx_start_wm
-# expect_black_below RUNTIME WHAT HEIGHT: the picture row 240 and all below it.
-expect_black_below() {
-  local runtime=$1 what=$2 height=$3 file="$ZX_TMP/$1-$2.png" scale=1 left=0 top=0 blue
-  if [ "$what" = F3 ]; then
-    [ "$runtime" = compat ] && scale=3
-    zx_shot "$file"
+# picture_at RUNTIME WHAT HEIGHT FILE: shoots the picture as the mode WHAT
+# shows it (the window for F3, else the whole screen) into FILE, and sets
+# scale, left and top to where the game's pixels are in it.
+picture_at() {
+  scale=1 left=0 top=0
+  if [ "$2" = F3 ]; then
+    [ "$1" = compat ] && scale=3
+    zx_shot "$4"
   else
-    [ "$runtime" = compat ] && scale=4
+    [ "$1" = compat ] && scale=4
     left=$(((1280 - 320 * scale) / 2))
-    top=$(((1024 - height * scale) / 2))
-    zx_root_shot "$file"
+    top=$(((1024 - $3 * scale) / 2))
+    zx_root_shot "$4"
   fi
-  # The scanner's blue divider (row 50) shows the game is on the screen there.
-  blue=$(zx_colours "$file" "1x1+$((left + 100 * scale))+$((top + 50 * scale))")
-  [ "$blue" = "#0000FF" ] || zx_fail "$runtime $what: no divider at row 50 ($blue)"
-  [ "$(zx_colours "$file" "+0+$((top + 240 * scale))")" = "#000000" ] ||
-    zx_fail "$runtime $what: not black from row 240 down: $(zx_colours "$file" "+0+$((top + 240 * scale))" | head -n 5 | tr '\n' ' ')"
+}
+# shows RUNTIME WHAT HEIGHT X Y COLOUR: the game's pixel (X, Y) has that
+# colour ("#RRGGBB") in the mode WHAT, in a fresh shot.
+shows() {
+  picture_at "$1" "$2" "$3" "$ZX_TMP/$1-$2.png"
+  [ "$(zx_colours "$ZX_TMP/$1-$2.png" "1x1+$((left + $4 * scale))+$((top + $5 * scale))")" = "$6" ]
+}
+# expect_black_below RUNTIME WHAT HEIGHT: the picture row 240 and all below
+# it, once the scanner's blue divider (row 50) shows the game on the screen
+# in that mode; and again a little later.
+expect_black_below() {
+  local file="$ZX_TMP/$1-$2.png"
+  zx_until "$1 $2: no divider at row 50" shows "$1" "$2" "$3" 100 50 "#0000FF"
+  for shot in 1 2; do
+    [ $shot = 1 ] || { sleep 0.4; picture_at "$1" "$2" "$3" "$file"; }
+    [ "$(zx_colours "$file" "+0+$((top + 240 * scale))")" = "#000000" ] ||
+      zx_fail "$1 $2: not black from row 240 down: $(zx_colours "$file" "+0+$((top + 240 * scale))" | head -n 5 | tr '\n' ' ')"
+  done
 }
 for runtime in classic compat; do
   zx_runtime "$runtime"
   zx_launch
-  sleep 1.2
+  zx_until_start_screen >/dev/null
   zx_key Return  # from the start screen into full screen 320 x 256
-  sleep 0.3
-  zx_key space   # the title screen: into play, where the world scrolls
+  # The title's red band, in full screen: Space now starts the game.
+  zx_until "$runtime: no title in full screen" shows "$runtime" Enter 256 2 10 "#FF0000"
+  zx_key space   # into play, where the world scrolls
   for step in Enter F2 F1 F3 F1 F3; do
     [ "$step" = Enter ] || zx_key "$step"
     height=256
     [ "$step" = F2 ] && height=240
-    for shot in 1 2; do
-      sleep 0.4
-      expect_black_below "$runtime" "$step" "$height"
-    done
+    expect_black_below "$runtime" "$step" "$height"
   done
   zx_stop_game
   echo "ok: $runtime: black below row 240 after Enter, F2, F1 and F3"

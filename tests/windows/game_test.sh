@@ -6,7 +6,6 @@
 # zip unpacked into a fresh folder, started from somewhere else.
 # Needs ZX_WINDOWS_BUILD (the unpacked zip) and the zip beside it.
 source "$(dirname "$0")/lib.sh"
-CHARSET="$windows/charset.txt"
 zx_start_xvfb
 ZX_RUNTIME=windows
 
@@ -30,20 +29,20 @@ zw_fresh_server
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$ZX_TMP/audio.raw" SDL_DISKAUDIODELAY=46
 zx_launch
 zx_window >/dev/null
-start=$(zx_shot_until start text @ "$CHARSET" 3 14 "Press <Enter> to go full screen")
-$ZX_CHECK text "$start" "$CHARSET" 3 16 "Press <c> to continue windowed" || zx_fail "windows: start screen"
+start=$(zx_until_start_screen)
+$ZX_CHECK text "$start" "$ZX_CHARSET" 3 16 "Press <c> to continue windowed" || zx_fail "windows: start screen"
 [ "$(zx_size "$start")" = 320x240 ] || zx_fail "windows: the window is $(zx_size "$start")"
 echo "ok: windows start screen"
 
 zx_key c
-title=$(zx_shot_until title title @ "$CHARSET")
-$ZX_CHECK text "$title" "$CHARSET" 8 5 "KEYS:" || zx_fail "windows: title key list"
+title=$(zx_until_title_screen)
+$ZX_CHECK text "$title" "$ZX_CHARSET" 8 5 "KEYS:" || zx_fail "windows: title key list"
 echo "ok: windows title screen"
 
 heard_before_play=$(stat -c %s "$ZX_TMP/audio.raw")
 zx_key space
-play=$(zx_shot_until play gone @ "$CHARSET" 8 5 "KEYS:")
-zx_expect_pixel "$play" 0 50 0,0,255 "divider"
+play=$(zx_until_play)
+$ZX_CHECK gone "$play" "$ZX_CHARSET" 8 5 "KEYS:" || zx_fail "windows: the title stays in play"
 [ -z "$(beam_row "$play")" ] || zx_fail "windows: a beam before any Enter"
 zx_key Return
 for _ in $(seq 30); do
@@ -56,10 +55,7 @@ done
 echo "ok: windows play, Enter draws a laser beam (row $row)"
 
 # The chord lasts 49 buffers of 1024 samples: let the capture hold it all.
-for _ in $(seq 100); do
-  [ "$(stat -c %s "$ZX_TMP/audio.raw")" -ge $((heard_before_play + 53 * 1024)) ] && break
-  sleep 0.1
-done
+zx_until "windows: the capture stops short of the chord and the laser" zx_holds "$ZX_TMP/audio.raw" $((heard_before_play + 53 * 1024))
 
 zx_keydown Escape
 zx_wait_exit 15
@@ -90,7 +86,7 @@ zw_fresh_server
 export SDL_AUDIODRIVER=dummy
 ZX_BIN=$fresh/$(basename "$windows")/zentharax.exe
 zx_launch
-zx_shot_until unzipped text @ "$CHARSET" 3 14 "Press <Enter> to go full screen" >/dev/null
+zx_until_start_screen >/dev/null
 zx_keydown Escape
 zx_wait_exit 15
 [ "$ZX_STATUS" = 0 ] || zx_fail "windows: the unzipped game ended with status $ZX_STATUS"
