@@ -17,6 +17,7 @@
 
 #include "platform/desktop_fit.h"
 #include "platform/environment.h"
+#include "platform/gamepad.h"
 #include "platform/palette.h"
 #include "platform/stop_request.h"
 
@@ -147,12 +148,14 @@ class SdlPlatform : public Platform {
  public:
   bool init() override {
     choose_runtime_defaults();
+    ask_for_one_pad_layout();
     bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     // Classic SDL's last resort before dummy is libcaca, which would take the
     // terminal over (and retitle it) before we refuse it below: let it draw
     // nowhere instead.
     if (!driver_chosen) set_env_default("CACA_DRIVER", "null");
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
+    open_gamepads();
     // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
     // like the window's close button; a terminal's Ctrl-C or a kill should
     // still end the game.
@@ -272,7 +275,7 @@ class SdlPlatform : public Platform {
       event.scancode = map_scancode(e.key.keysym);
       return true;
     }
-    return false;
+    return next_pad_key(event);
   }
 
   uint32_t ticks() override { return SDL_GetTicks(); }
@@ -285,6 +288,63 @@ class SdlPlatform : public Platform {
   void sleep_us(uint64_t us) override { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
  private:
+  // On sdl12-compat, buttons and axes in SDL's game controller layout, the
+  // same places on every pad it knows; the player's own setting wins.
+  static void ask_for_one_pad_layout() { set_env_default("SDL12COMPAT_USE_GAME_CONTROLLERS", "1"); }
+
+  // Every joystick present now. Without a joystick subsystem the keyboard
+  // alone plays, as it always could. Neither SDL 1.2 runtime tells of a pad
+  // plugged in later. Pads are read by their state at each poll: sdl12-compat
+  // sends no events for pads in the game controller layout.
+  void open_gamepads() {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) return;
+    SDL_JoystickEventState(SDL_IGNORE);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      SDL_Joystick* joystick = SDL_JoystickOpen(i);
+      if (joystick == nullptr) continue;
+      pads_.push_back({joystick, std::vector<int>(SDL_JoystickNumButtons(joystick)),
+                       std::vector<int>(SDL_JoystickNumAxes(joystick)), std::vector<int>(SDL_JoystickNumHats(joystick))});
+    }
+  }
+
+  // The pads' keys come after the keyboard's in each round of polling: when
+  // those are all taken, the controls that changed since the last reading.
+  bool next_pad_key(KeyEvent& event) {
+    if (pad_keys_taken_ == pad_keys_.size()) {
+      pad_keys_.clear();
+      pad_keys_taken_ = 0;
+      read_gamepads();
+    }
+    if (pad_keys_taken_ == pad_keys_.size()) return false;
+    event = pad_keys_[pad_keys_taken_++];
+    return true;
+  }
+
+  static_assert(pad_hat::kUp == SDL_HAT_UP && pad_hat::kRight == SDL_HAT_RIGHT && pad_hat::kDown == SDL_HAT_DOWN &&
+                pad_hat::kLeft == SDL_HAT_LEFT);
+
+  void read_gamepads() {
+    if (pads_.empty()) return;
+    SDL_JoystickUpdate();
+    for (int p = 0; p < static_cast<int>(pads_.size()); ++p) {
+      OpenPad& pad = pads_[p];
+      read_controls(p, PadEvent::Kind::button, pad.buttons, [&](int i) { return SDL_JoystickGetButton(pad.joystick, i); });
+      read_controls(p, PadEvent::Kind::axis, pad.axes, [&](int i) { return SDL_JoystickGetAxis(pad.joystick, i); });
+      read_controls(p, PadEvent::Kind::hat, pad.hats, [&](int i) { return SDL_JoystickGetHat(pad.joystick, i); });
+    }
+  }
+
+  // Each control of one kind whose reading differs from the last one.
+  template <typename Read>
+  void read_controls(int pad, PadEvent::Kind kind, std::vector<int>& last, Read read) {
+    for (int i = 0; i < static_cast<int>(last.size()); ++i) {
+      int now = read(i);
+      if (now == last[i]) continue;
+      last[i] = now;
+      gamepad_keys_.map({kind, pad, i, now}, pad_keys_);
+    }
+  }
+
   uint8_t map_scancode(const SDL_keysym& key) const {
     if (scancode_offset_ >= 0 && key.scancode >= scancode_offset_) {
       auto code = static_cast<uint8_t>(key.scancode - scancode_offset_);
@@ -317,6 +377,14 @@ class SdlPlatform : public Platform {
   Uint32 current_flags_ = 0;
   int scancode_offset_ = 8;
   std::chrono::steady_clock::time_point start_;
+  struct OpenPad {
+    SDL_Joystick* joystick;
+    std::vector<int> buttons, axes, hats;  // the last readings, at rest to begin with
+  };
+  std::vector<OpenPad> pads_;
+  GamepadKeys gamepad_keys_;
+  std::vector<KeyEvent> pad_keys_;  // from the last reading of the pads
+  size_t pad_keys_taken_ = 0;
 };
 
 }  // namespace
