@@ -22,6 +22,9 @@ or a whole multiple of it; CHARSET is charset.txt):
       each pixel is (=) or is not (!=) that colour
   screen_check.py size SHOT WIDTHxHEIGHT
       the picture has that size
+  screen_check.py beam SHOT FIRST_ROW LAST_ROW FIRST_COL LENGTH
+      one of those rows has LENGTH or more pixels of one colour, not black,
+      from FIRST_COL on: a laser beam (it has gaps and one colour a frame)
 Each prints what differs and exits 1 when the check fails.
 """
 import subprocess
@@ -150,6 +153,18 @@ def check_size(shot, size):
     return [] if f"{width}x{height}" == size else [f"the picture is {width}x{height}, not {size}"]
 
 
+def check_beam(shot, first, last, first_col, length):
+    _, _, rows = load(shot)
+    best = 0
+    for y in range(first, last + 1):
+        counts = {}
+        for pixel in rows[y][first_col:]:
+            if pixel != BLACK:
+                counts[pixel] = counts.get(pixel, 0) + 1
+        best = max([best, *counts.values()])
+    return [] if best >= length else [f"no beam: at most {best} pixels of one colour in a row, not {length}"]
+
+
 def main(argv):
     command, args = argv[1], argv[2:]
     if command == "text":
@@ -168,6 +183,8 @@ def main(argv):
         errors = check_size(args[0], args[1])
     elif command == "pixels":
         errors = check_pixels(args[0], args[1:])
+    elif command == "beam":
+        errors = check_beam(args[0], *(int(a) for a in args[1:5]))
     else:
         sys.exit(f"unknown check {command}")
     for e in errors[:10]:

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# A gamepad through the whole real stack: a virtual pad (virtual_pad.cpp,
+# $ZX_VIRTUAL_PAD) plugged into the SDL2 under sdl12-compat before the game
+# starts. Its left face button starts play from the title screen, its bottom
+# face button fires a laser beam, Start pauses and resumes, and pulling it
+# out while its d-pad holds climb lets the ship stop. Classic SDL cannot see
+# such a pad: sdl12-compat only.
+source "$(dirname "$0")/lib.sh"
+PAD_LIB=$(realpath "${ZX_VIRTUAL_PAD:?the virtual pad library}")
+zx_start_xvfb
+export SDL_AUDIODRIVER=dummy
+export SDL12COMPAT_WINDOW_SCALING=1
+# Without a window manager the window never has the focus, and SDL2 drops
+# joystick input meant for an unfocused window.
+export SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
+zx_runtime compat
+
+fifo=$ZX_TMP/pad
+mkfifo "$fifo"
+exec 3<>"$fifo"  # held open both ways, so no write blocks
+pad() { echo "$*" >&3; }
+press() { pad button "$1" 1; sleep 0.15; pad button "$1" 0; }
+shot() { zx_shot "$ZX_TMP/$1.png"; echo "$ZX_TMP/$1.png"; }
+
+# The top row of the ship (it starts at x 40, y 100, 16 wide), between the
+# divider and the terrain: the first row of lit pixels in its columns.
+ship_top() {
+  convert "$1" -crop 16x149+40+51 +repage -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR > 1 && $0 !~ /#000000/ && (top == "" || $2 < top) { top = $2 } END { print top + 51 }'
+}
+
+ZX_VIRTUAL_PAD_FIFO=$fifo LD_PRELOAD=$PAD_LIB zx_launch
+zx_window >/dev/null
+zx_until_start_screen >/dev/null
+zx_key c
+zx_until_title_screen >/dev/null
+
+# Left face button: Space, which starts play.
+press 2
+zx_until_play >/dev/null
+sleep 0.3
+# The beam would run along row 106, right of the ship's nose at x 56.
+before=$(shot before)
+if $ZX_CHECK beam "$before" 96 116 60 24 >/dev/null; then zx_fail "a beam before the pad fired"; fi
+
+# Right face button: not used, so still no beam.
+press 1
+sleep 0.3
+if $ZX_CHECK beam "$(shot unused)" 96 116 60 24 >/dev/null; then zx_fail "the right face button fired"; fi
+echo "ok: left face button starts play, right face button does nothing"
+
+# Bottom face button: Enter, which fires.
+press 0
+zx_shot_until beam beam @ 96 116 60 24 >/dev/null
+echo "ok: bottom face button fires a laser beam"
+
+# Start: P, which pauses and resumes.
+press 6
+zx_shot_until paused text @ "$ZX_CHARSET" 16 20 "PAUSED" >/dev/null
+press 6
+zx_shot_until resumed gone @ "$ZX_CHARSET" 16 20 "PAUSED" >/dev/null
+echo "ok: Start pauses and resumes"
+
+# D-pad up held: the ship climbs (90 rows a second). Unplugged while held:
+# the climb stops short of the top row, 51.
+start_top=$(ship_top "$(shot ship_start)")
+pad button 11 1
+sleep 0.25
+pad unplug
+sleep 0.2
+stopped_top=$(ship_top "$(shot stopped)")
+sleep 0.5
+still_top=$(ship_top "$(shot still)")
+[ "$stopped_top" -lt "$start_top" ] || zx_fail "d-pad up did not lift the ship: from row $start_top to $stopped_top"
+[ "$still_top" = "$stopped_top" ] && [ "$still_top" -gt 51 ] \
+  || zx_fail "the ship kept climbing after the pad was unplugged: rows $start_top, $stopped_top, $still_top"
+echo "ok: d-pad up climbs (rows $start_top to $stopped_top), unplugging the pad lets go of it"
+
+zx_keydown Escape
+zx_wait_exit 10
+[ "$ZX_STATUS" = 0 ] || zx_fail "Escape ended with status $ZX_STATUS"
+grep -q 'virtual pad: unplug' "$ZX_TMP/stderr" || zx_fail "the virtual pad never took the unplug"
