@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -54,6 +55,25 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
                            "Space", "F1 F2 F3", "F5 F6 F7", "F12", "Escape", "P "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
+}
+
+// Each key's line names the gamepad control that presses it.
+TEST(CommandLine, HelpNamesTheGamepadControlBesideEachKey) {
+  const std::string help = kUsageText;
+  const std::pair<const char*, const char*> lines[] = {
+      {"  A / Z ", "d-pad or left stick up / down"},  {"  Space ", "left face button"},
+      {"  Shift ", "right shoulder or right trigger"}, {"  Return ", "bottom face button"},
+      {"  Tab ", "top face button"},                  {"  H ", "left shoulder"},
+      {"  P ", "Start"},                              {"  F12 ", "Back / Select"},
+  };
+  for (const auto& [key, control] : lines) {
+    size_t at = help.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    std::string line = help.substr(at, help.find('\n', at) - at);
+    EXPECT_NE(line.find(control), std::string::npos) << line;
+  }
+  std::string escape = help.substr(help.find("  Escape "));
+  EXPECT_EQ(escape.find("button"), std::string::npos) << "Escape stays on the keyboard";
 }
 
 }  // namespace
