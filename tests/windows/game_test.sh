@@ -9,22 +9,6 @@ source "$(dirname "$0")/lib.sh"
 zx_start_xvfb
 ZX_RUNTIME=windows
 
-# beam_row SHOT: the first playfield row with a laser beam's run of lit
-# pixels ahead of the ship's nose, or nothing.
-beam_row() {
-  python3 - "$1" <<'PY'
-import subprocess, sys
-raw = subprocess.run(["convert", sys.argv[1], "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-width = 320
-for y in range(96, 116):  # the ship starts at row 100
-    row = raw[y * width * 3:(y + 1) * width * 3]
-    lit = sum(1 for x in range(60, 320) if any(row[3 * x:3 * x + 3]))
-    if lit >= 24:
-        print(y)
-        break
-PY
-}
-
 zw_fresh_server
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$ZX_TMP/audio.raw" SDL_DISKAUDIODELAY=46
 zx_launch
@@ -43,16 +27,11 @@ heard_before_play=$(stat -c %s "$ZX_TMP/audio.raw")
 zx_key space
 play=$(zx_until_play)
 $ZX_CHECK gone "$play" "$ZX_CHARSET" 8 5 "KEYS:" || zx_fail "windows: the title stays in play"
-[ -z "$(beam_row "$play")" ] || zx_fail "windows: a beam before any Enter"
+# A beam runs along row 106, right of the ship's nose at x 56.
+if $ZX_CHECK beam "$play" 96 116 60 24 >/dev/null; then zx_fail "windows: a beam before any Enter"; fi
 zx_key Return
-for _ in $(seq 30); do
-  zx_shot "$ZX_TMP/fired.png"
-  row=$(beam_row "$ZX_TMP/fired.png")
-  [ -n "$row" ] && break
-  sleep 0.05
-done
-[ -n "$row" ] || zx_fail "windows: Enter drew no laser beam"
-echo "ok: windows play, Enter draws a laser beam (row $row)"
+zx_shot_until fired beam @ 96 116 60 24 >/dev/null
+echo "ok: windows play, Enter draws a laser beam"
 
 # The chord lasts 49 buffers of 1024 samples: let the capture hold it all.
 zx_until "windows: the capture stops short of the chord and the laser" zx_holds "$ZX_TMP/audio.raw" $((heard_before_play + 53 * 1024))
