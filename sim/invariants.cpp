@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <type_traits>
 
 #include "state/game_state.h"
 #include "state/object_names.h"
@@ -12,8 +13,9 @@ class Checker {
  public:
   std::string failure;
 
+  // The limits give the type, so a game quantity (f32) is checked as its float.
   template <typename T>
-  void within(const char* field, int index, T value, T low, T high) {
+  void within(const char* field, int index, std::type_identity_t<T> value, T low, T high) {
     if (!failure.empty() || (value >= low && value <= high)) return;
     std::ostringstream out;
     out << field;
@@ -22,7 +24,7 @@ class Checker {
     failure = out.str();
   }
 
-  void finite(const char* field, int index, float value) {
+  void finite(const char* field, int index, double value) {
     if (!failure.empty() || std::isfinite(value)) return;
     std::ostringstream out;
     out << field;
@@ -32,7 +34,7 @@ class Checker {
   }
 
   template <int N>
-  void finite(const char* field, const float (&values)[N]) {
+  void finite(const char* field, const f32 (&values)[N]) {
     for (int i = 0; i < N; ++i) finite(field, i, values[i]);
   }
 };

@@ -15,10 +15,10 @@ namespace {
 
 constexpr int kLastAbductor = kFirstHarrier - 1;
 
-constexpr float kTopOfLift = 51;
-constexpr float kFallAcceleration = 0.008f;
-constexpr float kFatalFallSpeed = 0.8f;
-constexpr float kAwardFrames = 80;
+constexpr int32_t kTopOfLift = 51;
+constexpr double kFallAcceleration = 0.008;
+constexpr double kFatalFallSpeed = 0.8;
+constexpr int32_t kAwardFrames = 80;
 constexpr int32_t kBonusStep = 10000;
 
 ObjectSlot& slot(int n) { return game.object_table[n]; }
@@ -30,7 +30,7 @@ int32_t ground_under(const ObjectSlot& o) {
 
 void start_walking(ObjectSlot& colonist) {
   colonist.state = colonist::kWalking;
-  colonist.vx = random_unit() - 0.5f;
+  colonist.vx = random_unit() - 0.5;
   colonist.vy = 0;
 }
 
@@ -41,16 +41,16 @@ void seize_colonists() {
   for (int i = kFirstColonist; i < kFirstAbductor; ++i) {
     ObjectSlot& colonist = slot(i);
     if (!colonist.active || colonist.state != colonist::kWalking) continue;
-    colonist.y = static_cast<float>(ground_under(colonist) + 4);
+    colonist.y = ground_under(colonist) + 4;
     for (int j = kFirstAbductor; j <= kLastAbductor; ++j) {
       ObjectSlot& abductor = slot(j);
       if (!abductor.active || abductor.state != abductor::kSkimming) continue;
-      float dx = colonist.x - abductor.x;
-      if (-1.5f < dx && dx < 1.5f) {
+      f32 dx = colonist.x - abductor.x;
+      if (-1.5 < dx && dx < 1.5) {
         abductor.state = abductor::kDescendingOnto;
         abductor.partner = i;
         abductor.vx = 0;
-        abductor.vy = 0.25f;
+        abductor.vy = 0.25;
         colonist.partner = j;
         colonist.state = colonist::kSeized;
         colonist.vx = 0;
@@ -107,8 +107,8 @@ void fall(ObjectSlot& colonist) {
     }
     start_walking(colonist);
   }
-  float dx = colonist.x - game.ship_x;
-  float dy = colonist.y - game.ship_y;
+  f32 dx = colonist.x - game.ship_x;
+  f32 dy = colonist.y - game.ship_y;
   if (game.ship_destroyed == 0 && -8 < dx && dx < 8 && 0 < dy && dy < 11) {
     colonist.state = colonist::kCarried;
     start_award(2, colonist.x, colonist.y, 2);
@@ -116,7 +116,7 @@ void fall(ObjectSlot& colonist) {
 }
 
 void carry(ObjectSlot& colonist) {
-  colonist.x = game.ship_x - static_cast<float>(2 * game.ship_facing);
+  colonist.x = game.ship_x - 2 * game.ship_facing;
   colonist.y = game.ship_y + 9;
   if (ground_under(colonist) < colonist.y) {
     start_walking(colonist);
@@ -148,10 +148,10 @@ void play_award_note(uint32_t now, uint32_t elapsed) {
     game.award_sound_next = now + 70;
     game.award_sound_sign = -game.award_sound_sign;
     int32_t level = 8 - static_cast<int32_t>(elapsed / 90);
-    float frequency = game.award_pitch_base - static_cast<float>(4 * game.award_sound_sign) * game.award_pitch_step;
+    f32 frequency = game.award_pitch_base - 4 * game.award_sound_sign * game.award_pitch_step;
     play_note({.voice = 1,
                .level = level,
-               .frequency = frequency,
+               .frequency = frequency.value,
                .duration = 3.0f,
                .slide = static_cast<float>(game.award_sound_sign * 120)});
   } else if (elapsed < 600) {
@@ -167,16 +167,16 @@ void update_abductors() {
   fall_and_carry();
 }
 
-void start_award(int kind, float x, float y, int tone) {
+void start_award(int kind, f32 x, f32 y, int tone) {
   game.award_sound_start = ticks_now();
   game.award_sound_next = ticks_now();
   game.award_sound_sign = 1;
   if (tone == 1) {
-    game.award_pitch_base = 20.0f;
-    game.award_pitch_step = 1.0f;
+    game.award_pitch_base = 20;
+    game.award_pitch_step = 1;
   } else {
-    game.award_pitch_base = 30.0f;
-    game.award_pitch_step = 1.5f;
+    game.award_pitch_base = 30;
+    game.award_pitch_step = 1.5;
   }
   int n = game.next_award;
   game.award_active[n] = 1;
@@ -184,7 +184,7 @@ void start_award(int kind, float x, float y, int tone) {
   game.award_y[n] = y;
   game.award_vx[n] = game.ship_speed;
   game.award_timer[n] = kAwardFrames;
-  game.award_sprite[n] = static_cast<float>(kind == 1 ? sprite::kAward250 : sprite::kAward500);
+  game.award_sprite[n] = kind == 1 ? sprite::kAward250 : sprite::kAward500;
   game.award_frame[n] = 0;
   game.next_award += 1;
   if (game.next_award == kAwardSlots) game.next_award = 0;

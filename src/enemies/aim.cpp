@@ -4,14 +4,15 @@
 
 #include "state/game_state.h"
 
-AimVector aim_at_ship(float x, float y) {
+AimVector aim_at_ship(f32 x, f32 y) {
   AimVector aim{game.ship_x - x, game.ship_y - y};
   if (aim.dx < -800) aim.dx = aim.dx + 1600;
   return aim;
 }
 
-float distance_at_least(float dx, float dy, float floor) {
-  float dist = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+f32 distance_at_least(f32 dx, f32 dy, double floor) {
+  // The squares and their sum in double: only the root is rounded.
+  f32 dist = std::sqrt(dx * dx + dy * dy);
   if (dist < floor) dist = floor;
   return dist;
 }

@@ -46,10 +46,10 @@ void steer_hunters() {
       continue;
     }
     AimVector aim = aim_at_ship(hunter.x, hunter.y);
-    float dist = distance_at_least(aim.dx, aim.dy, 6);
+    f32 dist = distance_at_least(aim.dx, aim.dy, 6);
     hunter.vx = aim.dx / dist * 3;
     hunter.vy = aim.dy / dist * 3;
-    hunter.vy = hunter.vy + (random_unit() - 0.5f) * 3;
+    hunter.vy = hunter.vy + (random_unit() - 0.5) * 3;
     hunter.ai_timer = 15;
   }
 }
@@ -71,9 +71,9 @@ void update_harriers() {
     }
     AimVector aim = aim_at_ship(harrier.x, harrier.y);
     harrier.vx = aim.dx > 0 ? harrier.vx + 1 : harrier.vx - 1;
-    harrier.vx = harrier.vx * 0.9f;
-    harrier.vy = aim.dy > 0 ? 1.0f : -1.0f;
-    harrier.vy = harrier.vy + (random_unit() - 0.5f) * 2;
+    harrier.vx = harrier.vx * 0.9;
+    harrier.vy = aim.dy > 0 ? 1 : -1;
+    harrier.vy = harrier.vy + (random_unit() - 0.5) * 2;
     harrier.ai_timer = 10;
   }
 }
@@ -90,7 +90,7 @@ void spawn_harrier() {
   harrier.vx = 0;
   harrier.vy = 0;
   harrier.x = random_unit() * 320;
-  harrier.y = random_unit() * 169.2f + 50;
+  harrier.y = random_unit() * 169.2 + 50;
   harrier.points = 200;
   harrier.wraps_vertically = 1;
   game.next_harrier += 1;
@@ -106,13 +106,13 @@ void update_minelayers() {
       continue;
     }
     // One sine for all minelayers, period 2 pi x 50 frames.
-    minelayer.vy = static_cast<float>(minelayer.vy + std::sin(game.frame_counter / 50.0) * 0.4);
+    minelayer.vy = minelayer.vy + std::sin(game.frame_counter / 50.0) * 0.4;
     minelayer.ai_timer = 15;
-    if (minelayer.vy * minelayer.vy > 16) minelayer.vy = minelayer.vy * 0.9f;
+    if (minelayer.vy * minelayer.vy > 16) minelayer.vy = minelayer.vy * 0.9;
   }
 }
 
-void spawn_splinter(float x, float y) {
+void spawn_splinter(f32 x, f32 y) {
   // A splinter still alive in this slot vanishes without explosion or score;
   // the view flags are the old splinter's.
   ObjectSlot& splinter = slot(game.next_splinter);
@@ -120,8 +120,8 @@ void spawn_splinter(float x, float y) {
   splinter.spawn_delay = 5;
   splinter.x = x;
   splinter.y = y;
-  splinter.vx = (random_unit() - 0.5f) * 5;
-  splinter.vy = (random_unit() - 0.5f) * 6;
+  splinter.vx = (random_unit() - 0.5) * 5;
+  splinter.vy = (random_unit() - 0.5) * 6;
   splinter.sprite = sprite::kSplinter;
   splinter.state = splinter::kNoDecisionYet;
   splinter.colour = colour_table[4];
@@ -132,7 +132,7 @@ void spawn_splinter(float x, float y) {
   if (game.next_splinter == kFirstUnusedSlot) game.next_splinter = kFirstSplinter;
 }
 
-void burst_cluster(float x, float y) {
+void burst_cluster(f32 x, f32 y) {
   for (int n = 0; n < 5; ++n) spawn_splinter(x, y);
 }
 
@@ -145,21 +145,21 @@ void steer_splinters() {
       continue;
     }
     AimVector aim = aim_at_ship(splinter.x, splinter.y);
-    float dist = distance_at_least(aim.dx, aim.dy, 6);
-    if (splinter.y < 100) splinter.vy = splinter.vy * 0.75f + 0.5f;
-    if (splinter.y > 188) splinter.vy = splinter.vy * 0.75f - 0.5f;
+    f32 dist = distance_at_least(aim.dx, aim.dy, 6);
+    if (splinter.y < 100) splinter.vy = splinter.vy * 0.75 + 0.5;
+    if (splinter.y > 188) splinter.vy = splinter.vy * 0.75 - 0.5;
     // The second decision throws the burst velocity away, row pushes and all.
     splinter.state += 1;
     if (splinter.state == splinter::kSecondDecision) {
       splinter.vx = 0;
       splinter.vy = 0;
     }
-    splinter.vx = splinter.vx + aim.dx / dist * 0.5f;
-    splinter.vy = splinter.vy + aim.dy / dist * 0.5f;
-    splinter.vy = splinter.vy + (random_unit() - 0.5f) * 0.25f;
+    splinter.vx = splinter.vx + aim.dx / dist * 0.5;
+    splinter.vy = splinter.vy + aim.dy / dist * 0.5;
+    splinter.vy = splinter.vy + (random_unit() - 0.5) * 0.25;
     splinter.ai_timer = 10;
-    splinter.vx = splinter.vx * 0.95f;
-    splinter.vy = splinter.vy * 0.9f;
+    splinter.vx = splinter.vx * 0.95;
+    splinter.vy = splinter.vy * 0.9;
   }
 }
 

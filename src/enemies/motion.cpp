@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr float kPlayfieldTop = 51;
-constexpr float kPlayfieldBottom = 231;
-constexpr float kPlayfieldHeight = kPlayfieldBottom - kPlayfieldTop;
+constexpr int32_t kPlayfieldTop = 51;
+constexpr int32_t kPlayfieldBottom = 231;
+constexpr int32_t kPlayfieldHeight = kPlayfieldBottom - kPlayfieldTop;
 constexpr int32_t kImplosionDelay = 49;  // 48 frames before activation: the sparks arrive with it
 constexpr int32_t kSkimHeight = 16;
 
@@ -49,7 +49,7 @@ void guide_abductor(ObjectSlot& o) {
   int32_t column = static_cast<int32_t>(game.camera_x) + static_cast<int32_t>(o.x) + 7;
   if (o.state == abductor::kDescending && terrain_height_at(column) - kSkimHeight <= o.y) o.state = abductor::kSkimming;
   // A skimmer's vy was added above; the ground puts it back at its height.
-  if (o.state == abductor::kSkimming) o.y = static_cast<float>(terrain_height_at(column) - kSkimHeight);
+  if (o.state == abductor::kSkimming) o.y = terrain_height_at(column) - kSkimHeight;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ void clear_slots(int first, int end) {
 
 // Somewhere between 640 columns behind the camera and 960 ahead of it; the
 // first motion step wraps the negative ones into the world.
-float random_ground_x() { return random_unit() * 1600.0f - 640.0f; }
+f32 random_ground_x() { return random_unit() * 1600 - 640; }
 
 void place_colonists_on_ground() {
   for (int i = kFirstColonist; i < kFirstColonist + kColonistCount; ++i) {
@@ -38,7 +38,7 @@ void place_colonists_on_ground() {
     if (!o.active) continue;
     o.x = random_ground_x();
     o.y = 222;
-    o.vx = random_unit() - 0.5f;
+    o.vx = random_unit() - 0.5;
     o.vy = 0;
     o.state = colonist::kWalking;
   }
@@ -49,7 +49,7 @@ void place_abductors() {
     ObjectSlot& o = game.object_table[i];
     o.active = 0;
     o.spawn_delay = random_spawn_delay();
-    o.x = random_unit() * 1600.0f;
+    o.x = random_unit() * 1600;
     o.y = kPlayfieldTop;
     o.vx = random_drift();
     o.vy = 1;
@@ -72,10 +72,10 @@ void place_minelayers() {
     ObjectSlot& o = game.object_table[i];
     o.active = 0;
     o.spawn_delay = random_spawn_delay();
-    o.x = random_unit() * 1600.0f;
-    o.y = random_unit() * 180.0f + 50.0f;
-    o.vx = (random_unit() - 0.5f) * 5.0f;
-    o.vy = (random_unit() - 0.5f) * 5.0f;
+    o.x = random_unit() * 1600;
+    o.y = random_unit() * 180 + 50;
+    o.vx = (random_unit() - 0.5) * 5;
+    o.vy = (random_unit() - 0.5) * 5;
     o.sprite = sprite::kMinelayer;
     o.state = kNoState;
     o.colour = colour_table[4];
@@ -92,10 +92,10 @@ void place_clusters() {
     ObjectSlot& o = game.object_table[i];
     o.active = 0;
     o.spawn_delay = random_spawn_delay();
-    o.x = random_unit() * 1600.0f;
-    o.y = random_unit() * 180.0f + 50.0f;
-    o.vx = random_unit() - 0.5f;
-    o.vy = random_unit() - 0.5f;
+    o.x = random_unit() * 1600;
+    o.y = random_unit() * 180 + 50;
+    o.vx = random_unit() - 0.5;
+    o.vy = random_unit() - 0.5;
     o.sprite = sprite::kCluster;
     o.state = kNoState;
     o.colour = colour_table[15];
@@ -117,7 +117,7 @@ void reset_ship_and_camera() {
   game.ship_speed = 0;
 }
 
-int32_t random_spawn_delay() { return static_cast<int32_t>(random_unit() * 70.0f + 50.0f); }
+int32_t random_spawn_delay() { return static_cast<int32_t>(random_unit() * 70 + 50); }
 
 void clear_awards() {
   for (int i = 0; i < kAwardSlots; ++i) game.award_active[i] = 0;
@@ -159,7 +159,7 @@ void init_game() {
   set_text_cursor(0, 0);
   game.score = 0;
   clear_awards();
-  game.abductor_lift_speed = -0.2f;
+  game.abductor_lift_speed = -0.2;
   game.speed_mode = 0;
   game.planet_intact = 1;
   game.ground_colour = colour_table[4];
@@ -194,7 +194,7 @@ void new_game() {
     o.y = 222;
     o.active = 1;
     o.colour = colour_table[11];
-    o.vx = random_unit() - 0.5f;
+    o.vx = random_unit() - 0.5;
     o.vy = 0;
     o.state = colonist::kWalking;
     o.sprite = sprite::kColonist;
@@ -245,7 +245,7 @@ void start_wave() {
   clear_particles();
   game.frame_counter = 0;
   clear_awards();
-  game.abductor_lift_speed = static_cast<float>(-0.2 - (game.wave - 1) * 0.05);
+  game.abductor_lift_speed = -0.2 - (game.wave - 1) * 0.05;
   game.harrier_timer = game.harrier_interval;
   clear_playfield();
   reset_ship_and_camera();

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int kShotLife = 300;
-constexpr float kFireChance = 0.994f;
+constexpr double kFireChance = 0.994;
 
 // One draw for every object in view, whether or not it fires.
 void maybe_fire(int slot) {
@@ -52,17 +52,17 @@ void update_enemy_fire() {
 void fire_enemy_shot(int slot) {
   const ObjectSlot& o = game.object_table[slot];
   // No wrap correction: the firer is in view.
-  float dx = game.ship_x - o.x;
-  float dy = game.ship_y - o.y;
-  float dist = distance_at_least(dx, dy, 10);
+  f32 dx = game.ship_x - o.x;
+  f32 dy = game.ship_y - o.y;
+  f32 dist = distance_at_least(dx, dy, 10);
   int n = game.next_shot;
   game.shot_active[n] = 1;
   game.shot_timer[n] = kShotLife;
   game.shot_x[n] = o.x + 8;
   game.shot_y[n] = o.y + 4;
   // The ship's speed keeps the shot in pace with a cruising ship.
-  game.shot_vx[n] = dx / dist + game.ship_speed + (random_unit() - 0.5f) * 0.4f;
-  game.shot_vy[n] = dy / dist + (random_unit() - 0.5f) * 0.4f;
+  game.shot_vx[n] = dx / dist + game.ship_speed + (random_unit() - 0.5) * 0.4;
+  game.shot_vy[n] = dy / dist + (random_unit() - 0.5) * 0.4;
   if (slot >= kFirstMinelayer && slot < kFirstCluster) {
     // A mine: both spread draws are made all the same.
     game.shot_vx[n] = 0;

@@ -9,11 +9,11 @@ namespace {
 constexpr int kScannerRows = 50;
 constexpr int kScannerCentre = 140;    // scanner column of the camera (x = 0)
 constexpr int kScannerBehind = 960;    // beyond this a position counts as left of the camera
-constexpr float kSpriteWindowEnd = 304.0f;  // a cell drawn further right would leave the screen
+constexpr int32_t kSpriteWindowEnd = 304;  // a cell drawn further right would leave the screen
 
 // Tested on the float itself: 0.0 is outside, 0.5 is inside and lands on
 // column 0.
-bool in_sprite_window(float x) { return x > 0.0f && x < kSpriteWindowEnd; }
+bool in_sprite_window(f32 x) { return x > 0 && x < kSpriteWindowEnd; }
 
 // The draw pass paints sprites, the erase pass blacks out the same pixels.
 void paint_sprite(bool erasing, int sprite, int x, int y) {
@@ -31,7 +31,7 @@ void ship(bool erasing) {
 void ship_on_scanner(uint8_t colour) {
   plot_scanner(static_cast<int>(game.ship_x), static_cast<int>(game.ship_y), colour);
   // The 10 is added before truncation.
-  plot_scanner(static_cast<int>(game.ship_x + 10.0), static_cast<int>(game.ship_y), colour);
+  plot_scanner(static_cast<int>(game.ship_x + 10), static_cast<int>(game.ship_y), colour);
 }
 
 void objects(bool erasing) {
@@ -60,7 +60,7 @@ void awards(bool erasing) {
   for (int i = 0; i < kAwardSlots; ++i) {
     if (!game.award_active[i] || !in_sprite_window(game.award_x[i])) continue;
     // Sprite and frame are both floats; their sum is truncated.
-    int sprite = static_cast<int>(static_cast<double>(game.award_sprite[i]) + game.award_frame[i]);
+    int sprite = static_cast<int>(game.award_sprite[i] + game.award_frame[i]);
     paint_sprite(erasing, sprite, static_cast<int>(game.award_x[i]), static_cast<int>(game.award_y[i]));
   }
 }
@@ -102,7 +102,7 @@ void draw_lasers(uint8_t colour) {
   for (int i = 0; i < kLaserSlots; ++i) {
     if (!game.laser_active[i]) continue;
     // The tail sits halfway between the head and the ship's current centre.
-    int32_t mid = static_cast<int32_t>((static_cast<float>(game.laser_x[i]) + game.ship_x + 8.0f) / 2.0f);
+    int32_t mid = static_cast<int32_t>((game.laser_x[i] + game.ship_x + 8) / 2);
     int32_t first = mid;
     int32_t last = game.laser_x[i] - 1;
     if (game.laser_dx[i] <= 0) {
@@ -118,8 +118,8 @@ void draw_lasers(uint8_t colour) {
 void draw_terrain(uint8_t colour) {
   if (!game.planet_intact) return;  // a destroyed planet has no terrain line
   // Exactly 1600.0 stays: the table's copy of the first 320 columns covers it.
-  if (game.camera_x > 1600.0f) game.camera_x -= 1600.0f;
-  if (game.camera_x < 0.0f) game.camera_x += 1600.0f;
+  if (game.camera_x > kWorldWidth) game.camera_x -= kWorldWidth;
+  if (game.camera_x < 0) game.camera_x += kWorldWidth;
   int cx = static_cast<int>(game.camera_x);
   for (int x = 0; x < kScreenWidth; ++x) plot(x, game.terrain_line[cx + x], colour);
 }

@@ -19,7 +19,8 @@ void SoundStartLog::unlock_audio() {
       const SynthVoice& now = synth.voices[v];
       if (std::memcmp(&now, &voices_[v], sizeof now) == 0) continue;
       std::snprintf(line, sizeof line, "poll %d voice %d level %d frequency %.9g duration %.9g decay %.9g slide %.9g",
-                    polls_, v, now.level, now.frequency, now.duration, now.decay, now.slide);
+                    polls_, v, now.level, static_cast<double>(now.frequency), static_cast<double>(now.duration),
+                    static_cast<double>(now.decay), static_cast<double>(now.slide));
       starts.emplace_back(line);
     }
     if (synth.sample_playing != sample_playing_ || synth.sample_pos != sample_pos_ ||

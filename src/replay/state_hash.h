@@ -152,6 +152,7 @@ class FingerprintHasher {
     for (int shift = 0; shift < 32; shift += 8) byte(static_cast<uint8_t>(v >> shift));
   }
   void operator()(float v) { (*this)(std::bit_cast<uint32_t>(v)); }
+  void operator()(f32 v) { (*this)(v.value); }
   template <typename T, size_t N>
   void operator()(const T (&values)[N]) {
     for (const T& v : values) (*this)(v);

@@ -27,21 +27,20 @@ void destroy_ship() {
 }
 
 bool touches_ship(const ObjectSlot& o) {
-  return game.ship_x - 8.0f < o.x && o.x < game.ship_x + 8.0f &&
-         game.ship_y + 4.0f < o.y + static_cast<float>(game.sprite_bottom_row[o.sprite]) &&
-         o.y + static_cast<float>(game.sprite_top_row[o.sprite]) < game.ship_y + 8.0f;
+  return game.ship_x - 8 < o.x && o.x < game.ship_x + 8 && game.ship_y + 4 < o.y + game.sprite_bottom_row[o.sprite] &&
+         o.y + game.sprite_top_row[o.sprite] < game.ship_y + 8;
 }
 
 bool shot_touches_ship(int s) {
-  return game.ship_x + 1.0f < game.shot_x[s] && game.shot_x[s] < game.ship_x + 14.0f &&
-         game.ship_y + 3.0f < game.shot_y[s] && game.shot_y[s] < game.ship_y + 9.0f;
+  return game.ship_x + 1 < game.shot_x[s] && game.shot_x[s] < game.ship_x + 14 && game.ship_y + 3 < game.shot_y[s] &&
+         game.shot_y[s] < game.ship_y + 9;
 }
 
 // A laser is tested at its head only.
 bool laser_hits(int laser, const ObjectSlot& o) {
-  int32_t dx = static_cast<int32_t>(static_cast<float>(game.laser_x[laser]) - (o.x + 7.0f));
+  int32_t dx = static_cast<int32_t>(game.laser_x[laser] - (o.x + 7));
   if (!(-7 < dx && dx < 7)) return false;
-  int32_t dy = static_cast<int32_t>(static_cast<float>(game.laser_y[laser]) - o.y);
+  int32_t dy = static_cast<int32_t>(game.laser_y[laser] - o.y);
   return game.sprite_top_row[o.sprite] <= dy && dy < game.sprite_bottom_row[o.sprite];
 }
 
@@ -60,10 +59,10 @@ void reset_abductors() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.y = 51.0f;
-    o.x = random_unit() * 1600.0f;
+    o.y = 51;
+    o.x = random_unit() * 1600;
     o.vx = random_drift();
-    o.vy = 1.0f;
+    o.vy = 1;
     send_back(o);
     // An abduction in progress is called off; a hunter stays a hunter.
     if (o.state == abductor::kSkimming || o.state == abductor::kDescendingOnto || o.state == abductor::kLifting) {
@@ -77,8 +76,8 @@ void reset_colonists() {
     ObjectSlot& o = game.object_table[s];
     if (!o.active) continue;
     o.state = colonist::kWalking;
-    o.vx = random_unit() - 0.5f;
-    o.vy = 0.0f;
+    o.vx = random_unit() - 0.5;
+    o.vy = 0;
   }
 }
 
@@ -87,10 +86,10 @@ void reset_harriers() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.x = random_unit() * 1600.0f;
+    o.x = random_unit() * 1600;
     send_back(o);
   }
-  for (int s = kFirstHarrier; s < kFirstMinelayer; ++s) game.object_table[s].vx = 0.0f;
+  for (int s = kFirstHarrier; s < kFirstMinelayer; ++s) game.object_table[s].vx = 0;
 }
 
 void reset_minelayers() {
@@ -98,9 +97,9 @@ void reset_minelayers() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.x = random_unit() * 1600.0f;
-    o.vx = (random_unit() - 0.5f) * 5.0f;
-    o.vy = (random_unit() - 0.5f) * 5.0f;
+    o.x = random_unit() * 1600;
+    o.vx = (random_unit() - 0.5) * 5;
+    o.vy = (random_unit() - 0.5) * 5;
     send_back(o);
   }
 }
@@ -110,7 +109,7 @@ void reset_clusters() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.x = random_unit() * 1600.0f;
+    o.x = random_unit() * 1600;
     send_back(o);
   }
 }
@@ -120,9 +119,9 @@ void reset_splinters() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.x = random_unit() * 10.0f + 700.0f;
-    o.vx = 0.0f;
-    o.vy = o.vy * 0.25f;
+    o.x = random_unit() * 10 + 700;
+    o.vx = 0;
+    o.vy = o.vy * 0.25;
     send_back(o);
   }
 }
@@ -137,7 +136,7 @@ void check_collisions() {
     ObjectSlot& o = game.object_table[s];
     if (!o.active || !touches_ship(o)) continue;
     destroy_ship();
-    destroy_object(o, o.x + 8.0f);
+    destroy_object(o, o.x + 8);
   }
 
   // A shot that hits keeps flying and scores nothing.
@@ -153,15 +152,15 @@ void check_collisions() {
     for (int l = 0; l < kLaserSlots; ++l) {
       if (!game.laser_active[l] || !laser_hits(l, o)) continue;
       game.laser_active[l] = 0;
-      destroy_object(o, o.x + 7.0f);
+      destroy_object(o, o.x + 7);
       break;
     }
   }
 }
 
-void destroy_object(ObjectSlot& o, float explode_x) {
+void destroy_object(ObjectSlot& o, f32 explode_x) {
   o.active = 0;
-  explode_at(explode_x, o.y + 4.0f, o.colour);
+  explode_at(explode_x, o.y + 4, o.colour);
   game.score += o.points;
   if (o.sprite == sprite::kCluster) burst_cluster(o.x, o.y);
 }
@@ -184,10 +183,10 @@ void ship_death_countdown() {
 void explode_ship() {
   game.debris_timer = 0;
   for (int i = 0; i < kDebrisPieces; ++i) {
-    game.debris_x[i] = game.ship_x + 8.0f;
-    game.debris_y[i] = game.ship_y + 4.0f;
-    game.debris_vx[i] = (random_unit() - 0.5f) * 3.0f;
-    game.debris_vy[i] = (random_unit() - 0.5f) * 3.0f;
+    game.debris_x[i] = game.ship_x + 8;
+    game.debris_y[i] = game.ship_y + 4;
+    game.debris_vx[i] = (random_unit() - 0.5) * 3;
+    game.debris_vy[i] = (random_unit() - 0.5) * 3;
   }
   play_note({.voice = 0, .level = 20, .frequency = 100.0f, .duration = 150.0f, .decay_rate = 2.0f, .slide = -20.0f});
 }

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int32_t kHyperspaceFrames = 50;
-constexpr float kScreenRightEdge = 304.0f;  // objects from x 0 to this are on the screen
+constexpr int32_t kScreenRightEdge = 304;  // objects from x 0 to this are on the screen
 
 }  // namespace
 
@@ -20,20 +20,20 @@ void hyperspace() {
   if (game.hyperspace_timer > 0) return;
   // The jump is only a scroll: update_ship moves the camera by it straight
   // after this call, and the objects follow later in the frame.
-  game.scroll_delta = (random_unit() - 0.5f) * 1600.0f;
-  game.ship_y = random_unit() * 180.0f + 50.0f;
+  game.scroll_delta = (random_unit() - 0.5) * 1600;
+  game.ship_y = random_unit() * 180 + 50;
   game.hyperspace_timer = kHyperspaceFrames;
-  game.ship_speed = 0.0f;
+  game.ship_speed = 0;
   game.ship_sprite = sprite::kHiddenShip;
   game.ship_frame = 0;
-  if (random_unit() < 0.5f) game.ship_facing = -game.ship_facing;
-  game.ship_x = game.ship_facing == 1 ? 50.0f : 240.0f;
+  if (random_unit() < 0.5) game.ship_facing = -game.ship_facing;
+  game.ship_x = game.ship_facing == 1 ? 50 : 240;
   clear_lasers();
 }
 
 void update_hyperspace() {
   if (game.hyperspace_timer == kHyperspaceFrames) {
-    implode_at(game.ship_x + 8.0f, game.ship_y + 4.0f, colour_table[15]);
+    implode_at(game.ship_x + 8, game.ship_y + 4, colour_table[15]);
   }
   if (game.hyperspace_timer > 0) {
     game.hyperspace_timer -= 1;
@@ -56,7 +56,7 @@ void smart_bomb() {
   // where it still shows at the left.
   for (int s = kFirstAbductor; s < kObjectSlots; ++s) {
     ObjectSlot& o = game.object_table[s];
-    if (!o.active || o.x < 0.0f || o.x > kScreenRightEdge) continue;
-    destroy_object(o, o.x + 8.0f);
+    if (!o.active || o.x < 0 || o.x > kScreenRightEdge) continue;
+    destroy_object(o, o.x + 8);
   }
 }

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Every quantity and constant here is a 32-bit float: the top speed, the coast
-// to a standstill and the glide limits depend on that rounding.
+// The flight is plain 32-bit float arithmetic with float constants, unlike the
+// rest of the game, which computes in double: the top speed, the coast to a
+// standstill and the glide limits depend on that rounding.
 constexpr float kClimbStep = 1.5f;
 constexpr float kTopRow = 51.0f;
 constexpr float kBottomRow = 229.0f;
@@ -23,40 +24,45 @@ constexpr float kGlideRightLimit = 240.0f;  // where a ship facing left settles
 constexpr float kWorldWidthF = 1600.0f;
 
 void fly() {
-  if (game.key_down[key::kA] && game.ship_y > kTopRow) game.ship_y = game.ship_y - kClimbStep;
-  if (game.key_down[key::kZ] && game.ship_y < kBottomRow) game.ship_y = game.ship_y + kClimbStep;
+  // Plain float: the stored floats themselves, not their double readings.
+  float& ship_x = game.ship_x.value;
+  float& ship_y = game.ship_y.value;
+  float& ship_speed = game.ship_speed.value;
+  float& scroll_delta = game.scroll_delta.value;
+  float& camera_x = game.camera_x.value;
+
+  if (game.key_down[key::kA] && ship_y > kTopRow) ship_y = ship_y - kClimbStep;
+  if (game.key_down[key::kZ] && ship_y < kBottomRow) ship_y = ship_y + kClimbStep;
   if (take_key_hit(key::kSpace)) game.ship_facing = -game.ship_facing;
-  if (game.key_down[key::kRightShift]) {
-    game.ship_speed = game.ship_speed + static_cast<float>(game.ship_facing) * kThrust;
-  }
+  if (game.key_down[key::kRightShift]) ship_speed = ship_speed + static_cast<float>(game.ship_facing) * kThrust;
   if (take_key_hit(key::kH)) hyperspace();
 
   // The glide only moves towards the limit of the current direction, so a ship
   // facing right from the start column 40 stays there until first reversed.
   if (game.ship_facing == 1) {
     game.ship_sprite = sprite::kShipRight;
-    if (game.ship_x > kGlideLeftLimit) {
-      game.ship_x = game.ship_x - kGlideStep;
-      game.scroll_delta = game.scroll_delta + kGlideStep;
+    if (ship_x > kGlideLeftLimit) {
+      ship_x = ship_x - kGlideStep;
+      scroll_delta = scroll_delta + kGlideStep;
     }
   }
   if (game.ship_facing == -1) {
     game.ship_sprite = sprite::kShipLeft;
-    if (game.ship_x < kGlideRightLimit) {
-      game.ship_x = game.ship_x + kGlideStep;
-      game.scroll_delta = game.scroll_delta - kGlideStep;
+    if (ship_x < kGlideRightLimit) {
+      ship_x = ship_x + kGlideStep;
+      scroll_delta = scroll_delta - kGlideStep;
     }
   }
 
-  game.ship_speed = game.ship_speed * kFriction;
-  if (game.ship_speed > 0) game.ship_speed = max_f(0.0f, game.ship_speed - kDrag);
-  if (game.ship_speed < 0) game.ship_speed = min_f(0.0f, game.ship_speed + kDrag);
-  game.scroll_delta = game.scroll_delta + game.ship_speed;
+  ship_speed = ship_speed * kFriction;
+  if (ship_speed > 0) ship_speed = max_f(0.0f, ship_speed - kDrag);
+  if (ship_speed < 0) ship_speed = min_f(0.0f, ship_speed + kDrag);
+  scroll_delta = scroll_delta + ship_speed;
 
   // One correction each way: exactly 1600 stays 1600.
-  game.camera_x = game.camera_x + game.scroll_delta;
-  if (game.camera_x > kWorldWidthF) game.camera_x = game.camera_x - kWorldWidthF;
-  if (game.camera_x < 0) game.camera_x = game.camera_x + kWorldWidthF;
+  camera_x = camera_x + scroll_delta;
+  if (camera_x > kWorldWidthF) camera_x = camera_x - kWorldWidthF;
+  if (camera_x < 0) camera_x = camera_x + kWorldWidthF;
 
   if (take_key_hit(key::kTab)) smart_bomb();
 }

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int32_t kSirenFrames = 100;
 constexpr int32_t kFramesBetweenNotes = 6;
-constexpr float kFirstLevel = 7.0f;
+constexpr int32_t kFirstLevel = 7;
 
 void play_siren_note() {
   int32_t level = static_cast<int32_t>(game.siren_level);
@@ -16,8 +16,8 @@ void play_siren_note() {
   } else {
     play_note({.voice = 2, .level = level, .frequency = 180.0f, .duration = 20.0f, .slide = -80.0f});
   }
-  game.siren_sign = game.siren_sign * -1.0f;
-  game.siren_level = static_cast<float>(game.siren_level * 0.9);
+  game.siren_sign = game.siren_sign * -1;
+  game.siren_level = game.siren_level * 0.9;
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ void start_siren() {
   if (voice_level(2) != 0 && game.siren_timer == 0) return;
   game.siren_timer = kSirenFrames;
   game.siren_step_timer = 0;
-  game.siren_sign = -1.0f;
+  game.siren_sign = -1;
   game.siren_level = kFirstLevel;
 }
 

@@ -13,6 +13,9 @@ constexpr int kAmplitude = 15;
 // be reading the area.
 int8_t tables[kSampleAreaSize];
 
+// Both tables step in plain 32-bit float arithmetic, except the steps marked
+// as double: with that rule they come out the same on every machine.
+
 // A rushing noise falling in pitch: a fixed pattern of signs stepped through
 // ever more slowly.
 void build_alert_table() {
@@ -29,7 +32,7 @@ void build_alert_table() {
     }
     tables[kAlertStart + n] = static_cast<int8_t>(kAmplitude * kPattern[index]);
     // Double-precision step, rounded into the float: the table is exact.
-    period = static_cast<float>(period + 0.0003);
+    period = static_cast<float>(static_cast<double>(period) + 0.0003);
   }
 }
 
@@ -50,10 +53,10 @@ void build_bonus_table() {
     }
     tables[kBonusStart + n] = static_cast<int8_t>(sign);
     // The products are double precision, rounded into the floats.
-    if (count > 100.0f) period = static_cast<float>(period + period * 0.0012);
+    if (count > 100.0f) period = static_cast<float>(static_cast<double>(period) + static_cast<double>(period) * 0.0012);
     if (count > 4000.0f) {
       count = 0.0f;
-      base = static_cast<float>(base * 0.96);
+      base = static_cast<float>(static_cast<double>(base) * 0.96);
       period = base;
     }
   }

@@ -20,7 +20,8 @@ class SynthLock {
 
 void voice_start(int32_t voice, int32_t level, float frequency, float duration) {
   SynthVoice& v = synth.voices[voice];
-  v.level = static_cast<int32_t>(static_cast<float>(level) * synth.master_level);
+  // Scaled in double, as the game computes, and truncated.
+  v.level = static_cast<int32_t>(level * static_cast<double>(synth.master_level));
   v.frequency = frequency;
   v.slide = 0.0f;
   v.phase = 0.0f;
@@ -32,7 +33,7 @@ void voice_start(int32_t voice, int32_t level, float frequency, float duration) 
 
 void voice_sweep(int32_t voice, float decay_rate, float slide) {
   SynthVoice& v = synth.voices[voice];
-  v.decay = decay_rate * synth.master_level;
+  v.decay = static_cast<float>(static_cast<double>(decay_rate) * static_cast<double>(synth.master_level));
   v.slide = slide;
 }
 
@@ -81,6 +82,8 @@ int32_t voice_level(int32_t voice) {
   return platform().game_voice_level(voice, level);
 }
 
+// The accumulators below (phase, frequency slide, decay, duration) are plain
+// 32-bit float arithmetic with float constants.
 namespace {
 
 constexpr float kPhaseWrap = 1000.0f;
@@ -129,8 +132,9 @@ void audio_callback(void* user_data, uint8_t* stream, int length) {
       if (noise.phase > kPhaseWrap) {
         // The noise voice's own stream: drawn here on the audio thread.
         int r = random_int_from(s.noise_random_state);
+        // The factor in float; its product with the level in double, truncated.
         float factor = static_cast<float>(r) / static_cast<float>(kRandomMax) - 0.5f;
-        noise.output = static_cast<int32_t>(static_cast<float>(noise.level) * factor);
+        noise.output = static_cast<int32_t>(noise.level * static_cast<double>(factor));
         wrap_phase(noise);
       }
       advance_decay(noise);

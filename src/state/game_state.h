@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "state/f32.h"
+
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 240;
 constexpr int kTextColumns = 40;  // 8-pixel text cells on a row
@@ -37,10 +39,10 @@ constexpr int kFirstSplinter = 50;
 constexpr int kFirstUnusedSlot = 70;
 
 struct ObjectSlot {
-  float x;  // camera-relative world x, 0 to 1600
-  float y;  // screen row of the sprite's top
-  float vx;
-  float vy;
+  f32 x;  // camera-relative world x, 0 to 1600
+  f32 y;  // screen row of the sprite's top
+  f32 vx;
+  f32 vy;
   int32_t active;
   int32_t spawn_delay;
   int32_t sprite;
@@ -62,7 +64,7 @@ struct GameState {
   int32_t speed_mode;
   int32_t flash_timer;
   int32_t flash_colour;
-  float scroll_delta;
+  f32 scroll_delta;
 
   // Keyboard, indexed by set-1 scancode
   int32_t key_down[kKeyCount];
@@ -83,18 +85,18 @@ struct GameState {
   // Siren
   int32_t siren_timer;
   int32_t siren_step_timer;
-  float siren_level;
-  float siren_sign;
+  f32 siren_level;
+  f32 siren_sign;
 
   // Terrain
   int32_t terrain_height[kTerrainColumns];
   int32_t terrain_line[kTerrainColumns];
 
   // Ship and camera
-  float camera_x;
-  float ship_x;
-  float ship_y;
-  float ship_speed;
+  f32 camera_x;
+  f32 ship_x;
+  f32 ship_y;
+  f32 ship_speed;
   int32_t ship_facing;
   int32_t ship_sprite;
   int32_t ship_frame;
@@ -114,10 +116,10 @@ struct GameState {
   int32_t ship_destroyed;
   int32_t death_timer;
   int32_t lives;
-  float debris_x[kDebrisPieces];
-  float debris_y[kDebrisPieces];
-  float debris_vx[kDebrisPieces];
-  float debris_vy[kDebrisPieces];
+  f32 debris_x[kDebrisPieces];
+  f32 debris_y[kDebrisPieces];
+  f32 debris_vx[kDebrisPieces];
+  f32 debris_vy[kDebrisPieces];
   int32_t debris_timer;
 
   // Objects
@@ -126,36 +128,36 @@ struct GameState {
   // Enemy shots and mines
   int32_t shot_active[kShotSlots];
   int32_t shot_timer[kShotSlots];
-  float shot_x[kShotSlots];
-  float shot_y[kShotSlots];
-  float shot_vx[kShotSlots];
-  float shot_vy[kShotSlots];
+  f32 shot_x[kShotSlots];
+  f32 shot_y[kShotSlots];
+  f32 shot_vx[kShotSlots];
+  f32 shot_vy[kShotSlots];
   int32_t next_shot;
 
   // Particles
   int32_t particle_active[kParticleSlots];
   int32_t particle_timer[kParticleSlots];
-  float particle_x[kParticleSlots];
-  float particle_y[kParticleSlots];
-  float particle_vx[kParticleSlots];
-  float particle_vy[kParticleSlots];
+  f32 particle_x[kParticleSlots];
+  f32 particle_y[kParticleSlots];
+  f32 particle_vx[kParticleSlots];
+  f32 particle_vy[kParticleSlots];
   uint8_t particle_colour[kParticleSlots];
   int32_t next_particle;
 
   // Rescue awards and their sound
   int32_t award_active[kAwardSlots];
-  float award_x[kAwardSlots];
-  float award_y[kAwardSlots];
-  float award_vx[kAwardSlots];
-  float award_timer[kAwardSlots];
-  float award_sprite[kAwardSlots];
-  float award_frame[kAwardSlots];
+  f32 award_x[kAwardSlots];
+  f32 award_y[kAwardSlots];
+  f32 award_vx[kAwardSlots];
+  f32 award_timer[kAwardSlots];
+  f32 award_sprite[kAwardSlots];
+  f32 award_frame[kAwardSlots];
   int32_t next_award;
   uint32_t award_sound_start;
   uint32_t award_sound_next;
   int32_t award_sound_sign;
-  float award_pitch_base;
-  float award_pitch_step;
+  f32 award_pitch_base;
+  f32 award_pitch_step;
 
   // Waves, planet, enemies
   int32_t wave;
@@ -163,7 +165,7 @@ struct GameState {
   int32_t planet_intact;
   int32_t planet_flash_timer;
   int32_t ground_colour;
-  float abductor_lift_speed;
+  f32 abductor_lift_speed;
   int32_t harrier_interval;
   int32_t harrier_timer;
   int32_t next_harrier;

@@ -11,10 +11,10 @@ int random_int_from(uint32_t& state) {
 
 int random_int() { return random_int_from(game.random_state); }
 
-float random_unit() { return static_cast<float>(random_int() / 32767.0); }
+f32 random_unit() { return random_int() / 32767.0; }
 
-float random_drift() {
-  float v = random_unit() - 0.5f;
-  if (v <= 0) return v - 0.3f;
-  return v + 0.3f;
+f32 random_drift() {
+  f32 v = random_unit() - 0.5;
+  if (v <= 0) return v - 0.3;
+  return v + 0.3;
 }

@@ -23,8 +23,8 @@ void fire_laser() {
   int i = game.next_laser;
   // From the nose: the right edge facing right, the left edge facing left.
   game.laser_active[i] = 1;
-  game.laser_x[i] = static_cast<int32_t>(game.ship_x + 8.0f + 8.0f * static_cast<float>(game.ship_facing));
-  game.laser_y[i] = static_cast<int32_t>(game.ship_y + 6.0f);
+  game.laser_x[i] = static_cast<int32_t>(game.ship_x + 8 + 8 * game.ship_facing);
+  game.laser_y[i] = static_cast<int32_t>(game.ship_y + 6);
   game.laser_dx[i] = kLaserStep * game.ship_facing;
   game.next_laser = game.next_laser + 1;
   if (game.next_laser == kLaserSlots) game.next_laser = 0;
@@ -40,6 +40,6 @@ void update_lasers() {
   // A beam fired here first moves in the next frame.
   if (game.ship_destroyed == 0 && take_key_hit(key::kEnter)) fire_laser();
   // A raw palette value, black included: the beams flicker through all 256.
-  game.laser_colour = static_cast<uint8_t>(static_cast<int32_t>(random_unit() * 255.0f));
+  game.laser_colour = static_cast<uint8_t>(static_cast<int32_t>(random_unit() * 255));
 }
 

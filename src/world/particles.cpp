@@ -7,7 +7,7 @@ namespace {
 constexpr int32_t kParticleLife = 50;
 
 struct Spark {
-  float dx, dy, vx, vy;
+  int32_t dx, dy, vx, vy;
 };
 
 // Outwards from the point: the axis sparks one unit a frame, the diagonal ones
@@ -23,13 +23,13 @@ constexpr Spark kImplosion[8] = {
     {-200, -200, 4, 4},  {200, -200, -4, 4},  {-200, 200, 4, -4}, {200, 200, -4, -4},
 };
 
-void spawn_sparks(const Spark (&sparks)[8], float x, float y, uint8_t colour) {
+void spawn_sparks(const Spark (&sparks)[8], f32 x, f32 y, uint8_t colour) {
   for (const Spark& s : sparks) spawn_particle(x + s.dx, y + s.dy, s.vx, s.vy, colour);
 }
 
 }  // namespace
 
-void spawn_particle(float x, float y, float vx, float vy, uint8_t colour) {
+void spawn_particle(f32 x, f32 y, f32 vx, f32 vy, uint8_t colour) {
   // The ring overwrites whatever it points at, alive or not.
   int i = game.next_particle;
   game.particle_active[i] = 1;
@@ -42,10 +42,10 @@ void spawn_particle(float x, float y, float vx, float vy, uint8_t colour) {
   game.next_particle = (i + 1) % kParticleSlots;
 }
 
-void explode_at(float x, float y, uint8_t colour) { spawn_sparks(kExplosion, x, y, colour); }
+void explode_at(f32 x, f32 y, uint8_t colour) { spawn_sparks(kExplosion, x, y, colour); }
 
 // The start points are left unwrapped; the first update brings them into the world.
-void implode_at(float x, float y, uint8_t colour) { spawn_sparks(kImplosion, x, y, colour); }
+void implode_at(f32 x, f32 y, uint8_t colour) { spawn_sparks(kImplosion, x, y, colour); }
 
 // next_particle stays where it is: the next spawn follows the last one written.
 void clear_particles() {

@@ -72,6 +72,16 @@ TEST_F(Awards, DriftAtTheShipsSpeedAnimateAndGoAfter81Steps) {
   EXPECT_EQ(game.award_timer[0], 0);
 }
 
+TEST_F(Awards, TheDriftLessTheScrollIsRoundedOnce) {
+  // 80.1 + (1.39 - 3.8) in double, stored as 0x1.36c28ep+6; rounding the
+  // difference first would give 0x1.36c290p+6.
+  game.ship_speed = 1.39f;
+  start_award(1, 80.1f, 120, 1);
+  game.scroll_delta = 3.8f;
+  update_awards();
+  EXPECT_EQ(game.award_x[0], 0x1.36c28ep+6f);
+}
+
 struct ToneCase {
   int tone;
   float high, low;  // the two notes

@@ -9,6 +9,7 @@
 #include "gfx/frame_buffer.h"
 #include "platform/keys.h"
 #include "support/fresh_game.h"
+#include "support/number_rule.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ TEST_F(Harriers, SpawnMaterialisesSomewhereAcrossTheScreen) {
   ObjectSlot& h = game.object_table[25];
   h.state = 3;  // left as it is
   h.on_screen = 1;
-  auto place = peek_units<2>();
+  // Draws 16384 and 138: x = r * 320, y = r * 169.2 + 50 = 50.712.., worked
+  // out in double and stored once (float steps would give 0x1.95b364p+5).
+  ASSERT_TRUE(force_next_draws(16384, 138));
   spawn_harrier();
   EXPECT_EQ(h.active, 0);
   EXPECT_EQ(h.spawn_delay, 50);
@@ -59,8 +62,8 @@ TEST_F(Harriers, SpawnMaterialisesSomewhereAcrossTheScreen) {
   EXPECT_EQ(h.ai_timer, 1);
   EXPECT_EQ(h.points, 200);
   EXPECT_EQ(h.wraps_vertically, 1);
-  EXPECT_FLOAT_EQ(h.x, place[0] * 320);
-  EXPECT_FLOAT_EQ(h.y, place[1] * 169.2f + 50);
+  EXPECT_EQ(h.x, 0x1.400280p+7f);
+  EXPECT_EQ(h.y, 0x1.95b366p+5f);
   EXPECT_EQ(h.state, 3);
   EXPECT_EQ(h.on_screen, 1);
   EXPECT_EQ(game.next_harrier, 26);
@@ -102,13 +105,15 @@ TEST_F(Harriers, SteerEveryElevenFramesBuildingSpeedTowardsTheShip) {
     if (draws_since(before) == 0) continue;
     vx.push_back(h.vx);
     // The vertical speed is set afresh: 1 downwards, plus up to 1 either way.
-    EXPECT_FLOAT_EQ(h.vy, 1 + (jolt[0] - 0.5f) * 2);
+    EXPECT_EQ(h.vy, stored(1 + (jolt[0] - 0.5) * 2));
     EXPECT_EQ(h.ai_timer, 10);
   }
   ASSERT_EQ(vx.size(), 3u);  // frames 1, 12 and 23
-  EXPECT_FLOAT_EQ(vx[0], 0.9f);
-  EXPECT_FLOAT_EQ(vx[1], 1.71f);
-  EXPECT_FLOAT_EQ(vx[2], 2.439f);
+  // 0.9, 1.71 and 2.439, each (vx + 1) * 0.9 in double stored once; with
+  // the damping as a float constant the second and third are a bit off.
+  EXPECT_EQ(vx[0], 0x1.ccccccp-1f);
+  EXPECT_EQ(vx[1], 0x1.b5c290p+0f);
+  EXPECT_EQ(vx[2], 0x1.383128p+1f);
 }
 
 TEST_F(Harriers, DirectionOfThePushes) {
@@ -130,8 +135,8 @@ TEST_F(Harriers, DirectionOfThePushes) {
     h.y = c.y;
     auto jolt = peek_units<1>();
     update_harriers();
-    EXPECT_FLOAT_EQ(h.vx, c.vx);
-    EXPECT_FLOAT_EQ(h.vy, c.vy_base + (jolt[0] - 0.5f) * 2);
+    EXPECT_EQ(h.vx, c.vx);
+    EXPECT_EQ(h.vy, stored(c.vy_base + (jolt[0] - 0.5) * 2));
   }
 }
 

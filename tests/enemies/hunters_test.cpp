@@ -6,6 +6,7 @@
 #include "enemies/enemy_kinds.h"
 #include "enemies/random_control.h"
 #include "support/fresh_game.h"
+#include "support/number_rule.h"
 
 namespace {
 
@@ -59,9 +60,21 @@ TEST_F(Hunters, AimsAtThreeUnitsPerFrameWithAVerticalJolt) {
   ObjectSlot& h = hunter(10, 70, 140);
   auto jolt = peek_units<1>();
   steer_hunters();
-  EXPECT_FLOAT_EQ(h.vx, -1.8f);
-  EXPECT_NEAR(h.vy, -2.4f + (jolt[0] - 0.5f) * 3, 1e-6);
+  EXPECT_EQ(h.vx, -1.8f);
+  EXPECT_EQ(h.vy, stored(-2.4f + (jolt[0] - 0.5) * 3));
   EXPECT_EQ(h.ai_timer, 15);
+}
+
+TEST_F(Hunters, TheAimIsWorkedOutInDoubleAndRoundedOnce) {
+  // (-60, -30) from the ship: dist = sqrt(4500) stored as 67.082039..;
+  // vx = dx / dist * 3 = -2.6832816.. and vy = 1.3416408.. before the jolt,
+  // draw 3, which takes it to -0.15808449... Float steps would leave vx and
+  // the final vy one bit off.
+  ObjectSlot& h = hunter(10, 100, 70);
+  force_next_draw(3);
+  steer_hunters();
+  EXPECT_EQ(h.vx, -0x1.5775c6p+1f);
+  EXPECT_EQ(h.vy, -0x1.43c1cep-3f);
 }
 
 TEST_F(Hunters, WithinSixUnitsItMovesAtHalfTheDistance) {
@@ -74,8 +87,8 @@ TEST_F(Hunters, WithinSixUnitsItMovesAtHalfTheDistance) {
     ObjectSlot& h = hunter(10, 40 + c.dx, 100 + c.dy);
     auto jolt = peek_units<1>();
     steer_hunters();
-    EXPECT_FLOAT_EQ(h.vx, c.vx);
-    EXPECT_NEAR(h.vy, c.vy + (jolt[0] - 0.5f) * 3, 1e-6);
+    EXPECT_EQ(h.vx, c.vx);
+    EXPECT_EQ(h.vy, stored(c.vy + (jolt[0] - 0.5) * 3));
     EXPECT_LE(std::hypot(c.vx, c.vy), 3.0f);
   }
 }

@@ -54,6 +54,9 @@ TEST_F(Motion, HorizontalWrapCorrectsOnceAndLeavesBothEndsAlone) {
       {1590, 1, -20, 11},           // its own speed less the scroll
       {-3500, 0, 0, -1900},         // far out: one correction per frame
       {3500, 0, 0, 1900},
+      // 250.2 + (-0.62 - 4.2) in double, rounded once; rounding the
+      // difference first would give 0x1.eac290p+7.
+      {250.2f, -0.62f, 4.2f, 0x1.eac28ep+7f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);

@@ -9,7 +9,9 @@
 #include "sound/synth.h"
 #include "state/game_state.h"
 #include "state/random.h"
+#include "enemies/random_control.h"
 #include "support/fresh_game.h"
+#include "support/number_rule.h"
 #include "world/particles.h"
 
 namespace {
@@ -148,23 +150,35 @@ TEST_F(GameSetUp, LastGroupOfAbductorsWaitsBetween1250And1320Frames) {
   EXPECT_GT(highest, 1315);
 }
 
+TEST_F(GameSetUp, AColonistsPlaceIsWorkedOutInDoubleAndRoundedOnce) {
+  // Wave 4 gives the colonists back and places them first. Draw 225:
+  // r * 1600 - 640 = -629.01334.. is stored as -0x1.3a81b6p+9; rounding
+  // r * 1600 before the subtraction would give -0x1.3a81b4p+9.
+  game.wave = 4;
+  force_next_draw(225);
+  start_wave();
+  EXPECT_EQ(slot(0).x, -0x1.3a81b6p+9f);
+}
+
 TEST_F(GameSetUp, NewGamePlacesItsColonistsAfterTheFirstWave) {
   // Replaying the stream shows the draw order: the wave's abductors first
   // (delay, x, drift each), then the colonists (x, drift each).
   uint32_t start = game.random_state;
   new_game();
   game.random_state = start;
+  auto unit = [] { return unit_of_draw(random_int()); };
   for (int i = 10; i < 25; ++i) {
-    int32_t delay = static_cast<int32_t>(random_unit() * 70.0f + 50.0f) + (i >= 15 ? 600 : 0) + (i >= 20 ? 600 : 0);
+    int32_t delay = static_cast<int32_t>(unit() * 70 + 50) + (i >= 15 ? 600 : 0) + (i >= 20 ? 600 : 0);
     EXPECT_EQ(slot(i).spawn_delay, delay) << i;
-    EXPECT_EQ(slot(i).x, random_unit() * 1600.0f) << i;
-    EXPECT_EQ(slot(i).vx, random_drift()) << i;
+    EXPECT_EQ(slot(i).x, stored(unit() * 1600)) << i;
+    double v = stored(unit() - 0.5);
+    EXPECT_EQ(slot(i).vx, stored(v <= 0 ? v - 0.3 : v + 0.3)) << i;
   }
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     const ObjectSlot& o = slot(i);
-    EXPECT_EQ(o.x, random_unit() * 1600.0f - 640.0f);
-    EXPECT_EQ(o.vx, random_unit() - 0.5f);
+    EXPECT_EQ(o.x, stored(unit() * 1600 - 640));
+    EXPECT_EQ(o.vx, stored(unit() - 0.5));
     EXPECT_GE(o.x, -640.0f);
     EXPECT_LE(o.x, 960.0f);
     EXPECT_EQ(o.y, 222.0f);

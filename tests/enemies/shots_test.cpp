@@ -7,6 +7,7 @@
 #include "enemies/random_control.h"
 #include "enemies/shots.h"
 #include "support/fresh_game.h"
+#include "support/number_rule.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(EnemyShots, FiringOrderIsAbductorsToMinelayersThenSplinters) {
 struct AimCase {
   const char* what;
   float firer_x, firer_y, ship_speed;
-  float aim_vx, aim_vy;  // velocity before the spread
+  double aim_vx, aim_vy;  // velocity before the spread, in double
 };
 
 class ShotAim : public EnemyShots, public testing::WithParamInterface<AimCase> {};
@@ -130,8 +131,8 @@ TEST_P(ShotAim, LeavesTheFirersMiddleTowardsTheShip) {
   EXPECT_EQ(game.shot_timer[7], 300);
   EXPECT_FLOAT_EQ(game.shot_x[7], c.firer_x + 8);
   EXPECT_FLOAT_EQ(game.shot_y[7], c.firer_y + 4);
-  EXPECT_NEAR(game.shot_vx[7], c.aim_vx + (spread[0] - 0.5f) * 0.4f, 1e-6);
-  EXPECT_NEAR(game.shot_vy[7], c.aim_vy + (spread[1] - 0.5f) * 0.4f, 1e-6);
+  EXPECT_EQ(game.shot_vx[7], stored(c.aim_vx + (spread[0] - 0.5) * 0.4));
+  EXPECT_EQ(game.shot_vy[7], stored(c.aim_vy + (spread[1] - 0.5) * 0.4));
   EXPECT_LE(std::fabs(game.shot_vx[7] - c.aim_vx), 0.2f + 1e-6f);
   EXPECT_LE(std::fabs(game.shot_vy[7] - c.aim_vy), 0.2f + 1e-6f);
   EXPECT_EQ(game.next_shot, 8);
@@ -141,11 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
     Figures, ShotAim,
     testing::Values(AimCase{"level, to the right", 140, 100, 0, -1, 0},
                     AimCase{"cruising ship keeps pace", 140, 100, 3, 2, 0},
-                    AimCase{"cruising left", 140, 100, -2.5f, -3.5f, 0},
+                    AimCase{"cruising left", 140, 100, -2.5f, -3.5, 0},
                     AimCase{"straight above", 40, 0, 0, 0, 1},
-                    AimCase{"3-4-5 at 100 units", 100, 180, 0, -0.6f, -0.8f},
+                    AimCase{"3-4-5 at 100 units", 100, 180, 0, -0.6, -0.8},
                     // Closer than 10 units the distance is held at 10.
-                    AimCase{"3-4-5 at 5 units", 43, 104, 0, -0.3f, -0.4f},
+                    AimCase{"3-4-5 at 5 units", 43, 104, 0, -0.3, -0.4},
                     AimCase{"on the ship", 40, 100, 0, 0, 0}),
     [](const testing::TestParamInfo<AimCase>& info) {
       std::string name = info.param.what;
@@ -154,6 +155,27 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST_F(EnemyShots, AShotsVelocityIsWorkedOutInDoubleAndRoundedOnce) {
+  // From (200, 60), draw 3 for both spreads: dx / dist + speed + spread and
+  // dy / dist + spread each in double, stored once. Float steps would give
+  // -0x1.2b8c0ep+0 and 0x1.5cc078p-5.
+  place(10, 200, 60);
+  ASSERT_TRUE(force_next_draws(3, 3));
+  fire_enemy_shot(10);
+  EXPECT_EQ(game.shot_vx[0], -0x1.2b8c10p+0f);
+  EXPECT_EQ(game.shot_vy[0], 0x1.5cc07ap-5f);
+}
+
+TEST_F(EnemyShots, AShotMovesByItsSpeedLessTheScrollInOneRounding) {
+  // 121.1 + (-0.31 - 4.1) = 116.69, stored once as 0x1.d2c28ep+6 (rounding
+  // the difference first would give 0x1.d2c290p+6).
+  game.shot_x[4] = 121.1f;
+  game.shot_vx[4] = -0.31f;
+  game.scroll_delta = 4.1f;
+  update_enemy_fire();
+  EXPECT_EQ(game.shot_x[4], 0x1.d2c28ep+6f);
+}
 
 TEST_F(EnemyShots, MinelayersLeaveMinesButDrawTheSpreadAnyway) {
   for (int slot : {30, 39}) {

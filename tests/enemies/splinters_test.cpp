@@ -6,6 +6,7 @@
 #include "enemies/random_control.h"
 #include "gfx/frame_buffer.h"
 #include "support/fresh_game.h"
+#include "support/number_rule.h"
 
 namespace {
 
@@ -16,6 +17,16 @@ class Splinters : public FreshGame {
     game.ship_x = 40;
     game.ship_y = 100;
     game.next_splinter = 50;
+  }
+  // A splinter in flight with the given place and speed.
+  static ObjectSlot& flying(int slot, float x, float y, float vx, float vy) {
+    ObjectSlot& s = game.object_table[slot];
+    s.active = 1;
+    s.x = x;
+    s.y = y;
+    s.vx = vx;
+    s.vy = vy;
+    return s;
   }
   // What the materialisation countdown does when it runs out.
   static void materialise(int slot) {
@@ -37,8 +48,8 @@ TEST_F(Splinters, AClusterBurstsIntoFiveWaitingSplinters) {
     EXPECT_EQ(s.x, 123.5f);
     EXPECT_EQ(s.y, 80.25f);
     // Horizontal first, then vertical, splinter after splinter.
-    EXPECT_FLOAT_EQ(s.vx, (draws[2 * n] - 0.5f) * 5);
-    EXPECT_FLOAT_EQ(s.vy, (draws[2 * n + 1] - 0.5f) * 6);
+    EXPECT_EQ(s.vx, stored((draws[2 * n] - 0.5) * 5));
+    EXPECT_EQ(s.vy, stored((draws[2 * n + 1] - 0.5) * 6));
     EXPECT_EQ(s.sprite, 20);
     EXPECT_EQ(s.state, 0);
     EXPECT_EQ(s.ai_timer, 0);
@@ -48,6 +59,16 @@ TEST_F(Splinters, AClusterBurstsIntoFiveWaitingSplinters) {
   }
   EXPECT_EQ(game.object_table[55].spawn_delay, 0);
   EXPECT_EQ(game.next_splinter, 55);
+}
+
+TEST_F(Splinters, BurstSpeedsAreWorkedOutInDoubleAndRoundedOnce) {
+  // Draw 17 twice: r - 0.5 is not a float there, so (r - 0.5) * 5 and
+  // (r - 0.5) * 6 rounded once are a bit below the float-step values
+  // (-0x1.3faafep+1 and -0x1.7f99fep+1).
+  ASSERT_TRUE(force_next_draws(17, 17));
+  burst_cluster(123.5f, 80.25f);
+  EXPECT_EQ(game.object_table[50].vx, -0x1.3fab00p+1f);
+  EXPECT_EQ(game.object_table[50].vy, -0x1.7f9a00p+1f);
 }
 
 TEST_F(Splinters, FourBurstsFillEverySlotAndAFifthReplacesTheFirst) {
@@ -71,17 +92,12 @@ TEST_F(Splinters, FourBurstsFillEverySlotAndAFifthReplacesTheFirst) {
 
 TEST_F(Splinters, TheSecondDecisionThrowsTheBurstVelocityAway) {
   // 3-4-5 to the ship: pull (-0.3, -0.4) per decision.
-  ObjectSlot& s = game.object_table[60];
-  s.active = 1;
-  s.x = 70;
-  s.y = 140;
-  s.vx = 2;
-  s.vy = -1.5f;
+  ObjectSlot& s = flying(60, 70, 140, 2, -1.5f);
   std::vector<int> decisions;
   for (int frame = 1; frame <= 23; ++frame) {
     auto jolt = peek_units<1>();
-    float vx = s.vx;
-    float vy = s.vy;
+    double vx = s.vx;
+    double vy = s.vy;
     uint32_t before = game.random_state;
     steer_splinters();
     if (draws_since(before) == 0) continue;
@@ -89,13 +105,13 @@ TEST_F(Splinters, TheSecondDecisionThrowsTheBurstVelocityAway) {
     SCOPED_TRACE(frame);
     EXPECT_EQ(s.ai_timer, 10);
     EXPECT_EQ(s.state, static_cast<int>(decisions.size()));
-    float jolt_vy = (jolt[0] - 0.5f) * 0.25f;
     if (s.state == 2) {
       vx = 0;
       vy = 0;
     }
-    EXPECT_FLOAT_EQ(s.vx, (vx - 0.3f) * 0.95f);
-    EXPECT_NEAR(s.vy, (vy - 0.4f + jolt_vy) * 0.9f, 1e-6);
+    // Step by step, each stored: the pull, the jolt, the damping.
+    EXPECT_EQ(s.vx, stored(stored(vx - 0.3) * 0.95));
+    EXPECT_EQ(s.vy, stored(stored(stored(vy - 0.4) + (jolt[0] - 0.5) * 0.25) * 0.9));
     if (s.state == 1) {
       EXPECT_FLOAT_EQ(s.vx, 1.615f);  // keeps most of the burst
     }
@@ -104,6 +120,17 @@ TEST_F(Splinters, TheSecondDecisionThrowsTheBurstVelocityAway) {
     }
   }
   EXPECT_EQ(decisions, (std::vector<int>{1, 12, 23}));
+}
+
+TEST_F(Splinters, TheFirstDecisionIsWorkedOutInDoubleAndRoundedOnce) {
+  // Above row 100, 112 columns right of the ship and 20 rows above it, draw
+  // 16384: each step is one expression in double, stored once; float steps
+  // would end a bit off (0x1.584468p-1, 0x1.cfbe2ep-5).
+  ObjectSlot& s = flying(50, 152, 80, 1.2f, -0.7f);
+  force_next_draw(16384);
+  steer_splinters();
+  EXPECT_EQ(s.vx, 0x1.58446ap-1f);
+  EXPECT_EQ(s.vy, 0x1.cfbe28p-5f);
 }
 
 TEST_F(Splinters, RowPushesTowardsTheMiddleAreWipedOnTheSecondDecision) {
@@ -125,9 +152,9 @@ TEST_F(Splinters, RowPushesTowardsTheMiddleAreWipedOnTheSecondDecision) {
       s.vy = 2;
       auto jolt = peek_units<1>();
       steer_splinters();
-      float pull = 0.5f;
-      float kept = state == 1 ? 0 : (c.pushed ? 2 * 0.75f + c.push : 2);
-      EXPECT_NEAR(s.vy, (kept + pull + (jolt[0] - 0.5f) * 0.25f) * 0.9f, 1e-6) << state;
+      double kept = state == 1 ? 0 : (c.pushed ? stored(2 * 0.75 + c.push) : 2);
+      double pulled = stored(kept + 0.5);
+      EXPECT_EQ(s.vy, stored(stored(pulled + (jolt[0] - 0.5) * 0.25) * 0.9)) << state;
       EXPECT_EQ(s.vx, 0);
     }
   }

@@ -46,6 +46,7 @@ TEST(Fingerprint, FixedByteForm) {
       {"uint32 0xA0B0C0D0", [](FingerprintHasher& h) { h(uint32_t{0xA0B0C0D0}); }, {0xD0, 0xC0, 0xB0, 0xA0}},
       {"float 1.0", [](FingerprintHasher& h) { h(1.0f); }, {0x00, 0x00, 0x80, 0x3F}},
       {"float -0.0", [](FingerprintHasher& h) { h(-0.0f); }, {0x00, 0x00, 0x00, 0x80}},
+      {"game quantity 1.0", [](FingerprintHasher& h) { h(f32{1.0f}); }, {0x00, 0x00, 0x80, 0x3F}},
       {"uint8 array", [](FingerprintHasher& h) {
          const uint8_t a[3] = {7, 8, 9};
          h(a);

@@ -114,6 +114,39 @@ TEST_F(Collisions, TheLaserHeadAgainstObjectBoxes) {
   }
 }
 
+TEST_F(Collisions, TheShipsBoxIsComparedInDouble) {
+  // A splinter 7 - 2^-18 rows below the ship is inside the narrow box:
+  // y + 1 = 65 - 2^-18 lies below ship_y + 8 = 65. In float, y + 1 would
+  // round to 65 and the splinter would pass.
+  game.ship_y = 57.0f;
+  place(50, game.ship_x, 0x1.fffffep+5f, kSplinterSprite);
+  check_collisions();
+  EXPECT_EQ(game.ship_destroyed, 1);
+  EXPECT_EQ(game.object_table[50].active, 0);
+}
+
+TEST_F(Collisions, TheLasersOffsetIsTruncatedFromDouble) {
+  struct Case {
+    float x;
+    bool hit;
+  };
+  const Case cases[] = {
+      // 263 - (x + 7) = 6.99998..., truncated to 6: a hit. In float, x + 7
+      // would round to 256 and the offset would be 7, a miss.
+      {0x1.f20002p+7f, true},  // 249 + 2^-16
+      {249.0f, false},         // the offset is exactly 7
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.x);
+    place(12, c.x, 100.0f, kAbductorSprite);
+    place_laser(1, 263, 104);
+    check_collisions();
+    EXPECT_EQ(game.object_table[12].active, c.hit ? 0 : 1);
+    EXPECT_EQ(game.laser_active[1], c.hit ? 0 : 1);
+  }
+}
+
 TEST_F(Collisions, TheExplosionIsCentredOneColumnFurtherForTheShip) {
   enum class By { kShip, kLaser };
   for (By by : {By::kShip, By::kLaser}) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/main_loop.h"
+#include "enemies/random_control.h"
 #include "enemies/setup.h"
 #include "gfx/frame_buffer.h"
 #include "ship/collisions.h"
@@ -119,6 +120,15 @@ TEST_F(Destruction, TheDebrisIsPaintedFor180FramesAndErasedOnThe181st) {
   EXPECT_GT(red_playfield_pixels(), 0);
   run_pass();  // frame 230
   EXPECT_EQ(red_playfield_pixels(), 0);
+}
+
+TEST_F(Destruction, DebrisSpeedsAreWorkedOutInDoubleAndRoundedOnce) {
+  // Draw 17 for both: (r - 0.5) * 3 = -1.49844.., stored once; rounding
+  // r - 0.5 first would give -0x1.7f99fep+0.
+  ASSERT_TRUE(force_next_draws(17, 17));
+  explode_ship();
+  EXPECT_EQ(game.debris_vx[0], -0x1.7f9a00p+0f);
+  EXPECT_EQ(game.debris_vy[0], -0x1.7f9a00p+0f);
 }
 
 TEST_F(Destruction, TheExplosionSoundsOnTheNoiseVoice) {

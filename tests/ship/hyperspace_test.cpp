@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/main_loop.h"
+#include "enemies/random_control.h"
 #include "gfx/frame_buffer.h"
 #include "ship/hyperspace.h"
 #include "sound/synth.h"
@@ -35,16 +36,26 @@ TEST_F(Hyperspace, HJumpsTheCameraAndPutsTheShipAtAGlideLimit) {
     EXPECT_LE(game.ship_y, 230.0f);
     EXPECT_GE(game.scroll_delta, -800.0f);
     EXPECT_LE(game.scroll_delta, 800.0f);
-    EXPECT_EQ(game.camera_x, 800.0f + game.scroll_delta) << "the jump is the frame's scroll";
+    EXPECT_EQ(game.camera_x, 800.0f + game.scroll_delta.value) << "the jump is the frame's scroll, added in float";
     EXPECT_EQ(game.laser_active[5], 0);
     EXPECT_EQ(game.next_laser, 0);
     (game.ship_facing == 1 ? seen_right : seen_left) = true;
-    lowest = std::min(lowest, game.ship_y);
-    highest = std::max(highest, game.ship_y);
+    lowest = std::min(lowest, game.ship_y.value);
+    highest = std::max(highest, game.ship_y.value);
   }
   EXPECT_TRUE(seen_left && seen_right) << "the facing is kept or turned at random";
   EXPECT_LT(lowest, 51.0f) << "rows above the flight limit are reachable";
   EXPECT_GT(highest, 229.0f);
+}
+
+TEST_F(Hyperspace, TheJumpAndTheRowAreWorkedOutInDoubleAndRoundedOnce) {
+  // Draw 17: (r - 0.5) * 1600 = -799.1699..; draw 125: r * 180 + 50 =
+  // 50.6868... Rounding each step in float would give -0x1.8f95bep+9 and
+  // 0x1.957e4cp+5.
+  ASSERT_TRUE(force_next_draws(17, 125));
+  hyperspace();
+  EXPECT_EQ(game.scroll_delta, -0x1.8f95c0p+9f);
+  EXPECT_EQ(game.ship_y, 0x1.957e4ap+5f);
 }
 
 TEST_F(Hyperspace, TheCountdownLasts50FramesAndSwallowsPresses) {

@@ -6,6 +6,8 @@
 
 #include "ship/collisions.h"
 #include "state/random.h"
+#include "enemies/random_control.h"
+#include "support/number_rule.h"
 #include "world/world_fixture.h"
 
 namespace {
@@ -113,13 +115,31 @@ TEST_F(LoseShip, TheRandomDrawsComeInSlotOrderPositionFirst) {
   const ObjectSlot& abductor = game.object_table[10];
   const ObjectSlot& minelayer = game.object_table[30];
   game.random_state = start;
-  EXPECT_EQ(abductor.x, random_unit() * 1600.0f);
-  EXPECT_EQ(abductor.vx, random_drift());
-  EXPECT_EQ(abductor.spawn_delay, static_cast<int>(random_unit() * 70.0f + 50.0f));
-  EXPECT_EQ(minelayer.x, random_unit() * 1600.0f);
-  EXPECT_EQ(minelayer.vx, (random_unit() - 0.5f) * 5.0f);
-  EXPECT_EQ(minelayer.vy, (random_unit() - 0.5f) * 5.0f);
-  EXPECT_EQ(minelayer.spawn_delay, static_cast<int>(random_unit() * 70.0f + 50.0f));
+  auto unit = [] { return unit_of_draw(random_int()); };
+  EXPECT_EQ(abductor.x, stored(unit() * 1600));
+  double v = stored(unit() - 0.5);
+  EXPECT_EQ(abductor.vx, stored(v <= 0 ? v - 0.3 : v + 0.3));
+  EXPECT_EQ(abductor.spawn_delay, static_cast<int>(unit() * 70 + 50));
+  EXPECT_EQ(minelayer.x, stored(unit() * 1600));
+  EXPECT_EQ(minelayer.vx, stored((unit() - 0.5) * 5));
+  EXPECT_EQ(minelayer.vy, stored((unit() - 0.5) * 5));
+  EXPECT_EQ(minelayer.spawn_delay, static_cast<int>(unit() * 70 + 50));
+}
+
+TEST_F(LoseShip, FreshPlacesAreWorkedOutInDoubleAndRoundedOnce) {
+  // Each expression is rounded once, when stored; rounding every step in
+  // float would leave each of these one bit off.
+  // An abductor's drift, draw 81: v = r - 0.5, then v - 0.3 = -0.79753...
+  place(10, 150.0f, 140.0f, 8);
+  ASSERT_TRUE(force_next_draws(0, 81));
+  lose_ship();
+  EXPECT_EQ(game.object_table[10].vx, -0x1.985596p-1f);
+  // A splinter's x, draw 3276: r * 10 + 700 = 700.99982...
+  SetUp();
+  place(50, 150.0f, 140.0f, 20);
+  force_next_draw(3276);
+  lose_ship();
+  EXPECT_EQ(game.object_table[50].x, 0x1.5e7ffap+9f);
 }
 
 TEST_F(LoseShip, WaitingEnemiesWaitLongerAndEmptySlotsStayEmpty) {

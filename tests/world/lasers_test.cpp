@@ -7,6 +7,7 @@
 #include "ship/ship_fixture.h"
 #include "sound/synth.h"
 #include "state/random.h"
+#include "support/number_rule.h"
 #include "world/lasers.h"
 
 namespace {
@@ -46,6 +47,9 @@ TEST_F(Lasers, ABeamStartsAtTheNoseAndMovesFromTheNextFrame) {
       {240.0f, 100.0f, -1, 240, 106, -8},
       {40.0f, 50.7f, 1, 56, 56, 8},  // the row is truncated
       {120.5f, 229.0f, -1, 120, 235, -8},
+      // 60 - 2^-18 + 6 truncated in double is 65; in float the sum would
+      // round to 66.
+      {50.0f, 0x1.dffffep+5f, 1, 66, 65, 8},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -219,9 +223,9 @@ TEST_F(Lasers, TheColourIsOneRawDrawPerFrame) {
     seen[colour] = true;
     uint32_t after = game.random_state;
     game.random_state = before;
-    float unit = random_unit();
+    double unit = unit_of_draw(random_int());
     EXPECT_EQ(game.random_state, after) << "exactly one draw";
-    EXPECT_EQ(colour, static_cast<int>(unit * 255.0f));
+    EXPECT_EQ(colour, static_cast<int>(unit * 255));
   }
   int distinct = 0;
   for (bool s : seen) distinct += s;

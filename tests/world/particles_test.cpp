@@ -125,6 +125,9 @@ TEST_F(Particles, OneUpdateMovesAndWraps) {
       {5, 0, 10, 1595},       // the view scrolls right past it
       {1595, 0, -10, 5},      // and left
       {100, 1, 3, 98},        // its own speed less the scroll
+      // One frame of thrust: 57 + (-4 - 0.0982) in double, rounded once;
+      // rounding the difference first would give 0x1.a736e4p+5.
+      {57, -4, 0x1.923a28p-4f, 0x1.a736e2p+5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
