@@ -12,7 +12,7 @@ zx_expect_valid_share() {
     zx_fail "metainfo: $(cat "$ZX_TMP/appstream")"
   man --warnings -l "$page" 2>"$ZX_TMP/man.err" | col -b >"$ZX_TMP/man.txt"
   [ ! -s "$ZX_TMP/man.err" ] || zx_fail "man page: $(cat "$ZX_TMP/man.err")"
-  for section in NAME SYNOPSIS OPTIONS KEYS ENVIRONMENT FILES "EXIT STATUS"; do
+  for section in NAME SYNOPSIS OPTIONS KEYS GAMEPAD ENVIRONMENT FILES "EXIT STATUS"; do
     grep -qx "$section" "$ZX_TMP/man.txt" || zx_fail "man page has no $section section"
   done
   for option in --record --replay --help --version; do
