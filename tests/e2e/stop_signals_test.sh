@@ -3,8 +3,8 @@
 # the title screen, in play and paused, with and without --record, on both
 # SDL 1.2 runtimes: the game leaves through its normal shutdown (the 320 x 256
 # window shows before it closes), with status 0, and a recording ends with
-# its final line and replays to its fingerprints. A second signal ends the
-# game at once. Then kill -9 at random moments of recorded runs, in the
+# its final line and replays to its fingerprints; from full screen too. A
+# second signal ends the game at once. Then kill -9 at random moments of recorded runs, in the
 # simulator and in the window: every file replays to its last flush, and in
 # the simulator the replay of what a kill left goes through the same states
 # as the run did.
@@ -73,6 +73,23 @@ for runtime in classic compat; do
     done
   done
 done
+
+# From full screen, as a desktop does it under a window manager: the stop
+# still goes through the shutdown's 320 x 256 window. (On sdl12-compat, whose
+# full screen is the whole screen; classic SDL's is a window of the
+# surface's own size, which no window size tells from the shutdown's.)
+zx_start_wm
+zx_runtime compat
+zx_launch
+zx_window >/dev/null
+sleep 1.1
+zx_key Return  # from the start screen into full screen 320 x 256
+sleep 0.5
+geometry=$(xdotool getwindowgeometry "$(zx_window)" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = 1280x1024 ] || zx_fail "not full screen before the signal: $geometry"
+kill -TERM "$ZX_PID"
+expect_normal_shutdown "compat, full screen, SIGTERM"
+echo "ok: compat, full screen, SIGTERM: back to the 320 x 256 window, status 0"
 
 # The recording of a stop in play replays in the window too, to its
 # fingerprints, on the other runtime.
