@@ -3,8 +3,9 @@
 # $ZX_VIRTUAL_PAD) plugged into the SDL2 under sdl12-compat before the game
 # starts. Its left face button starts play from the title screen, its bottom
 # face button fires a laser beam, Start pauses and resumes, and pulling it
-# out while its d-pad holds climb lets the ship stop. Classic SDL cannot see
-# such a pad: sdl12-compat only.
+# out while its d-pad holds climb lets the ship stop. The run, recorded, holds
+# the pad's presses as keys and replays in the simulator to the same
+# fingerprints. Classic SDL cannot see such a pad: sdl12-compat only.
 source "$(dirname "$0")/lib.sh"
 PAD_LIB=$(realpath "${ZX_VIRTUAL_PAD:?the virtual pad library}")
 zx_start_xvfb
@@ -29,7 +30,8 @@ ship_top() {
     awk -F'[,: ]+' 'NR > 1 && $0 !~ /#000000/ && (top == "" || $2 < top) { top = $2 } END { print top + 51 }'
 }
 
-ZX_VIRTUAL_PAD_FIFO=$fifo LD_PRELOAD=$PAD_LIB zx_launch
+run=$ZX_TMP/pad.replay
+ZX_VIRTUAL_PAD_FIFO=$fifo LD_PRELOAD=$PAD_LIB zx_launch --record "$run"
 zx_window >/dev/null
 zx_until_start_screen >/dev/null
 zx_key c
@@ -80,3 +82,15 @@ zx_keydown Escape
 zx_wait_exit 10
 [ "$ZX_STATUS" = 0 ] || zx_fail "Escape ended with status $ZX_STATUS"
 grep -q 'virtual pad: unplug' "$ZX_TMP/stderr" || zx_fail "the virtual pad never took the unplug"
+
+# Only C and Escape came from the keyboard: Space, Enter, P and A in the
+# recording are the pad's.
+for key in "57 down" "28 down" "25 down" "25 up" "30 down" "30 up"; do
+  grep -q " $key\$" "$run" || zx_fail "no '$key' in the recording"
+done
+recorded_final=$(tail -n 1 "$run" | sed 's/ sound [0-9a-f]*$//')
+[[ "$recorded_final" == final\ * ]] || zx_fail "no final line: $recorded_final"
+sim_final=$("$(zx_sim)" --replay "$run" | grep '^final ' | sed 's/ sound [0-9a-f]*$//') \
+  || zx_fail "the simulator refused the pad's recording"
+[ "$sim_final" = "$recorded_final" ] || zx_fail "simulator: $sim_final, window recorded: $recorded_final"
+echo "ok: the pad's run recorded as keys replays to its fingerprints"
