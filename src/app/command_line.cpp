@@ -1,10 +1,13 @@
 #include "app/command_line.h"
 
 const char kUsageText[] =
-    "usage: zentharax [--record FILE | --replay FILE | --help | --version]\n"
+    "usage: zentharax [--record FILE | --replay FILE | --scores | --watch N | --help | --version]\n"
     "  --record FILE  play as usual and write every input of the run to FILE\n"
     "  --replay FILE  show the run recorded in FILE, exactly as it went\n"
     "                 (only F1-F3 and Escape are read from the keyboard)\n"
+    "  --scores       print the hall of fame: the ten best games kept\n"
+    "  --watch N      show the replay of entry N of the hall of fame, as --replay\n"
+    "                 does; it fails if the game does not end with that score\n"
     "  --help         this text\n"
     "  --version      the game's version\n"
     "keys:                              gamepad:\n"
@@ -22,6 +25,7 @@ const char kUsageText[] =
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine line;
+  bool runs = false;  // one of the run options seen
   auto bad = [&line](std::string what) {
     line.action = CommandLine::Action::bad;
     line.error = std::move(what);
@@ -33,13 +37,26 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (line.action != CommandLine::Action::help && line.action != CommandLine::Action::version) {
         line.action = arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
       }
-    } else if (arg == "--record" || arg == "--replay") {
-      if (i + 1 >= argc) return bad(arg + " needs a FILE");
-      if (!line.file.empty()) return bad("give one of --record and --replay, once");
-      if (line.action == CommandLine::Action::play) {
-        line.action = arg == "--record" ? CommandLine::Action::record : CommandLine::Action::replay;
+    } else if (arg == "--record" || arg == "--replay" || arg == "--scores" || arg == "--watch") {
+      if (runs) return bad("give one of --record, --replay, --scores and --watch, once");
+      runs = true;
+      CommandLine::Action action = arg == "--record"   ? CommandLine::Action::record
+                                   : arg == "--replay" ? CommandLine::Action::replay
+                                   : arg == "--scores" ? CommandLine::Action::scores
+                                                       : CommandLine::Action::watch;
+      if (line.action == CommandLine::Action::play) line.action = action;
+      if (action == CommandLine::Action::record || action == CommandLine::Action::replay) {
+        if (i + 1 >= argc) return bad(arg + " needs a FILE");
+        line.file = argv[++i];
+      } else if (action == CommandLine::Action::watch) {
+        if (i + 1 >= argc) return bad("--watch needs an entry number N, 1 to 10");
+        std::string n = argv[++i];
+        if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(n) < 1 || std::stoi(n) > 10) {
+          return bad("--watch needs an entry number N, 1 to 10, not '" + n + "'");
+        }
+        line.rank = std::stoi(n);
       }
-      line.file = argv[++i];
     } else {
       return bad("unknown option '" + arg + "'");
     }

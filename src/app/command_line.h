@@ -4,9 +4,10 @@
 #include <string>
 
 struct CommandLine {
-  enum class Action { play, record, replay, help, version, bad };
+  enum class Action { play, record, replay, scores, watch, help, version, bad };
   Action action = Action::play;
   std::string file;   // the file to record to or replay
+  int rank = 0;       // the hall of fame's entry to watch, 1 to 10
   std::string error;  // for Action::bad: what is wrong, one line
 };
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/hall_of_fame_runs.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
 #include "platform/console.h"
@@ -21,15 +22,17 @@ int run(int argc, char** argv) {
     case CommandLine::Action::version:
       std::printf("zentharax %s\n", ZX_VERSION);
       return 0;
+    case CommandLine::Action::scores:
+      return print_scores("zentharax");
     default:
       break;
   }
   catch_stop_signals();
   auto sdl = make_sdl_platform();
   StoppablePlatform stoppable(*sdl);
-  if (line.action == CommandLine::Action::record) return run_recorded(stoppable, line.file, "zentharax");
   if (line.action == CommandLine::Action::replay) return run_replayed(stoppable, line.file, "zentharax");
-  return run_program(stoppable);
+  if (line.action == CommandLine::Action::watch) return run_watched(stoppable, line.rank, "zentharax");
+  return run_played(stoppable, line.action == CommandLine::Action::record ? line.file : "", "zentharax");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gfx/text.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "replay/game_recorder.h"
 #include "screens/messages.h"
 #include "screens/title_screens.h"
 #include "ship/collisions.h"
@@ -28,6 +29,13 @@ namespace {
 // present wait for the display anyway; this keeps the ones that do not (the
 // skipped flips of speed mode 1, a frozen game in that mode) from spinning.
 constexpr uint64_t kMinPassUs = 8333;
+
+GameRecorder* recorder = nullptr;
+
+void start_game() {
+  if (recorder) recorder->game_starts();
+  new_game();
+}
 
 void run_game_steps() {
   game.frame_counter += 1;
@@ -63,7 +71,7 @@ void handle_function_keys() {
   if (take_key_hit(key::kF5)) game.speed_mode = 0;
   if (take_key_hit(key::kF6)) game.speed_mode = 1;
   if (take_key_hit(key::kF7)) game.speed_mode = 2;
-  if (take_key_hit(key::kF12)) new_game();
+  if (take_key_hit(key::kF12)) start_game();
   if (take_key_hit(key::kP)) toggle_pause();
 }
 
@@ -76,15 +84,22 @@ void run_pass() {
   handle_function_keys();
   update_message();
   draw_status();
-  if (game.lives <= 0 && game.key_hit[key::kSpace]) new_game();
+  if (game.lives <= 0 && game.key_hit[key::kSpace]) start_game();
   if (game.game_frozen == 0) run_game_steps();
   update_siren();
 }
 
-void run_game() {
+void run_game(GameRecorder* games) {
+  recorder = games;
   init_game();
   start_screen();
   title_screen();
-  new_game();
-  while (game.key_down[key::kEscape] == 0) run_pass();
+  start_game();
+  while (game.key_down[key::kEscape] == 0) {
+    if (recorder) recorder->pass_starts();
+    run_pass();
+    if (recorder) recorder->pass_ends();
+  }
+  if (recorder) recorder->run_ends();
+  recorder = nullptr;
 }

@@ -1,7 +1,10 @@
 // The main loop: one pass per frame in a fixed order until Escape is held.
 #pragma once
 
-void run_game();
+class GameRecorder;
+
+// games, if given, is told of every pass and every game's start and end.
+void run_game(GameRecorder* games = nullptr);
 void pace_frame();
 void handle_function_keys();
 // One pass of the loop, from the draw pass to the siren.

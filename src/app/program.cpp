@@ -33,7 +33,14 @@ void play_intro() {
 
 AudioRequest game_audio_request() { return {22050, true, 1, 1024, audio_callback, &synth}; }
 
-int run_program(Platform& p) {
+int run_program(Platform& p, const RunExtras& extras) {
+  return run_on_platform(p, extras.caption, [&] {
+    play_intro();
+    run_game(extras.games);
+  });
+}
+
+int run_on_platform(Platform& p, const std::string& caption, const std::function<void()>& body) {
   set_platform(&p);
   reset_game_state();  // the program-start values, also when run again in one process
   std::memset(&synth, 0, sizeof synth);
@@ -48,6 +55,7 @@ int run_program(Platform& p) {
     return 1;
   }
   p.quit_at_exit();
+  if (!caption.empty()) p.set_caption(caption);
 
   if (!p.open_audio(game_audio_request())) {
     std::fprintf(stderr, "Couldn't open audio: %s\n", p.error());
@@ -61,8 +69,7 @@ int run_program(Platform& p) {
   }
   wait_ms(300);
   p.pause_audio(false);
-  play_intro();
-  run_game();
+  body();
 
   wait_ms(200);
   p.set_video_mode(kShutdownMode);

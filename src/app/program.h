@@ -1,11 +1,25 @@
 // Everything main does: start-up, the intro, the game, shutdown.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/platform.h"
+#include "replay/game_recorder.h"
 
 // What main asks of the audio device: 22050 Hz signed 8-bit mono in buffers
 // of 1024 samples, mixed by the synthesizer.
 AudioRequest game_audio_request();
 
+// What a run may add around the game.
+struct RunExtras {
+  std::string caption;           // the window's, if not the platform's own
+  GameRecorder* games = nullptr;  // told of every pass and game
+};
+
 // Runs the whole program on the given platform and returns main's exit status.
-int run_program(Platform& p);
+int run_program(Platform& p, const RunExtras& extras = {});
+
+// The program's start-up, body() in place of the intro and the game, and its
+// shutdown; main's exit status.
+int run_on_platform(Platform& p, const std::string& caption, const std::function<void()>& body);

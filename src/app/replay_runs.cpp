@@ -8,13 +8,16 @@
 #include <limits>
 #include <optional>
 
+#include "app/main_loop.h"
 #include "app/program.h"
 #include "gfx/data_files.h"
 #include "platform/input_file.h"
 #include "replay/recording_platform.h"
 #include "replay/replay_file.h"
 #include "replay/replaying_platform.h"
+#include "replay/state_bytes.h"
 #include "replay/state_hash.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ std::optional<std::string> kept_from_recording(const std::string& path) {
 
 }  // namespace
 
-int run_recorded(Platform& p, const std::string& path, const char* program) {
+int run_recorded(Platform& p, const std::string& path, const char* program, const RunExtras& extras) {
   auto cannot_write = [&](const std::string& why) {
     std::fprintf(stderr, "%s: %s: cannot be written: %s\n", program, path.c_str(), why.c_str());
     return 1;
@@ -67,7 +70,7 @@ int run_recorded(Platform& p, const std::string& path, const char* program) {
     return cannot_write(std::strerror(error));
   }
   RecordingPlatform recorder(p, out, path, program);
-  int status = run_program(recorder);
+  int status = run_program(recorder, extras);
   recorder.finish();
   bool closed = std::fclose(out) == 0;
   if (!closed && !recorder.failed()) cannot_write(std::strerror(errno));
@@ -75,15 +78,33 @@ int run_recorded(Platform& p, const std::string& path, const char* program) {
   return status;
 }
 
-int run_replayed(Platform& p, const std::string& path, const char* program) {
+namespace {
+
+// One game's passes from the state it began with, as many as it had.
+int run_one_game(ReplayingPlatform& replayer, const Replay& replay, const std::string& caption) {
+  return run_on_platform(replayer, caption, [&] {
+    state_from_bytes(replay.start_state, game);
+    while (replayer.polls() < replay.polls && !replayer.left_early()) run_pass();
+  });
+}
+
+}  // namespace
+
+int run_replayed(Platform& p, const std::string& path, const char* program, const ReplayCheck& check) {
   Replay replay;
   std::string error;
   if (!load_replay(path, replay, error)) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return 1;
   }
+  if (check.score && (!replay.header.of_one_game() || replay.header.score != *check.score)) {
+    std::fprintf(stderr, "%s: %s: not the replay of a game of score %" PRId32 "\n", program, path.c_str(),
+                 *check.score);
+    return 1;
+  }
   ReplayingPlatform replayer(p, replay);
-  int status = run_program(replayer);
+  int status = replay.header.of_one_game() ? run_one_game(replayer, replay, check.caption)
+                                           : run_program(replayer, {check.caption, nullptr});
   if (status != 0 || replayer.left_early()) return status;
   std::string departure = replayer.departure();
   if (!departure.empty()) {
@@ -94,6 +115,11 @@ int run_replayed(Platform& p, const std::string& path, const char* program) {
     std::fprintf(stderr, "%s: %s: recording ends at poll %" PRId32 " without fingerprints: replayed as far as it goes\n",
                  program, path.c_str(), replay.polls);
     return 0;
+  }
+  if (replay.header.of_one_game() && game.score != replay.header.score) {
+    std::fprintf(stderr, "%s: %s: the replay ended with score %" PRId32 ", the recording says %" PRId32 "\n", program,
+                 path.c_str(), game.score, replay.header.score);
+    return 1;
   }
   uint64_t state = hash_game_state();
   uint64_t frame = hash_frame();

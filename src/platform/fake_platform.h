@@ -46,6 +46,7 @@ class FakePlatform : public Platform {
   // What a test can read back.
   std::vector<std::string> calls;  // every platform call in order, by name
   std::vector<VideoMode> modes;    // every successful mode switch
+  std::string caption;             // the last one set
   std::optional<AudioRequest> audio;
   bool audio_paused = true;
   bool audio_open = false;
@@ -71,6 +72,7 @@ class FakePlatform : public Platform {
   const char* error() override { return error_text.c_str(); }
   void quit_at_exit() override { note("quit_at_exit"); }
   void set_window_icon(const std::string& bmp_path) override { note("set_window_icon " + bmp_path); }
+  void set_caption(const std::string& text) override { caption = text; }
   bool open_audio(const AudioRequest& request) override;
   void pause_audio(bool paused) override;
   void close_audio() override;

@@ -12,6 +12,7 @@ class ForwardingPlatform : public Platform {
   const char* error() override { return inner_.error(); }
   void quit_at_exit() override { inner_.quit_at_exit(); }
   void set_window_icon(const std::string& bmp_path) override { inner_.set_window_icon(bmp_path); }
+  void set_caption(const std::string& caption) override { inner_.set_caption(caption); }
   bool open_audio(const AudioRequest& request) override { return inner_.open_audio(request); }
   void pause_audio(bool paused) override { inner_.pause_audio(paused); }
   void close_audio() override { inner_.close_audio(); }

@@ -43,6 +43,8 @@ class Platform {
   // The window's icon from a BMP file (black is transparent), set before the
   // first mode switch; a file that cannot be read leaves the window without one.
   virtual void set_window_icon(const std::string& bmp_path) = 0;
+  // The window's title, after init.
+  virtual void set_caption(const std::string& /*caption*/) {}
 
   virtual bool open_audio(const AudioRequest& request) = 0;  // opened paused
   virtual void pause_audio(bool paused) = 0;

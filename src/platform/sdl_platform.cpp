@@ -191,6 +191,8 @@ class SdlPlatform : public Platform {
 
   void quit_at_exit() override { atexit(SDL_Quit); }
 
+  void set_caption(const std::string& caption) override { SDL_WM_SetCaption(caption.c_str(), caption.c_str()); }
+
   void set_window_icon(const std::string& bmp_path) override {
     SDL_Surface* icon = SDL_LoadBMP(bmp_path.c_str());
     if (icon == nullptr) return;

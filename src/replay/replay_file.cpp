@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/input_file.h"
+#include "replay/state_bytes.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ std::string quoted(std::string_view text) {
 // this format does not know is an error, not something to skip.
 std::optional<std::string> read_header_fields(const std::vector<std::string_view>& f, ReplayHeader& header) {
   bool version_seen = false;
+  bool score_seen = false;
+  bool start_seen = false;
+  bool of_one_game = f[1] == std::to_string(kGameReplayFormat);
   for (size_t i = 2; i < f.size(); ++i) {
     size_t equals = f[i].find('=');
     std::string_view name = f[i].substr(0, equals);
@@ -73,11 +77,26 @@ std::optional<std::string> read_header_fields(const std::vector<std::string_view
     if (name == "version") {
       header.version = value;
       version_seen = true;
+    } else if (of_one_game && name == "score") {
+      int64_t score = 0;
+      if (!parse_number(value, 0, INT32_MAX, score)) return "not a score: " + quoted(value);
+      header.score = static_cast<int32_t>(score);
+      score_seen = true;
+    } else if (of_one_game && name == "start") {
+      int64_t bytes = 0;
+      if (!parse_number(value, 1, INT32_MAX, bytes) || static_cast<size_t>(bytes) != state_byte_count()) {
+        return "a start state of " + quoted(value) + " bytes; this game's state has " +
+               std::to_string(state_byte_count());
+      }
+      header.start_bytes = static_cast<size_t>(bytes);
+      start_seen = true;
     } else {
       return "an unknown header field " + quoted(name);
     }
   }
   if (!version_seen) return std::string("the header has no version= field");
+  if (of_one_game && !score_seen) return std::string("the header has no score= field");
+  if (of_one_game && !start_seen) return std::string("the header has no start= field");
   return std::nullopt;
 }
 
@@ -90,7 +109,7 @@ bool is_replay_first_line(std::string_view line) {
 
 int32_t Replay::line_of(size_t index) const {
   auto flush_lines_before = std::upper_bound(flushes.begin(), flushes.end(), index) - flushes.begin();
-  return static_cast<int32_t>(2 + index + flush_lines_before);
+  return static_cast<int32_t>(2 + start_lines + index + flush_lines_before);
 }
 
 ReplayReader::ReplayReader(Replay& replay) : replay_(replay) { replay_ = Replay{}; }
@@ -98,9 +117,10 @@ ReplayReader::ReplayReader(Replay& replay) : replay_(replay) { replay_ = Replay{
 std::optional<ReplayError> ReplayReader::read_header(std::string_view line) {
   std::vector<std::string_view> f = split_fields(line);
   if (f.size() < 2 || f[0] != kMagic) return ReplayError{1, "not a zentharax replay: " + quoted(line)};
-  if (f[1] != std::to_string(kReplayFormat)) {
+  if (f[1] != std::to_string(kReplayFormat) && f[1] != std::to_string(kGameReplayFormat)) {
     return ReplayError{1, "recorded in replay format " + quoted(f[1]) + "; this is zentharax " + ZX_VERSION +
-                              ", which reads format " + std::to_string(kReplayFormat) + " only"};
+                              ", which reads formats " + std::to_string(kReplayFormat) + " and " +
+                              std::to_string(kGameReplayFormat) + " only"};
   }
   if (auto what = read_header_fields(f, replay_.header)) return ReplayError{1, *what};
   if (replay_.header.version != ZX_VERSION) {
@@ -139,6 +159,16 @@ std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
   if (replay_.complete) return fail("a line after the final line: " + quoted(line));
   std::vector<std::string_view> f = split_fields(line);
   if (f.empty()) return fail("an empty line");
+  bool starting = replay_.start_state.size() < replay_.header.start_bytes;
+  if (f[0] == "start") {
+    if (!starting) return fail("a start line after the start state: " + quoted(line));
+    if (f.size() != 2) return fail("expected: start HEX, got " + quoted(line));
+    return read_start(f[1]);
+  }
+  if (starting) {
+    return fail("the start state ends after " + std::to_string(replay_.start_state.size()) + " of its " +
+                std::to_string(replay_.header.start_bytes) + " bytes");
+  }
 
   if (f[0] == "final" || f[0] == "flush") {
     int64_t polls = 0;
@@ -193,9 +223,30 @@ std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
   return std::nullopt;
 }
 
+// Whole lines of two hex digits a byte, as many as the line holds.
+std::optional<ReplayError> ReplayReader::read_start(std::string_view hex) {
+  size_t wanted = std::min(kStartBytesPerLine, replay_.header.start_bytes - replay_.start_state.size());
+  if (hex.size() != 2 * wanted) {
+    return ReplayError{line_number_, "expected " + std::to_string(wanted) + " bytes of the start state, got " +
+                                         std::to_string(hex.size()) + " hex digits"};
+  }
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int high = digit(hex[i]);
+    int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return ReplayError{line_number_, "not hex digits: " + quoted(hex.substr(i, 2))};
+    replay_.start_state.push_back(static_cast<uint8_t>(high * 16 + low));
+  }
+  ++replay_.start_lines;
+  return std::nullopt;
+}
+
 std::optional<ReplayError> ReplayReader::finish(bool cut) {
   if (line_number_ == 0 && !cut) return ReplayError{1, "empty: not a zentharax replay"};
   if (line_number_ == 0) return ReplayError{1, "not a zentharax replay: its first line has no end"};
+  if (replay_.header.of_one_game() && !replay_.complete) {
+    return ReplayError{line_number_ + 1, "a game's replay without its final line: cut short"};
+  }
   if (!replay_.complete) {
     // Entries after the last flush line belong to polls the file does not
     // say have ended.
@@ -285,7 +336,24 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error) {
 }
 
 std::string replay_header(const ReplayHeader& header) {
-  return std::string(kMagic) + " " + std::to_string(kReplayFormat) + " version=" + header.version + "\n";
+  if (!header.of_one_game()) {
+    return std::string(kMagic) + " " + std::to_string(kReplayFormat) + " version=" + header.version + "\n";
+  }
+  return std::string(kMagic) + " " + std::to_string(kGameReplayFormat) + " version=" + header.version +
+         " score=" + std::to_string(header.score) + " start=" + std::to_string(header.start_bytes) + "\n";
+}
+
+std::string replay_start_lines(const std::vector<uint8_t>& state) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string lines;
+  lines.reserve(state.size() * 2 + (state.size() / kStartBytesPerLine + 1) * 7);
+  for (size_t i = 0; i < state.size(); ++i) {
+    if (i % kStartBytesPerLine == 0) lines += i == 0 ? "start " : "\nstart ";
+    lines += kDigits[state[i] >> 4];
+    lines += kDigits[state[i] & 15];
+  }
+  if (!state.empty()) lines += '\n';
+  return lines;
 }
 
 std::string replay_line(const ReplayEntry& entry) {

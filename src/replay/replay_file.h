@@ -25,6 +25,8 @@
 #include <vector>
 
 constexpr int kReplayFormat = 2;
+constexpr int kGameReplayFormat = 3;
+constexpr size_t kStartBytesPerLine = 1024;
 // The largest replay read: hours of play are a few hundred MB.
 constexpr int64_t kReplayMaxBytes = int64_t{1} << 30;
 
@@ -45,6 +47,10 @@ inline bool is_key_event(const ReplayEntry& entry) {
 // The first line's fields.
 struct ReplayHeader {
   std::string version = ZX_VERSION;  // of the game that recorded the run
+  // A game's replay only: its score, and the size of its start state.
+  int32_t score = 0;
+  size_t start_bytes = 0;
+  bool of_one_game() const { return start_bytes > 0; }
 };
 
 struct Replay {
@@ -58,6 +64,10 @@ struct Replay {
   uint64_t frame_hash = 0;
   // For each flush line, the number of entries before it.
   std::vector<size_t> flushes;
+  // A game's replay: the state the game began with (see state_bytes.h), and
+  // the number of lines that hold it.
+  std::vector<uint8_t> start_state;
+  int32_t start_lines = 0;
 
   // The line of the file that holds entries[index].
   int32_t line_of(size_t index) const;
@@ -81,6 +91,7 @@ class ReplayReader {
  private:
   std::optional<ReplayError> read_header(std::string_view line);
   std::optional<ReplayError> read_count(std::string_view count, int64_t& polls);
+  std::optional<ReplayError> read_start(std::string_view hex);
 
   Replay& replay_;
   int line_number_ = 0;
@@ -95,8 +106,11 @@ std::optional<ReplayError> parse_replay(std::string_view text, Replay& replay);
 // file and, where it applies, the line.
 bool load_replay(const std::string& path, Replay& replay, std::string& error);
 
-// The lines as the recorder writes them, each with its newline.
+// The lines as the recorder writes them, each with its newline; a header
+// with start_bytes is of format 3.
 std::string replay_header(const ReplayHeader& header = {});
+// The start lines of a game's replay.
+std::string replay_start_lines(const std::vector<uint8_t>& state);
 std::string replay_line(const ReplayEntry& entry);
 std::string replay_flush_line(int32_t polls);
 std::string replay_final_line(int32_t polls, uint64_t state_hash, uint64_t frame_hash);

@@ -7,10 +7,10 @@ uint64_t hash_bytes(const void* data, size_t size, uint64_t hash) {
   return hasher.value();
 }
 
-uint64_t hash_game_state() {
+uint64_t hash_game_state(const GameState& g) {
   FingerprintHasher hasher;
-  for_each_state_field(game, hasher);
+  for_each_state_field(g, hasher);
   return hasher.value();
 }
 
-uint64_t hash_frame() { return hash_bytes(game.frame_buffer, kScreenWidth * kScreenHeight); }
+uint64_t hash_frame(const GameState& g) { return hash_bytes(g.frame_buffer, kScreenWidth * kScreenHeight); }

@@ -14,14 +14,16 @@
 constexpr uint64_t kFingerprintStart = 0xcbf29ce484222325ull;
 
 uint64_t hash_bytes(const void* data, size_t size, uint64_t hash = kFingerprintStart);
-uint64_t hash_game_state();
-uint64_t hash_frame();
+uint64_t hash_game_state(const GameState& g = game);
+uint64_t hash_frame(const GameState& g = game);
 
 // Calls visit(field) for every field of the state, in declaration order; the
 // object table slot by slot, field by field. A field added to GameState or
-// ObjectSlot goes here too (the tests check that nothing is left out).
-template <typename Visit>
-void for_each_state_field(const GameState& g, Visit&& visit) {
+// ObjectSlot goes here too (the tests check that nothing is left out). State
+// is GameState or const GameState: the fingerprints read the fields, a
+// restore writes them.
+template <typename State, typename Visit>
+void for_each_state_field(State& g, Visit&& visit) {
   visit(g.frame_counter);
   visit(g.game_frozen);
   visit(g.speed_mode);
@@ -70,7 +72,7 @@ void for_each_state_field(const GameState& g, Visit&& visit) {
   visit(g.debris_vx);
   visit(g.debris_vy);
   visit(g.debris_timer);
-  for (const ObjectSlot& o : g.object_table) {
+  for (auto& o : g.object_table) {
     visit(o.x);
     visit(o.y);
     visit(o.vx);

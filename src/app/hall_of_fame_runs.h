@@ -1,0 +1,20 @@
+// The runs that use the hall of fame in the player's data directory: play
+// (every game that makes the ten is kept, with its replay), --scores and
+// --watch N.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+// Plays as usual, recording to record_path as --record does if it is not
+// empty, and keeps the games that make the table; the window's caption
+// shows the best score kept.
+int run_played(Platform& p, const std::string& record_path, const char* program);
+
+// Prints the table; status 0, also when it is empty.
+int print_scores(const char* program);
+
+// Shows the replay of entry rank (1 is the best); status 1 if there is no
+// such entry or the replay does not end with its score.
+int run_watched(Platform& p, int rank, const char* program);

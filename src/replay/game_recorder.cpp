@@ -1,0 +1,104 @@
+#include "replay/game_recorder.h"
+
+#include <utility>
+
+#include "replay/state_bytes.h"
+#include "replay/state_hash.h"
+
+GameRecorder::GameRecorder(Platform& inner, Sink sink)
+    : ForwardingPlatform(inner),
+      sink_(std::move(sink)),
+      pass_start_(std::make_unique<GameState>()),
+      game_start_(std::make_unique<GameState>()) {}
+
+bool GameRecorder::poll_event(KeyEvent& event) {
+  if (!inner().poll_event(event)) {
+    ++polls_;
+    return false;
+  }
+  entries_.push_back({polls_, 0, event.down ? ReplayKind::key_down : ReplayKind::key_up, event.scancode});
+  return true;
+}
+
+uint32_t GameRecorder::game_ticks() {
+  uint32_t ms = inner().game_ticks();
+  entries_.push_back({polls_, ms, ReplayKind::clock, 0});
+  return ms;
+}
+
+int32_t GameRecorder::game_voice_level(int32_t voice, int32_t level) {
+  int32_t read = inner().game_voice_level(voice, level);
+  entries_.push_back({polls_, static_cast<uint32_t>(read), ReplayKind::voice, static_cast<uint8_t>(voice)});
+  return read;
+}
+
+void GameRecorder::pass_starts() {
+  in_pass_ = true;
+  // Between games only this pass's reads are kept: a game begun in it
+  // begins with them.
+  if (!playing_) entries_.clear();
+  *pass_start_ = game;
+  pass_start_polls_ = polls_;
+  pass_start_entries_ = entries_.size();
+  pass_start_us_ = inner().now_us();
+  if (starts_with_next_pass_) {
+    starts_with_next_pass_ = false;
+    begin_at_pass_start();
+  }
+}
+
+void GameRecorder::game_starts() {
+  if (!in_pass_) {
+    // Begun before the passes (after the title screen): the game's first
+    // pass starts from the state new_game leaves.
+    starts_with_next_pass_ = true;
+    playing_ = true;
+    return;
+  }
+  if (playing_ && pass_start_->lives > 0) finish(*pass_start_, pass_start_polls_, pass_start_entries_);
+  begin_at_pass_start();
+}
+
+void GameRecorder::begin_at_pass_start() {
+  *game_start_ = *pass_start_;
+  game_start_polls_ = pass_start_polls_;
+  game_start_us_ = pass_start_us_;
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(pass_start_entries_));
+  pass_start_entries_ = 0;
+  playing_ = true;
+}
+
+void GameRecorder::pass_ends() {
+  in_pass_ = false;
+  if (playing_ && game.lives <= 0) {
+    finish(game, polls_, entries_.size());
+    entries_.clear();
+  }
+}
+
+void GameRecorder::run_ends() {
+  if (playing_ && !starts_with_next_pass_) finish(game, polls_, entries_.size());
+  playing_ = false;
+  entries_.clear();
+}
+
+void GameRecorder::finish(const GameState& end, int32_t end_polls, size_t end_entries) {
+  playing_ = false;
+  FinishedGame done;
+  done.score = end.score;
+  done.wave = end.wave;
+  done.play_ms = static_cast<int64_t>((inner().now_us() - game_start_us_) / 1000);
+  std::vector<uint8_t> start = state_bytes(*game_start_);
+  ReplayHeader header;
+  header.score = end.score;
+  header.start_bytes = start.size();
+  std::string& text = done.replay_text;
+  text = replay_header(header) + replay_start_lines(start);
+  for (size_t i = 0; i < end_entries; ++i) {
+    ReplayEntry e = entries_[i];
+    e.poll -= game_start_polls_;
+    text += replay_line(e);
+  }
+  text += replay_final_line(end_polls - game_start_polls_, hash_game_state(end), hash_frame(end));
+  sink_(done);
+}

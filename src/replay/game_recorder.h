@@ -1,0 +1,66 @@
+// Keeps the replay of the game in play, in memory: from the state at the
+// start of the pass in which the game began, every input it read (as a
+// recording does), up to its end. Nothing is kept of the games before it.
+//
+// The main loop tells it where each pass starts and ends and when a game
+// begins; it sees a game end itself when the last ship is lost, and is told
+// of the others (a new game begun in play, the end of the run).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/forwarding_platform.h"
+#include "replay/replay_file.h"
+#include "state/game_state.h"
+
+// A game that has ended, with its replay ready to be written.
+struct FinishedGame {
+  int32_t score = 0;
+  int32_t wave = 0;
+  int64_t play_ms = 0;  // real time from its first pass to its end
+  std::string replay_text;
+};
+
+class GameRecorder : public ForwardingPlatform {
+ public:
+  using Sink = std::function<void(const FinishedGame&)>;
+  GameRecorder(Platform& inner, Sink sink);
+
+  bool poll_event(KeyEvent& event) override;
+  uint32_t game_ticks() override;
+  int32_t game_voice_level(int32_t voice, int32_t level) override;
+
+  void pass_starts();
+  // Right before new_game(): a game in play ends where this pass began.
+  void game_starts();
+  // The last ship lost in this pass ends the game here.
+  void pass_ends();
+  // The run stops: a game still in play ends now.
+  void run_ends();
+
+  // What the game in play holds now, for the measurements.
+  size_t entries_kept() const { return entries_.size(); }
+
+ private:
+  void begin_at_pass_start();
+  void finish(const GameState& end, int32_t end_polls, size_t end_entries);
+
+  Sink sink_;
+  std::vector<ReplayEntry> entries_;  // of the game in play; poll numbers of the run
+  int32_t polls_ = 0;
+  // The state, polls and entries when this pass began.
+  std::unique_ptr<GameState> pass_start_;
+  int32_t pass_start_polls_ = 0;
+  size_t pass_start_entries_ = 0;
+  uint64_t pass_start_us_ = 0;
+  bool in_pass_ = false;
+  // The game in play, if one is: where it began.
+  std::unique_ptr<GameState> game_start_;
+  int32_t game_start_polls_ = 0;
+  uint64_t game_start_us_ = 0;
+  bool playing_ = false;
+  bool starts_with_next_pass_ = false;
+};

@@ -1,0 +1,153 @@
+#include "replay/score_table.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+constexpr std::string_view kMagic = "zentharax-scores 1";
+constexpr size_t kMaxNameLength = 120;
+
+std::vector<std::string_view> split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t end = line.find(' ', i);
+    if (end == std::string_view::npos) end = line.size();
+    fields.push_back(line.substr(i, end - i));
+    i = end + 1;
+  }
+  return fields;
+}
+
+bool parse_number(std::string_view text, int64_t high, int64_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && value <= high;
+}
+
+bool is_date(std::string_view text) {
+  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() != kShape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+std::string quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string shown;
+  for (char c : text.substr(0, kShown)) shown += (c >= 32 && c < 127) ? c : '?';
+  return "'" + shown + (text.size() > kShown ? "...'" : "'");
+}
+
+}  // namespace
+
+std::optional<size_t> rank_of(const std::vector<ScoreEntry>& table, int32_t score) {
+  size_t rank = 0;
+  while (rank < table.size() && table[rank].score >= score) ++rank;
+  if (rank >= static_cast<size_t>(kTableEntries)) return std::nullopt;
+  return rank;
+}
+
+std::vector<ScoreEntry> insert_entry(std::vector<ScoreEntry>& table, const ScoreEntry& entry) {
+  std::optional<size_t> rank = rank_of(table, entry.score);
+  if (!rank) return {};
+  table.insert(table.begin() + static_cast<std::ptrdiff_t>(*rank), entry);
+  std::vector<ScoreEntry> dropped(table.begin() + std::min<size_t>(table.size(), kTableEntries), table.end());
+  table.resize(std::min<size_t>(table.size(), kTableEntries));
+  return dropped;
+}
+
+bool is_replay_file_name(std::string_view name) {
+  constexpr std::string_view kSuffix = ".replay";
+  if (name.size() <= kSuffix.size() || name.size() > kMaxNameLength || name[0] == '.') return false;
+  if (name.substr(name.size() - kSuffix.size()) != kSuffix) return false;
+  for (char c : name) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                 c == '_' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+std::string table_text(const std::vector<ScoreEntry>& table) {
+  std::string text = std::string(kMagic) + "\n";
+  for (const ScoreEntry& e : table) {
+    text += "entry " + std::to_string(e.score) + " " + std::to_string(e.wave) + " " + e.date + " " +
+            std::to_string(e.play_seconds) + " " + e.replay + "\n";
+  }
+  return text;
+}
+
+std::optional<TableError> parse_table(std::string_view text, std::vector<ScoreEntry>& table) {
+  table.clear();
+  std::vector<ScoreEntry> read;
+  std::set<std::string_view> names;
+  int line_number = 0;
+  size_t pos = 0;
+  auto fail = [&](std::string what) {
+    return TableError{line_number, std::move(what)};
+  };
+  while (pos < text.size()) {
+    ++line_number;
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) return fail("cut short: the last line has no end");
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line_number == 1) {
+      if (line != kMagic) return fail("not a zentharax score table: " + quoted(line));
+      continue;
+    }
+    std::vector<std::string_view> f = split_fields(line);
+    if (f.size() != 6 || f[0] != "entry") {
+      return fail("expected: entry SCORE WAVE DATE PLAY_SECONDS REPLAY, got " + quoted(line));
+    }
+    ScoreEntry e;
+    int64_t number = 0;
+    if (!parse_number(f[1], INT32_MAX, number)) return fail("not a score: " + quoted(f[1]));
+    e.score = static_cast<int32_t>(number);
+    if (!parse_number(f[2], INT32_MAX, number) || number < 1) return fail("not a wave: " + quoted(f[2]));
+    e.wave = static_cast<int32_t>(number);
+    if (!is_date(f[3])) return fail("not a date YYYY-MM-DDTHH:MM:SS: " + quoted(f[3]));
+    e.date = f[3];
+    if (!parse_number(f[4], INT32_MAX, number)) return fail("not a play time in seconds: " + quoted(f[4]));
+    e.play_seconds = number;
+    if (!is_replay_file_name(f[5])) return fail("not a replay file name: " + quoted(f[5]));
+    if (!names.insert(f[5]).second) return fail("a second entry for the replay " + quoted(f[5]));
+    e.replay = f[5];
+    if (!read.empty() && read.back().score < e.score) return fail("out of order: a higher score below a lower one");
+    if (read.size() == static_cast<size_t>(kTableEntries)) {
+      return fail("more than " + std::to_string(kTableEntries) + " entries");
+    }
+    read.push_back(std::move(e));
+  }
+  if (line_number == 0) {
+    line_number = 1;
+    return fail("empty: not a zentharax score table");
+  }
+  table = std::move(read);
+  return std::nullopt;
+}
+
+std::string table_listing(const std::vector<ScoreEntry>& table) {
+  std::string text = "rank   score  wave  date                 time\n";
+  for (size_t i = 0; i < table.size(); ++i) {
+    const ScoreEntry& e = table[i];
+    std::string date = e.date;
+    date[10] = ' ';
+    int64_t s = e.play_seconds;
+    char line[160];
+    std::snprintf(line, sizeof line, "%4zu  %06" PRId32 "  %4" PRId32 "  %s  %" PRId64 ":%02" PRId64 ":%02" PRId64 "\n",
+                  i + 1, e.score, e.wave, date.c_str(), s / 3600, s / 60 % 60, s % 60);
+    text += line;
+  }
+  return text;
+}

@@ -1,0 +1,82 @@
+#include "replay/state_bytes.h"
+
+#include <bit>
+#include <memory>
+
+#include "replay/state_hash.h"
+
+namespace {
+
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
+  void operator()(uint8_t v) { out_.push_back(v); }
+  void operator()(char v) { out_.push_back(static_cast<uint8_t>(v)); }
+  void operator()(int32_t v) { (*this)(static_cast<uint32_t>(v)); }
+  void operator()(uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<uint8_t>(v >> shift));
+  }
+  void operator()(float v) { (*this)(std::bit_cast<uint32_t>(v)); }
+  template <typename T, size_t N>
+  void operator()(const T (&values)[N]) {
+    for (const T& v : values) (*this)(v);
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+};
+
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const uint8_t> in) : in_(in) {}
+  void operator()(uint8_t& v) { v = in_[at_++]; }
+  void operator()(char& v) { v = static_cast<char>(in_[at_++]); }
+  void operator()(int32_t& v) {
+    uint32_t u = 0;
+    (*this)(u);
+    v = static_cast<int32_t>(u);
+  }
+  void operator()(uint32_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 32; shift += 8) v |= static_cast<uint32_t>(in_[at_++]) << shift;
+  }
+  void operator()(float& v) {
+    uint32_t u = 0;
+    (*this)(u);
+    v = std::bit_cast<float>(u);
+  }
+  template <typename T, size_t N>
+  void operator()(T (&values)[N]) {
+    for (T& v : values) (*this)(v);
+  }
+
+ private:
+  std::span<const uint8_t> in_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> state_bytes(const GameState& g) {
+  std::vector<uint8_t> out;
+  out.reserve(sizeof(GameState));
+  ByteWriter writer(out);
+  for_each_state_field(g, writer);
+  return out;
+}
+
+size_t state_byte_count() {
+  static const size_t count = state_bytes(*std::make_unique<GameState>()).size();
+  return count;
+}
+
+bool state_from_bytes(std::span<const uint8_t> bytes, GameState& g) {
+  if (bytes.size() != state_byte_count()) return false;
+  // Read into a fresh record (padding zero, as reset_game_state leaves it),
+  // then copied over whole: g is untouched on failure.
+  auto read = std::make_unique<GameState>();
+  ByteReader reader(bytes);
+  for_each_state_field(*read, reader);
+  g = *read;
+  return true;
+}

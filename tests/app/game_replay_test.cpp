@@ -1,0 +1,166 @@
+// Each game of a run kept as its own replay: from the state it began with to
+// its end, however it ended, and replayed to the same score and fingerprints.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/replay_runs.h"
+#include "platform/fake_platform.h"
+#include "platform/keys.h"
+#include "replay/game_recorder.h"
+#include "replay/replay_file.h"
+#include "replay/state_hash.h"
+#include "state/game_state.h"
+
+namespace {
+
+constexpr int kPlayPoll = 38;  // the intro's 31 polls, the start screen, the title
+
+std::string temp_path(const std::string& name) {
+  return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".replay";
+}
+
+// Into play, then thrust held and fire tapped: the ship flies into the
+// enemies, scores, and loses its ships within a few thousand passes.
+void fly_into_the_enemies(FakePlatform& fake, int until) {
+  fake.tap(33, key::kC);
+  fake.tap(kPlayPoll, key::kSpace);
+  fake.press(kPlayPoll + 6, key::kRightShift);
+  for (int p = kPlayPoll + 10; p < until; p += 6) fake.tap(p, key::kEnter);
+}
+
+struct Session {
+  std::vector<FinishedGame> games;
+  int polls = 0;
+  int lives_at_end = 0;
+  int score_at_end = 0;
+};
+
+struct Script {
+  const char* name;
+  int escape_poll;
+  std::vector<std::pair<int, uint8_t>> taps;  // more keys: poll, scancode
+};
+
+Session play(const Script& s) {
+  FakePlatform fake;
+  fake.log_calls = false;
+  fly_into_the_enemies(fake, s.escape_poll);
+  for (auto [poll, code] : s.taps) fake.tap(poll, code);
+  fake.press(s.escape_poll, key::kEscape);
+  Session session;
+  GameRecorder games(fake, [&](const FinishedGame& done) { session.games.push_back(done); });
+  EXPECT_EQ(run_program(games, {"", &games}), 0);
+  session.polls = fake.polls;
+  session.lives_at_end = game.lives;
+  session.score_at_end = game.score;
+  return session;
+}
+
+struct Watched {
+  int status;
+  std::string stderr_text;
+  int score;
+};
+
+Watched watch(const std::string& text, const std::string& name) {
+  std::string path = temp_path(name);
+  std::ofstream(path, std::ios::binary) << text;
+  FakePlatform fake;
+  fake.log_calls = false;
+  testing::internal::CaptureStderr();
+  int status = run_replayed(fake, path, "zentharax");
+  Watched w{status, testing::internal::GetCapturedStderr(), game.score};
+  std::remove(path.c_str());
+  return w;
+}
+
+Replay parsed(const std::string& text) {
+  Replay replay;
+  auto error = parse_replay(text, replay);
+  EXPECT_FALSE(error) << (error ? error->what : "");
+  return replay;
+}
+
+}  // namespace
+
+TEST(GameReplay, EveryWayAGameEndsReplaysToItsScore) {
+  struct Case {
+    Script script;
+    size_t games;
+    bool last_game_over;  // the last game lost its ships (else Escape ended it)
+  };
+  const Case cases[] = {
+      {{"lost", 5000, {}}, 1, true},
+      {{"escape in play", 700, {}}, 1, false},
+      {{"F12 in play", 1400, {{700, key::kF12}}}, 2, false},
+      {{"space after game over", 5600, {{5000, key::kSpace}}}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script.name);
+    Session s = play(c.script);
+    ASSERT_EQ(s.games.size(), c.games);
+    EXPECT_EQ(s.games.back().score, s.score_at_end);
+    EXPECT_EQ(s.lives_at_end <= 0, c.last_game_over);
+    int polls_in_games = 0;
+    for (size_t i = 0; i < s.games.size(); ++i) {
+      SCOPED_TRACE("game " + std::to_string(i + 1));
+      const FinishedGame& done = s.games[i];
+      Replay replay = parsed(done.replay_text);
+      EXPECT_TRUE(replay.header.of_one_game());
+      EXPECT_EQ(replay.header.score, done.score);
+      EXPECT_GE(done.wave, 1);
+      polls_in_games += replay.polls;
+      Watched w = watch(done.replay_text, "zx_game");
+      EXPECT_EQ(w.status, 0) << w.stderr_text;
+      EXPECT_EQ(w.stderr_text, "");
+      EXPECT_EQ(w.score, done.score);
+    }
+    // A replay is as long as its game: the intro and the screens before the
+    // first game are in none of them.
+    EXPECT_LE(polls_in_games, s.polls - kPlayPoll);
+  }
+}
+
+TEST(GameReplay, TheLostGameScoresAndItsReplayIsShorterThanTheSession) {
+  Session s = play({"lost, then a long wait", 8000, {}});
+  ASSERT_EQ(s.games.size(), 1u);
+  EXPECT_GT(s.games[0].score, 0);
+  Replay replay = parsed(s.games[0].replay_text);
+  // It ends in the pass that lost the last ship, not at Escape.
+  EXPECT_LT(replay.polls, 8000 - kPlayPoll - 1000);
+}
+
+TEST(GameReplay, AReplayThatIsChangedFailsToReplay) {
+  Session s = play({"escape in play", 900, {}});
+  ASSERT_EQ(s.games.size(), 1u);
+  const std::string& text = s.games[0].replay_text;
+  struct Change {
+    const char* name;
+    std::string from, to;
+    std::string says;
+  };
+  std::string score = std::to_string(s.games[0].score);
+  const Change changes[] = {
+      {"another score", "score=" + score + " ", "score=" + std::to_string(s.games[0].score + 50) + " ",
+       "the replay ended with score " + score},
+      // Z (down) where thrust was pressed: another flight, another end.
+      {"another key", " 54 down\n", " 44 down\n", ": the replay "},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    std::string changed = text;
+    size_t at = changed.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, c.from.size(), c.to);
+    Watched w = watch(changed, "zx_changed");
+    EXPECT_EQ(w.status, 1);
+    EXPECT_NE(w.stderr_text.find(c.says), std::string::npos) << w.stderr_text;
+  }
+}
