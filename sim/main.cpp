@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hall_of_fame_runs.h"
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "  --bot          a player that reads the game and plays on purpose\n"
     "  --record FILE  write the run to FILE as a replay, as zentharax --record does\n"
     "  --record-keys FILE  write the run's key events to FILE as a script\n"
+    "  --keep-scores  keep the games that make the ten best in the hall of fame\n"
+    "                 ($XDG_DATA_HOME/zentharax), as zentharax does\n"
     "  --replay FILE  replay a recorded run; fails unless it ends with the\n"
     "                 fingerprints the recording wrote\n"
     "  --sounds       print every sound start (voice, arguments, poll) at the end\n"
@@ -66,6 +69,7 @@ struct Options {
   bool bot = false;
   bool sounds = false;
   bool passes_given = false;
+  bool keep_scores = false;
   std::string record;
   std::string record_keys;
   std::string replay;
@@ -176,6 +180,8 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.record_keys = argv[++i];
     } else if (arg == "--replay" && has_value) {
       o.replay = argv[++i];
+    } else if (arg == "--keep-scores") {
+      o.keep_scores = true;
     } else if (arg == "--sounds") {
       o.sounds = true;
     } else if (arg == "--edges") {
@@ -194,9 +200,11 @@ bool parse_options(int argc, char** argv, Options& o) {
   // state jumps of --edges and the rollback's restores cannot go in one.
   bool replay_alone = o.replay.empty() || (!o.passes_given && o.script.empty() && !o.bot && !o.edges &&
                                            !o.rollback && o.long_pause == 0 && o.record.empty() &&
-                                           o.record_keys.empty() && !o.escape);
+                                           o.record_keys.empty() && !o.escape && !o.keep_scores);
   bool recordable = o.record.empty() || (!o.edges && !o.rollback);
-  return o.passes > 0 && o.every >= 0 && replay_alone && recordable;
+  // A kept game's replay holds only its input too.
+  bool keepable = !o.keep_scores || (!o.edges && !o.rollback);
+  return o.passes > 0 && o.every >= 0 && replay_alone && recordable && keepable;
 }
 
 // Plays one pass of the main loop with the monkey's keys.
@@ -298,6 +306,8 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!run.options.replay.empty()) {
     status = run_replayed(platform, run.options.replay, "zentharax-sim");
+  } else if (run.options.keep_scores) {
+    status = run_played(platform, run.options.record, "zentharax-sim");
   } else if (!run.options.record.empty()) {
     status = run_recorded(platform, run.options.record, "zentharax-sim");
   } else {

@@ -13,8 +13,9 @@
 constexpr const char* kTableFileName = "scores.txt";
 constexpr const char* kLockFileName = "scores.lock";
 
-// $XDG_DATA_HOME/zentharax if that is an absolute path, else
-// $HOME/.local/share/zentharax; empty when neither is known.
+// $XDG_DATA_HOME/zentharax if that is an absolute path, else (on Windows
+// %APPDATA%/zentharax, else) $HOME/.local/share/zentharax; empty when none
+// is known.
 std::string data_directory();
 
 class HallOfFame {
