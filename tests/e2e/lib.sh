@@ -16,6 +16,11 @@ ZX_TMP=$(mktemp -d)
 ZX_PID=""
 ZX_XVFB_PID=""
 ZX_COMPAT_DIR=/usr/lib/x86_64-linux-gnu/sdl12-compat
+# The window's name: the game's, with the best score kept once there is one.
+ZX_WINDOW_NAME='^ZENTHARAX(  best [0-9]{6})?$'
+# The games a test plays keep their scores in its own directory, never in
+# the player's.
+export XDG_DATA_HOME=$ZX_TMP/data
 
 zx_cleanup() {
   [ -n "$ZX_PID" ] && kill -9 "$ZX_PID" 2>/dev/null || true
@@ -96,7 +101,7 @@ zx_launch() {
 zx_window() {
   local w
   for _ in $(seq 100); do
-    w=$(xdotool search --name '^ZENTHARAX$' 2>/dev/null | head -n 1 || true)
+    w=$(xdotool search --name "$ZX_WINDOW_NAME" 2>/dev/null | head -n 1 || true)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.05
   done

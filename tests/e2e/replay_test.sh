@@ -16,7 +16,7 @@ RUN="$ZX_TMP/run.replay"
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 
 no_window() {
-  if xdotool search --name '^ZENTHARAX$' >/dev/null 2>&1; then zx_fail "$1: a window opened"; fi
+  if xdotool search --name "$ZX_WINDOW_NAME" >/dev/null 2>&1; then zx_fail "$1: a window opened"; fi
 }
 
 # --- Record on classic SDL.

@@ -59,7 +59,7 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/dir/audio.raw zx_launch
 zx_wait_exit 10
 [ "$ZX_STATUS" = 255 ] || zx_fail "unwritable audio: status $ZX_STATUS"
 grep -q "^Couldn't open audio: " "$ZX_TMP/stderr" || zx_fail "unwritable audio: $(cat "$ZX_TMP/stderr")"
-if xdotool search --name '^ZENTHARAX$' >/dev/null 2>&1; then zx_fail "a window opened without audio"; fi
+if xdotool search --name "$ZX_WINDOW_NAME" >/dev/null 2>&1; then zx_fail "a window opened without audio"; fi
 echo "ok: failed audio gives status 255, its message and no window"
 
 # script/play adds how to play without sound after the game's own line.
