@@ -33,7 +33,17 @@ TEST(CommandLine, EachArgumentList) {
       {{"--replay", "r", "--help"}, Action::help, "r", ""},
       {{"--record"}, Action::bad, "", "--record needs a FILE"},
       {{"--replay"}, Action::bad, "", "--replay needs a FILE"},
-      {{"--record", "a", "--replay", "b"}, Action::bad, "a", "give one of --record and --replay, once"},
+      {{"--record", "a", "--replay", "b"}, Action::bad, "a", "give one of --record, --replay, --scores and --watch, once"},
+      {{"--scores"}, Action::scores, "", ""},
+      {{"--scores", "--watch", "1"}, Action::bad, "", "give one of --record, --replay, --scores and --watch, once"},
+      {{"--watch", "1"}, Action::watch, "", ""},
+      {{"--watch", "10"}, Action::watch, "", ""},
+      {{"--watch"}, Action::bad, "", "--watch needs an entry number N, 1 to 10"},
+      {{"--watch", "0"}, Action::bad, "", "--watch needs an entry number N, 1 to 10, not '0'"},
+      {{"--watch", "11"}, Action::bad, "", "--watch needs an entry number N, 1 to 10, not '11'"},
+      {{"--watch", "-1"}, Action::bad, "", "--watch needs an entry number N, 1 to 10, not '-1'"},
+      {{"--watch", "2x"}, Action::bad, "", "--watch needs an entry number N, 1 to 10, not '2x'"},
+      {{"--watch", ""}, Action::bad, "", "--watch needs an entry number N, 1 to 10, not ''"},
       {{"--fullscreen"}, Action::bad, "", "unknown option '--fullscreen'"},
       {{"run.replay"}, Action::bad, "", "unknown option 'run.replay'"},
       {{"--help", "-x"}, Action::bad, "", "unknown option '-x'"},
@@ -47,11 +57,13 @@ TEST(CommandLine, EachArgumentList) {
     EXPECT_EQ(line.file, c.file);
     EXPECT_EQ(line.error, c.error);
   }
+  EXPECT_EQ(parse({"--watch", "7"}).rank, 7);
+  EXPECT_EQ(parse({"--watch", "10"}).rank, 10);
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
   std::string help = kUsageText;
-  for (const char* word : {"--record FILE", "--replay FILE", "--help", "--version", "Shift", "Return", "Tab",
+  for (const char* word : {"--record FILE", "--replay FILE", "--scores", "--watch N", "--help", "--version", "Shift", "Return", "Tab",
                            "Space", "F1 F2 F3", "F5 F6 F7", "F12", "Escape", "P "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
