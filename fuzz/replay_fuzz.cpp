@@ -1,7 +1,7 @@
 // Any bytes as a replay file: the reader never reads past the text, reports a
 // line that exists in the file or just after it, and what it accepts is in
 // order, in range, and reads back the same once written out again, whole or
-// cut short.
+// cut short; a game's replay with its whole start state, and never cut.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error->what.find('\n') != std::string::npos) std::abort();
     return 0;
   }
-  std::string again = replay_header();
+  if (replay.start_state.size() != replay.header.start_bytes) std::abort();
+  if (replay.header.of_one_game() && !replay.complete) std::abort();
+  std::string again = replay_header(replay.header) + replay_start_lines(replay.start_state);
   int32_t last = 0;
   for (const ReplayEntry& e : replay.entries) {
     if (e.poll < last || e.poll > replay.polls) std::abort();
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            : replay_flush_line(replay.polls);
   Replay reread;
   if (parse_replay(again, reread) || reread.entries.size() != replay.entries.size()) std::abort();
-  if (reread.complete != replay.complete) std::abort();
+  if (reread.complete != replay.complete || reread.start_state != replay.start_state) std::abort();
+  if (reread.header.score != replay.header.score) std::abort();
   for (size_t i = 0; i < replay.entries.size(); ++i) {
     const ReplayEntry& a = replay.entries[i];
     const ReplayEntry& b = reread.entries[i];

@@ -17,6 +17,7 @@ class ByteWriter {
     for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<uint8_t>(v >> shift));
   }
   void operator()(float v) { (*this)(std::bit_cast<uint32_t>(v)); }
+  void operator()(f32 v) { (*this)(v.value); }
   template <typename T, size_t N>
   void operator()(const T (&values)[N]) {
     for (const T& v : values) (*this)(v);
@@ -45,6 +46,7 @@ class ByteReader {
     (*this)(u);
     v = std::bit_cast<float>(u);
   }
+  void operator()(f32& v) { (*this)(v.value); }
   template <typename T, size_t N>
   void operator()(T (&values)[N]) {
     for (T& v : values) (*this)(v);
