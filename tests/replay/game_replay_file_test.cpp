@@ -1,0 +1,121 @@
+// The replay of one game: the header with its score and state size, the
+// start state's lines, and every way they can be damaged, named by line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "replay/replay_file.h"
+#include "replay/state_bytes.h"
+#include "replay/state_hash.h"
+#include "state/game_state.h"
+
+namespace {
+
+const std::string kFinal = "final 40 state 0123456789abcdef frame fedcba9876543210\n";
+
+std::string header(size_t bytes, const std::string& more = "") {
+  return "zentharax-replay 3 version=" ZX_VERSION " score=150 start=" + std::to_string(bytes) + more + "\n";
+}
+
+std::vector<uint8_t> some_state() {
+  auto g = std::make_unique<GameState>();
+  g->score = 150;
+  g->random_state = 0xdeadbeef;
+  g->ship_x = 812.25f;
+  g->object_table[40].colour = 0xe3;
+  g->message_text[0] = 'W';
+  return state_bytes(*g);
+}
+
+}  // namespace
+
+TEST(GameReplayFile, TheStartStateReadsBackFieldByField) {
+  std::vector<uint8_t> bytes = some_state();
+  ASSERT_EQ(bytes.size(), state_byte_count());
+  std::string text = header(bytes.size()) + replay_start_lines(bytes) + "0 57 down\n" + kFinal;
+  Replay replay;
+  auto error = parse_replay(text, replay);
+  ASSERT_FALSE(error) << error->line << ": " << error->what;
+  EXPECT_TRUE(replay.header.of_one_game());
+  EXPECT_EQ(replay.header.score, 150);
+  EXPECT_EQ(replay.start_state, bytes);
+  EXPECT_EQ(replay.start_lines, static_cast<int32_t>((bytes.size() + kStartBytesPerLine - 1) / kStartBytesPerLine));
+  // The entry's line is counted after the start lines.
+  EXPECT_EQ(replay.line_of(0), 2 + replay.start_lines);
+
+  auto g = std::make_unique<GameState>();
+  ASSERT_TRUE(state_from_bytes(replay.start_state, *g));
+  EXPECT_EQ(g->score, 150);
+  EXPECT_EQ(g->random_state, 0xdeadbeefu);
+  EXPECT_EQ(g->ship_x.value, 812.25f);
+  EXPECT_EQ(g->object_table[40].colour, 0xe3);
+  EXPECT_EQ(g->message_text[0], 'W');
+  auto original = std::make_unique<GameState>();
+  original->score = 150;
+  original->random_state = 0xdeadbeef;
+  original->ship_x = 812.25f;
+  original->object_table[40].colour = 0xe3;
+  original->message_text[0] = 'W';
+  EXPECT_EQ(hash_game_state(*g), hash_game_state(*original));
+}
+
+TEST(GameReplayFile, AStateOfAnotherSizeIsNotRestored) {
+  auto g = std::make_unique<GameState>();
+  g->score = 77;
+  std::vector<uint8_t> bytes = some_state();
+  bytes.pop_back();
+  EXPECT_FALSE(state_from_bytes(bytes, *g));
+  EXPECT_EQ(g->score, 77);
+}
+
+TEST(GameReplayFile, EachDamageNamesItsLine) {
+  std::vector<uint8_t> bytes = some_state();
+  size_t n = bytes.size();
+  std::string lines = replay_start_lines(bytes);
+  std::string first_line = lines.substr(0, lines.find('\n') + 1);
+  std::string rest = lines.substr(first_line.size());
+  std::string upper = first_line;
+  upper[6] = 'A';
+  std::string odd = first_line;
+  odd[7] = 'g';
+  int last_start_line = 1 + static_cast<int>((n + kStartBytesPerLine - 1) / kStartBytesPerLine);
+  struct Case {
+    const char* name;
+    std::string text;
+    int line;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"no score", "zentharax-replay 3 version=" ZX_VERSION " start=" + std::to_string(n) + "\n" + lines + kFinal, 1,
+       "the header has no score= field"},
+      {"no start", "zentharax-replay 3 version=" ZX_VERSION " score=150\n" + kFinal, 1,
+       "the header has no start= field"},
+      {"a negative score", "zentharax-replay 3 version=" ZX_VERSION " score=-1 start=" + std::to_string(n) + "\n", 1,
+       "not a score: '-1'"},
+      {"a state of another size", header(n + 1) + lines + kFinal, 1,
+       "a start state of '" + std::to_string(n + 1) + "' bytes; this game's state has " + std::to_string(n)},
+      {"a score in a whole run's replay", "zentharax-replay 2 version=" ZX_VERSION " score=150\n" + kFinal, 1,
+       "an unknown header field 'score'"},
+      {"an entry before the state is whole", header(n) + first_line + "0 57 down\n" + rest + kFinal, 3,
+       "the start state ends after 1024 of its " + std::to_string(n) + " bytes"},
+      {"a final line instead of the state", header(n) + kFinal, 2, "the start state ends after 0 of its"},
+      {"a start line too many", header(n) + lines + first_line + kFinal, last_start_line + 1,
+       "a start line after the start state"},
+      {"a short start line", header(n) + first_line.substr(0, 100) + "\n" + rest + kFinal, 2,
+       "expected 1024 bytes of the start state, got 94 hex digits"},
+      {"upper-case hex", header(n) + upper + rest + kFinal, 2, "not hex digits: 'A0'"},
+      {"not hex", header(n) + odd + rest + kFinal, 2, "not hex digits: '0g'"},
+      {"two words of hex", header(n) + "start 00 00\n" + kFinal, 2, "expected: start HEX"},
+      {"cut short after its state", header(n) + lines + "0 57 down\nflush 1\n", last_start_line + 3,
+       "a game's replay without its final line: cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay;
+    auto error = parse_replay(c.text, replay);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, c.line);
+    EXPECT_EQ(error->what.rfind(c.what, 0), 0u) << error->what;
+  }
+}
