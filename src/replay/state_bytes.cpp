@@ -7,26 +7,16 @@
 
 namespace {
 
-class ByteWriter {
+class ByteWriter : public FixedFormBytes<ByteWriter> {
  public:
   explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void operator()(uint8_t v) { out_.push_back(v); }
-  void operator()(char v) { out_.push_back(static_cast<uint8_t>(v)); }
-  void operator()(int32_t v) { (*this)(static_cast<uint32_t>(v)); }
-  void operator()(uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<uint8_t>(v >> shift));
-  }
-  void operator()(float v) { (*this)(std::bit_cast<uint32_t>(v)); }
-  void operator()(f32 v) { (*this)(v.value); }
-  template <typename T, size_t N>
-  void operator()(const T (&values)[N]) {
-    for (const T& v : values) (*this)(v);
-  }
+  void byte(uint8_t b) { out_.push_back(b); }
 
  private:
   std::vector<uint8_t>& out_;
 };
 
+// The fixed form read back into the fields.
 class ByteReader {
  public:
   explicit ByteReader(std::span<const uint8_t> in) : in_(in) {}

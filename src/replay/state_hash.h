@@ -140,18 +140,17 @@ void for_each_state_field(State& g, Visit&& visit) {
   visit(g.random_state);
 }
 
-// Feeds values to FNV-1a in the fixed form: one byte for 8-bit fields, four
-// little-endian bytes for 32-bit integers and for a float's bit pattern.
-class FingerprintHasher {
+// The fixed form of the fields, handed byte by byte to Derived::byte: one
+// byte for 8-bit fields, four little-endian bytes for 32-bit integers and for
+// a float's bit pattern. The fingerprints and a saved state share it.
+template <typename Derived>
+class FixedFormBytes {
  public:
-  explicit FingerprintHasher(uint64_t start = kFingerprintStart) : hash_(start) {}
-  uint64_t value() const { return hash_; }
-
-  void operator()(uint8_t v) { byte(v); }
-  void operator()(char v) { byte(static_cast<uint8_t>(v)); }
+  void operator()(uint8_t v) { self().byte(v); }
+  void operator()(char v) { self().byte(static_cast<uint8_t>(v)); }
   void operator()(int32_t v) { (*this)(static_cast<uint32_t>(v)); }
   void operator()(uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) byte(static_cast<uint8_t>(v >> shift));
+    for (int shift = 0; shift < 32; shift += 8) self().byte(static_cast<uint8_t>(v >> shift));
   }
   void operator()(float v) { (*this)(std::bit_cast<uint32_t>(v)); }
   void operator()(f32 v) { (*this)(v.value); }
@@ -161,9 +160,20 @@ class FingerprintHasher {
   }
 
  private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
+// Feeds values to FNV-1a in the fixed form.
+class FingerprintHasher : public FixedFormBytes<FingerprintHasher> {
+ public:
+  explicit FingerprintHasher(uint64_t start = kFingerprintStart) : hash_(start) {}
+  uint64_t value() const { return hash_; }
+
   void byte(uint8_t b) {
     hash_ ^= b;
     hash_ *= 0x100000001b3ull;
   }
+
+ private:
   uint64_t hash_;
 };

@@ -18,15 +18,18 @@ std::string header(size_t bytes, const std::string& more = "") {
   return "zentharax-replay 3 version=" ZX_VERSION " score=150 start=" + std::to_string(bytes) + more + "\n";
 }
 
-std::vector<uint8_t> some_state() {
+// A state with fields of each width set, the object table's too.
+std::unique_ptr<GameState> some_game() {
   auto g = std::make_unique<GameState>();
   g->score = 150;
   g->random_state = 0xdeadbeef;
   g->ship_x = 812.25f;
   g->object_table[40].colour = 0xe3;
   g->message_text[0] = 'W';
-  return state_bytes(*g);
+  return g;
 }
+
+std::vector<uint8_t> some_state() { return state_bytes(*some_game()); }
 
 }  // namespace
 
@@ -51,13 +54,7 @@ TEST(GameReplayFile, TheStartStateReadsBackFieldByField) {
   EXPECT_EQ(g->ship_x.value, 812.25f);
   EXPECT_EQ(g->object_table[40].colour, 0xe3);
   EXPECT_EQ(g->message_text[0], 'W');
-  auto original = std::make_unique<GameState>();
-  original->score = 150;
-  original->random_state = 0xdeadbeef;
-  original->ship_x = 812.25f;
-  original->object_table[40].colour = 0xe3;
-  original->message_text[0] = 'W';
-  EXPECT_EQ(hash_game_state(*g), hash_game_state(*original));
+  EXPECT_EQ(hash_game_state(*g), hash_game_state(*some_game()));
 }
 
 TEST(GameReplayFile, AStateOfAnotherSizeIsNotRestored) {
