@@ -79,15 +79,16 @@ def check_applicable(m):
 
 
 def sync_tree(source, target):
-    """Copies what differs, removes what is gone; unchanged files keep their
-    times, so the build directory rebuilds only what changed."""
+    """Copies what differs, removes what is gone. A copied file gets a fresh
+    time (never the source's, which may be older than objects built from its
+    old text); unchanged files keep theirs, so only what changed rebuilds."""
     for top in COPIED:
         src_top = os.path.join(source, top)
         dst_top = os.path.join(target, top)
         if os.path.isfile(src_top):
             if not os.path.exists(dst_top) or not filecmp.cmp(src_top, dst_top, shallow=False):
                 os.makedirs(os.path.dirname(dst_top), exist_ok=True)
-                shutil.copy2(src_top, dst_top)
+                shutil.copy(src_top, dst_top)
             continue
         wanted = set()
         for dirpath, dirnames, filenames in os.walk(src_top):
@@ -99,7 +100,7 @@ def sync_tree(source, target):
                 d = os.path.join(target, rel, name)
                 wanted.add(os.path.normpath(d))
                 if not os.path.exists(d) or not filecmp.cmp(s, d, shallow=False):
-                    shutil.copy2(s, d)
+                    shutil.copy(s, d)
         for dirpath, _, filenames in os.walk(dst_top):
             for name in filenames:
                 d = os.path.normpath(os.path.join(dirpath, name))
