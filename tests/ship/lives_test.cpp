@@ -64,7 +64,9 @@ TEST_F(LoseShip, EveryEnemyInPlayGoesBackToMaterialise) {
     float x_low, x_high;  // where it will reappear
   };
   const Case cases[] = {
-      {10, 8, 3, 0.0f, 1600.0f},     // lifting a colonist
+      {10, 8, 3, 0.0f, 1600.0f},     // descending onto a colonist
+      {11, 8, 2, 0.0f, 1600.0f},     // skimming the ground
+      {12, 8, 4, 0.0f, 1600.0f},     // lifting a colonist
       {14, 11, 5, 0.0f, 1600.0f},    // a hunter
       {26, 23, 0, 0.0f, 1600.0f},    // harrier
       {33, 14, 0, 0.0f, 1600.0f},    // minelayer
@@ -87,6 +89,7 @@ TEST_F(LoseShip, EveryEnemyInPlayGoesBackToMaterialise) {
     EXPECT_GE(o.x, c.x_low);
     EXPECT_LE(o.x, c.x_high);
   }
+  for (int slot : {11, 12}) EXPECT_EQ(game.object_table[slot].state, 1) << "slot " << slot << " descends again";
   const ObjectSlot& abductor = game.object_table[10];
   EXPECT_EQ(abductor.state, 1) << "the abduction is called off";
   EXPECT_EQ(abductor.y, 51.0f);
