@@ -29,8 +29,9 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# What a build and the fast tests read; build directories and .git stay out.
-COPIED = ["CMakeLists.txt", "src", "sim", "tests", "fuzz", "data", "bench", "tools"]
+# The whole tree but its build directories and .git: a build reads more of it
+# (CMake modules, packaging) than the sources.
+COPIED = sorted(e for e in os.listdir(ROOT) if not e.startswith(("build", ".git")))
 TARGETS = ["zentharax_tests", "zentharax-sim"]
 SEPARATOR = " => "
 
