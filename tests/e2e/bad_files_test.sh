@@ -136,19 +136,14 @@ rm -f "$disk/run.replay"
 # The same in the window: the disk fills while the game runs.
 zx_start_xvfb
 zx_runtime classic
-zx_launch --record "$disk/run.replay"
-zx_window >/dev/null
-sleep 1.1
-zx_key c
-sleep 0.2
-zx_key space
+zx_play --record "$disk/run.replay"
 dd if=/dev/zero of="$disk/filler" bs=1k 2>/dev/null || true
 # Keys in turn: SDL takes a press right after a release of the same key for
 # the keyboard's own repeat, and drops it. 600 lines pass the file's first
 # 4 KB page, the room the disk had left.
 # shellcheck disable=SC2046  # one key a word
 zx_key --delay 3 $(for _ in $(seq 150); do echo a z; done)
-for _ in $(seq 40); do [ -s "$ZX_TMP/stderr" ] && break; sleep 0.05; done
+zx_until "a full disk in the window: nothing reported" test -s "$ZX_TMP/stderr"
 kill -0 "$ZX_PID" 2>/dev/null || zx_fail "a full disk in the window: the game ended"
 expected="zentharax: $disk/run.replay: cannot be written: No space left on device; playing on without recording"
 [ "$(cat "$ZX_TMP/stderr")" = "$expected" ] || zx_fail "a full disk in the window: '$(cat "$ZX_TMP/stderr")'"
@@ -162,13 +157,12 @@ umount "$disk"
 # The record file removed while the game runs.
 zx_launch --record "$ZX_TMP/removed.replay"
 zx_window >/dev/null
-sleep 0.5
+zx_until_start_screen >/dev/null  # running, and past the Escape latch's clearing
 rm "$ZX_TMP/removed.replay"
 for _ in $(seq 40); do [ -s "$ZX_TMP/stderr" ] && break; sleep 0.05; done
 kill -0 "$ZX_PID" 2>/dev/null || zx_fail "a removed file: the game ended"
 expected="zentharax: $ZX_TMP/removed.replay: cannot be written: the file has been removed; playing on without recording"
 [ "$(cat "$ZX_TMP/stderr")" = "$expected" ] || zx_fail "a removed file: '$(cat "$ZX_TMP/stderr")'"
-sleep 0.8
 zx_keydown Escape
 zx_wait_exit 10
 xdotool keyup Escape 2>/dev/null || true

@@ -15,16 +15,28 @@ export SDL_AUDIODRIVER=dummy
 export SDL12COMPAT_WINDOW_SCALING=1
 
 # reach STAGE: from a fresh window to the intro, the title screen, play or a
-# pause.
+# pause, each seen in the window.
 reach() {
   zx_window >/dev/null
   case "$1" in
-    intro) sleep 0.4 ;;
-    title) sleep 1.1; zx_key c; sleep 0.2 ;;
+    # The intro's bands: no row of it is black.
+    intro) zx_shot_until intro pixels @ 0,10!=0,0,0 0,200!=0,0,0 >/dev/null ;;
+    title)
+      zx_until_start_screen >/dev/null
+      zx_key c
+      zx_until_title_screen >/dev/null
+      ;;
     play | paused)
-      sleep 1.1; zx_key c; sleep 0.2; zx_key space; sleep 0.3
-      zx_keydown Shift_R; zx_key Return; sleep 0.2; zx_keyup Shift_R
-      if [ "$1" = paused ]; then zx_key p; sleep 0.3; fi
+      zx_until_start_screen >/dev/null
+      zx_key c
+      zx_until_title_screen >/dev/null
+      zx_key space
+      zx_until_play >/dev/null
+      zx_keydown Shift_R; zx_key Return; sleep 0.2; zx_keyup Shift_R  # thrust held 0.2 s
+      if [ "$1" = paused ]; then
+        zx_key p
+        zx_shot_until paused shown @ "$ZX_CHARSET" 16 20 "PAUSED" >/dev/null  # the ground may cross it
+      fi
       ;;
   esac
 }
