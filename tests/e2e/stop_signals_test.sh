@@ -94,11 +94,10 @@ zx_start_wm
 zx_runtime compat
 zx_launch
 zx_window >/dev/null
-sleep 1.1
+zx_until_start_screen >/dev/null
 zx_key Return  # from the start screen into full screen 320 x 256
-sleep 0.5
-geometry=$(xdotool getwindowgeometry "$(zx_window)" | sed -n 's/.*Geometry: //p')
-[ "$geometry" = 1280x1024 ] || zx_fail "not full screen before the signal: $geometry"
+full_screen() { [ "$(xdotool getwindowgeometry "$(zx_window)" | sed -n 's/.*Geometry: //p')" = 1280x1024 ]; }
+zx_until "not full screen before the signal" full_screen
 kill -TERM "$ZX_PID"
 expect_normal_shutdown "compat, full screen, SIGTERM"
 echo "ok: compat, full screen, SIGTERM: back to the 320 x 256 window, status 0"
