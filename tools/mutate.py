@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Mutation runs: does some fast test notice a one-line change to the game?
+"""Mutation runs: does some fast test notice a one-line mutation of the game?
 
 Each mutation in the list (tools/mutations.txt by default) replaces one exact
 piece of text, found exactly once in its file, by another. Every mutation is
@@ -60,7 +60,7 @@ def read_list(list_path):
             if not colon or SEPARATOR not in rest:
                 problems.append(f"{list_path}:{n}: expected 'path: original => mutated'")
                 continue
-            # "\n" in either text stands for a line end, for a change across two lines.
+            # "\n" in either text stands for a line end, for a mutation across two lines.
             original, mutated = (t.replace("\\n", "\n") for t in rest.split(SEPARATOR, 1))
             mutations.append(Mutation(len(mutations) + 1, path, original, mutated, n))
     return mutations, problems
