@@ -18,7 +18,6 @@
 #include "bot.h"
 #include "enemies/setup.h"
 #include "input_script.h"
-#include "invariants.h"
 #include "monkey.h"
 #include "platform/console.h"
 #include "platform/display_modes.h"
@@ -29,6 +28,7 @@
 #include "replay/state_hash.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
+#include "state/invariants.h"
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/input_file.h"
 #include "replay/state_bytes.h"
+#include "state/invariants.h"
 
 namespace {
 
@@ -246,6 +248,14 @@ std::optional<ReplayError> ReplayReader::finish(bool cut) {
   if (line_number_ == 0) return ReplayError{1, "not a zentharax replay: its first line has no end"};
   if (replay_.header.of_one_game() && !replay_.complete) {
     return ReplayError{line_number_ + 1, "a game's replay without its final line: cut short"};
+  }
+  if (replay_.header.of_one_game()) {
+    // The game is played on from this state: one it can never reach (a
+    // sprite, a pool index, the text cursor out of range) is refused.
+    auto start = std::make_unique<GameState>();
+    state_from_bytes(replay_.start_state, *start);
+    std::string broken = check_invariants(*start);
+    if (!broken.empty()) return ReplayError{2, "a start state no game reaches: " + broken};
   }
   if (!replay_.complete) {
     // Entries after the last flush line belong to polls the file does not

@@ -76,6 +76,14 @@ TEST(GameReplayFile, EachDamageNamesItsLine) {
   upper[6] = 'A';
   std::string odd = first_line;
   odd[7] = 'g';
+  auto broken = some_game();
+  broken->next_bonus_score = 10000;  // in play, where every invariant holds
+  broken->ship_x = 100.0;
+  broken->ship_y = 120.0;
+  broken->next_harrier = kFirstHarrier;
+  broken->next_splinter = kFirstSplinter;
+  broken->next_shot = kShotSlots;
+  std::vector<uint8_t> unreachable = state_bytes(*broken);
   int last_start_line = 1 + static_cast<int>((n + kStartBytesPerLine - 1) / kStartBytesPerLine);
   struct Case {
     const char* name;
@@ -104,6 +112,8 @@ TEST(GameReplayFile, EachDamageNamesItsLine) {
       {"upper-case hex", header(n) + upper + rest + kFinal, 2, "not hex digits: 'A0'"},
       {"not hex", header(n) + odd + rest + kFinal, 2, "not hex digits: '0g'"},
       {"two words of hex", header(n) + "start 00 00\n" + kFinal, 2, "expected: start HEX"},
+      {"a state no game reaches", header(n) + replay_start_lines(unreachable) + kFinal, 2,
+       "a start state no game reaches: next_shot = 20, outside 0 to 19"},
       {"cut short after its state", header(n) + lines + "0 57 down\nflush 1\n", last_start_line + 3,
        "a game's replay without its final line: cut short"},
   };

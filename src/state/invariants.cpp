@@ -1,4 +1,4 @@
-#include "invariants.h"
+#include "state/invariants.h"
 
 #include <cmath>
 #include <sstream>
@@ -41,9 +41,8 @@ class Checker {
 
 }  // namespace
 
-std::string check_invariants() {
+std::string check_invariants(const GameState& g) {
   Checker c;
-  const GameState& g = game;
   // Before the first game (intro, start and title screens) the play state
   // has not been set up; new_game's bonus threshold tells that it has.
   if (g.next_bonus_score == 0) return c.failure;

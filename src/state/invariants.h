@@ -1,0 +1,11 @@
+// What must hold between any two passes of a game, whatever the player does.
+#pragma once
+
+#include <string>
+
+#include "state/game_state.h"
+
+// Empty when every invariant holds; otherwise the first broken one, naming
+// the field and its value. The simulator checks them after every pass; a
+// game's replay, before its start state is played from.
+std::string check_invariants(const GameState& g = game);
