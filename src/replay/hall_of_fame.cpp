@@ -1,5 +1,6 @@
 #include "replay/hall_of_fame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -177,7 +178,16 @@ void HallOfFame::keep(const FinishedGame& game, const std::string& date) {
   ScoreEntry entry{game.score, game.wave, date, game.play_ms / 1000, ""};
   std::string stamp = date;
   std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
-  entry.replay = "game-" + stamp + "-" + std::to_string(process_id()) + "-" + std::to_string(++kept_) + ".replay";
+  // A name no file and no entry has yet (under the lock, so no other
+  // process takes it meanwhile): the same process may keep two games in a
+  // second, and a process id comes back.
+  auto taken = [&](const std::string& name) {
+    return std::filesystem::exists(path_of(name), error) ||
+           std::any_of(table.begin(), table.end(), [&](const ScoreEntry& e) { return e.replay == name; });
+  };
+  do {
+    entry.replay = "game-" + stamp + "-" + std::to_string(process_id()) + "-" + std::to_string(++kept_) + ".replay";
+  } while (taken(entry.replay));
   std::string replay_file = path_of(entry.replay);
   if (!write_file_atomically(replay_file, game.replay_text, why)) {
     return cannot(replay_file + ": cannot be written: " + why);

@@ -17,22 +17,12 @@
 #include "replay/replay_file.h"
 #include "replay/state_hash.h"
 #include "state/game_state.h"
+#include "support/losing_game.h"
 
 namespace {
 
-constexpr int kPlayPoll = 38;  // the intro's 31 polls, the start screen, the title
-
 std::string temp_path(const std::string& name) {
   return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".replay";
-}
-
-// Into play, then thrust held and fire tapped: the ship flies into the
-// enemies, scores, and loses its ships within a few thousand passes.
-void fly_into_the_enemies(FakePlatform& fake, int until) {
-  fake.tap(33, key::kC);
-  fake.tap(kPlayPoll, key::kSpace);
-  fake.press(kPlayPoll + 6, key::kRightShift);
-  for (int p = kPlayPoll + 10; p < until; p += 6) fake.tap(p, key::kEnter);
 }
 
 struct Session {

@@ -322,3 +322,19 @@ TEST_F(HallOfFameFiles, TwoProcessesWritingAtOnceBothKeepTheirGames) {
   EXPECT_EQ(load(hall), "");
   EXPECT_EQ(scores_of(hall.entries()), (std::vector<int32_t>{42, 41, 32, 31, 22, 21, 12, 11, 2, 1}));
 }
+
+// Games kept in the same second by the same process id (a second run in one
+// process, or an id that came back) never share a replay file.
+TEST_F(HallOfFameFiles, GamesKeptInTheSameSecondByOneProcessIdKeepTheirOwnReplays) {
+  for (int32_t score : {300, 500, 400}) {
+    HallOfFame hall(dir.string(), "zentharax");
+    load(hall);
+    keep(hall, score);
+  }
+  HallOfFame hall(dir.string(), "zentharax");
+  EXPECT_EQ(load(hall), "");
+  EXPECT_EQ(scores_of(hall.entries()), (std::vector<int32_t>{500, 400, 300}));
+  for (const ScoreEntry& e : hall.entries()) {
+    EXPECT_NE(read_file(dir / e.replay).find("score=" + std::to_string(e.score) + " "), std::string::npos);
+  }
+}

@@ -1,0 +1,124 @@
+// The runs that use the hall of fame, on the fake platform with a data
+// directory of the test's own: a game played to its end is kept, the caption
+// shows the best score before and after it, --scores lists it and --watch
+// shows it to its score.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/hall_of_fame_runs.h"
+#include "platform/fake_platform.h"
+#include "platform/keys.h"
+#include "replay/hall_of_fame.h"
+#include "state/game_state.h"
+#include "support/losing_game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string best(int score) {
+  char text[40];
+  std::snprintf(text, sizeof text, "ZENTHARAX  best %06d", score);
+  return text;
+}
+
+class HallOfFameRuns : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::path(testing::TempDir()) / ("zx_runs_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const char* old = std::getenv("XDG_DATA_HOME");
+    old_xdg = old ? old : "";
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+  }
+  void TearDown() override {
+    old_xdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", old_xdg.c_str(), 1);
+    fs::remove_all(root);
+  }
+
+  // One game to its end, then Escape; the caption the window had at the end
+  // and when the game began.
+  struct Played {
+    int status;
+    std::string caption_at_start;
+    std::string caption_at_end;
+    int score;
+  };
+  static void note_caption(int poll, void* context) {
+    auto* run = static_cast<std::pair<FakePlatform*, std::string*>*>(context);
+    if (poll == kPlayPoll) *run->second = run->first->caption;
+  }
+  Played play() {
+    FakePlatform fake;
+    fake.log_calls = false;
+    fly_into_the_enemies(fake, 5000);
+    fake.press(5000, key::kEscape);
+    std::string at_start;
+    std::pair<FakePlatform*, std::string*> context{&fake, &at_start};
+    fake.after_poll = note_caption;
+    fake.after_poll_context = &context;
+    int status = run_played(fake, "", "zentharax");
+    return {status, at_start, fake.caption, game.score};
+  }
+
+  fs::path root;
+  std::string old_xdg;
+};
+
+}  // namespace
+
+TEST_F(HallOfFameRuns, AGameIsKeptShownInTheCaptionListedAndWatched) {
+  Played first = play();
+  ASSERT_EQ(first.status, 0);
+  ASSERT_GT(first.score, 0);
+  EXPECT_EQ(first.caption_at_start, "ZENTHARAX");
+  EXPECT_EQ(first.caption_at_end, best(first.score));
+
+  // The same game again ties: kept below the first, and the caption starts
+  // with the best already.
+  Played second = play();
+  EXPECT_EQ(second.caption_at_start, best(first.score));
+  HallOfFame hall(data_directory(), "zentharax");
+  hall.load();
+  ASSERT_EQ(hall.entries().size(), 2u);
+  EXPECT_EQ(hall.entries()[0].score, first.score);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(print_scores("zentharax"), 0);
+  std::string listing = testing::internal::GetCapturedStdout();
+  char rank_one[32];
+  std::snprintf(rank_one, sizeof rank_one, "\n   1  %06d     %d  ", first.score, hall.entries()[0].wave);
+  EXPECT_NE(listing.find(rank_one), std::string::npos) << listing;
+
+  for (int rank : {1, 2}) {
+    SCOPED_TRACE(rank);
+    FakePlatform fake;
+    fake.log_calls = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_watched(fake, rank, "zentharax"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(game.score, first.score);
+    EXPECT_EQ(fake.caption, best(first.score));
+  }
+  FakePlatform fake;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_watched(fake, 3, "zentharax"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "zentharax: the hall of fame has 2 entries, no entry 3\n");
+  EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(HallOfFameRuns, AnEmptyHallListsNothingAndWatchesNothing) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(print_scores("zentharax"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "no scores kept yet\n");
+  FakePlatform fake;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_watched(fake, 1, "zentharax"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "zentharax: the hall of fame has 0 entries, no entry 1\n");
+}
