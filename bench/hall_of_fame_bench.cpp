@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,7 +66,10 @@ void BM_AnHourLongGame(benchmark::State& state) {
     size_t held = 0;
     for (int pass = 0; pass < kPassesInAnHour; ++pass) {
       recorder.pass_starts();
-      if (pass % (kPassesInAnHour / kEntriesInAnHour + 1) == 0) recorder.game_ticks();
+      // kEntriesInAnHour reads spread evenly over the passes.
+      if (int64_t{pass} * kEntriesInAnHour / kPassesInAnHour != int64_t{pass + 1} * kEntriesInAnHour / kPassesInAnHour) {
+        recorder.game_ticks();
+      }
       KeyEvent none;
       recorder.poll_event(none);
       game.score += 10;
