@@ -1,6 +1,7 @@
 // The platform seam: the only way the game reaches the operating system.
-// The SDL backend (sdl_platform.cpp) is what ships; tests and the simulator
-// use FakePlatform. Nothing outside these backends includes a platform header.
+// The SDL backends (desktop_platform.cpp and web_platform.cpp, both on
+// sdl_platform.cpp) are what ships; tests and the simulator use
+// FakePlatform. Nothing outside these backends includes a platform header.
 #pragma once
 
 #include <cstdint>

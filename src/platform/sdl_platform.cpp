@@ -1,14 +1,12 @@
-// The one file that talks to SDL.
-#include "platform/sdl_platform.h"
-
-#include <SDL/SDL.h>
+// The platform on SDL 1.2, for the desktop (desktop_platform.cpp) and the
+// browser (web_platform.cpp).
+#include "platform/sdl_backend.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>
 #include <unistd.h>
 #endif
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -144,251 +142,239 @@ void clear_surface(SDL_Surface* surface) {
   SDL_FillRect(surface, nullptr, 0);
 }
 
-class SdlPlatform : public Platform {
- public:
-  bool init() override {
-    choose_runtime_defaults();
-    ask_for_one_pad_layout();
-    bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
-    // Classic SDL's last resort before dummy is libcaca, which would take the
-    // terminal over (and retitle it) before we refuse it below: let it draw
-    // nowhere instead.
-    if (!driver_chosen) set_env_default("CACA_DRIVER", "null");
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
-    open_gamepads();
-    // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
-    // like the window's close button; a terminal's Ctrl-C or a kill should
-    // still end the game.
-    catch_stop_signals();
-    char name[32] = "";
-    SDL_VideoDriverName(name, sizeof name);
-    // With no display SDL falls back to drivers that show nothing (or the
-    // game as characters over the terminal): stop, unless the player asked.
-    if (!driver_chosen && shows_no_display(name)) {
-      SDL_Quit();
-      error_ = no_display_reason(std::getenv("DISPLAY"));
-      return false;
-    }
-#ifndef _WIN32
-    if (std::strcmp(name, "x11") == 0) leave_when_display_lost();
-#endif
-    fit_window_scale_to_desktop();
-    // On X11 the scancode field is the X keycode: set-1 plus 8. On Windows it
-    // is the set-1 code itself. Elsewhere the key symbol is mapped.
-    if (std::strcmp(name, "x11") == 0) {
-      scancode_offset_ = 8;
-    } else if (std::strcmp(name, "windib") == 0 || std::strcmp(name, "directx") == 0) {
-      scancode_offset_ = 0;
-    } else {
-      scancode_offset_ = -1;
-    }
-    SDL_WM_SetCaption("ZENTHARAX", "ZENTHARAX");
-    start_ = std::chrono::steady_clock::now();
-    return true;
-  }
-
-  const char* error() override { return error_.empty() ? SDL_GetError() : error_.c_str(); }
-
-  void quit_at_exit() override { atexit(SDL_Quit); }
-
-  void set_caption(const std::string& caption) override { SDL_WM_SetCaption(caption.c_str(), caption.c_str()); }
-
-  void set_window_icon(const std::string& bmp_path) override {
-    SDL_Surface* icon = SDL_LoadBMP(bmp_path.c_str());
-    if (icon == nullptr) return;
-    // One bit a pixel, set where the icon is not black.
-    int row_bytes = (icon->w + 7) / 8;
-    std::vector<Uint8> mask(static_cast<size_t>(row_bytes) * icon->h, 0);
-    SDL_LockSurface(icon);
-    for (int y = 0; y < icon->h; ++y) {
-      for (int x = 0; x < icon->w; ++x) {
-        Uint32 pixel = 0;
-        std::memcpy(&pixel, static_cast<Uint8*>(icon->pixels) + y * icon->pitch + x * icon->format->BytesPerPixel,
-                    icon->format->BytesPerPixel);
-        Uint8 r, g, b;
-        SDL_GetRGB(pixel, icon->format, &r, &g, &b);
-        if (r != 0 || g != 0 || b != 0) mask[y * row_bytes + x / 8] |= static_cast<Uint8>(0x80 >> (x % 8));
-      }
-    }
-    SDL_UnlockSurface(icon);
-    SDL_WM_SetIcon(icon, mask.data());
-    SDL_FreeSurface(icon);
-  }
-
-  bool open_audio(const AudioRequest& request) override {
-    spec_.freq = request.frequency;
-    spec_.format = AUDIO_S8;
-    spec_.channels = static_cast<Uint8>(request.channels);
-    spec_.samples = static_cast<Uint16>(request.samples);
-    spec_.callback = request.callback;
-    spec_.userdata = request.user_data;
-    // No record for the obtained values: SDL converts to the device's format.
-    return SDL_OpenAudio(&spec_, nullptr) >= 0;
-  }
-
-  void pause_audio(bool paused) override { SDL_PauseAudio(paused ? 1 : 0); }
-  void close_audio() override { SDL_CloseAudio(); }
-  void lock_audio() override { SDL_LockAudio(); }
-  void unlock_audio() override { SDL_UnlockAudio(); }
-
-  bool set_video_mode(const VideoMode& mode) override {
-    Uint32 flags = SDL_HWSURFACE;
-    if (mode.double_buffered) flags |= SDL_DOUBLEBUF;
-    if (mode.fullscreen) flags |= SDL_FULLSCREEN;
-    SDL_Surface* surface = SDL_SetVideoMode(mode.width, mode.height, 8, flags);
-    bool ok = surface != nullptr;
-    if (!ok && screen_ != nullptr) {
-      // A failed switch may have taken the old surface with it: ask for the
-      // mode we had again, so drawing always has a valid surface.
-      surface = SDL_SetVideoMode(current_.width, current_.height, 8, current_flags_);
-    }
-    if (surface == nullptr) return false;
-    screen_ = surface;
-    if (ok) {
-      current_ = mode;
-      current_flags_ = flags;
-    }
-    put_palette_in_force();
-    clear_surface(screen_);
-    return ok;
-  }
-
-  void present(const uint8_t* frame) override {
-    SDL_LockSurface(screen_);
-    auto* pixels = static_cast<uint8_t*>(screen_->pixels);
-    for (int y = 0; y < 240; ++y) std::memcpy(pixels + y * screen_->pitch, frame + y * 320, 320);
-    SDL_UnlockSurface(screen_);
-    flip();
-  }
-
-  void fill(uint8_t colour) override {
-    SDL_LockSurface(screen_);
-    auto* pixels = static_cast<uint8_t*>(screen_->pixels);
-    for (int y = 0; y < 240; ++y) std::memset(pixels + y * screen_->pitch, colour, 320);
-    SDL_UnlockSurface(screen_);
-    flip();
-  }
-
-  bool poll_event(KeyEvent& event) override {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
-      event.down = e.type == SDL_KEYDOWN;
-      event.scancode = map_scancode(e.key.keysym);
-      return true;
-    }
-    return next_pad_key(event);
-  }
-
-  uint32_t ticks() override { return SDL_GetTicks(); }
-
-  uint64_t now_us() override {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
-  }
-
-  void sleep_us(uint64_t us) override { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
-
- private:
-  // On sdl12-compat, buttons and axes in SDL's game controller layout, the
-  // same places on every pad it knows; the player's own setting wins.
-  static void ask_for_one_pad_layout() { set_env_default("SDL12COMPAT_USE_GAME_CONTROLLERS", "1"); }
-
-  // Every joystick present now. Without a joystick subsystem the keyboard
-  // alone plays, as it always could. Neither SDL 1.2 runtime tells of a pad
-  // plugged in later. Pads are read by their state at each poll: sdl12-compat
-  // sends no events for pads in the game controller layout.
-  void open_gamepads() {
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) return;
-    SDL_JoystickEventState(SDL_IGNORE);
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-      SDL_Joystick* joystick = SDL_JoystickOpen(i);
-      if (joystick == nullptr) continue;
-      pads_.push_back({joystick, std::vector<int>(SDL_JoystickNumButtons(joystick)),
-                       std::vector<int>(SDL_JoystickNumAxes(joystick)), std::vector<int>(SDL_JoystickNumHats(joystick))});
-    }
-  }
-
-  // The pads' keys come after the keyboard's in each round of polling: when
-  // those are all taken, the controls that changed since the last reading.
-  bool next_pad_key(KeyEvent& event) {
-    if (pad_keys_taken_ == pad_keys_.size()) {
-      pad_keys_.clear();
-      pad_keys_taken_ = 0;
-      read_gamepads();
-    }
-    if (pad_keys_taken_ == pad_keys_.size()) return false;
-    event = pad_keys_[pad_keys_taken_++];
-    return true;
-  }
-
-  static_assert(pad_hat::kUp == SDL_HAT_UP && pad_hat::kRight == SDL_HAT_RIGHT && pad_hat::kDown == SDL_HAT_DOWN &&
-                pad_hat::kLeft == SDL_HAT_LEFT);
-
-  void read_gamepads() {
-    if (pads_.empty()) return;
-    SDL_JoystickUpdate();
-    for (int p = 0; p < static_cast<int>(pads_.size()); ++p) {
-      OpenPad& pad = pads_[p];
-      read_controls(p, PadEvent::Kind::button, pad.buttons, [&](int i) { return SDL_JoystickGetButton(pad.joystick, i); });
-      read_controls(p, PadEvent::Kind::axis, pad.axes, [&](int i) { return SDL_JoystickGetAxis(pad.joystick, i); });
-      read_controls(p, PadEvent::Kind::hat, pad.hats, [&](int i) { return SDL_JoystickGetHat(pad.joystick, i); });
-    }
-  }
-
-  // Each control of one kind whose reading differs from the last one.
-  template <typename Read>
-  void read_controls(int pad, PadEvent::Kind kind, std::vector<int>& last, Read read) {
-    for (int i = 0; i < static_cast<int>(last.size()); ++i) {
-      int now = read(i);
-      if (now == last[i]) continue;
-      last[i] = now;
-      gamepad_keys_.map({kind, pad, i, now}, pad_keys_);
-    }
-  }
-
-  uint8_t map_scancode(const SDL_keysym& key) const {
-    if (scancode_offset_ >= 0 && key.scancode >= scancode_offset_) {
-      auto code = static_cast<uint8_t>(key.scancode - scancode_offset_);
-      if (code != 0) return code;
-    }
-    return scancode_from_symbol(key.sym);
-  }
-
-  void put_palette_in_force() {
-    SDL_Color colours[256];
-    for (int v = 0; v < 256; ++v) {
-      Rgb c = palette_colour(static_cast<uint8_t>(v));
-      colours[v] = {c.r, c.g, c.b, 0};
-    }
-    // Returns 1 on classic SDL and 0 on sdl12-compat even when it works, so
-    // its result says nothing.
-    SDL_SetColors(screen_, colours, 0, 256);
-  }
-
-  // Neither SDL build waits for the display in SDL_Flip.
-  void flip() {
-    SDL_Flip(screen_);
-    wait_for_display_tick();
-  }
-
-  std::string error_;  // a failure of our own, where SDL has none to tell
-  SDL_AudioSpec spec_{};
-  SDL_Surface* screen_ = nullptr;
-  VideoMode current_{};
-  Uint32 current_flags_ = 0;
-  int scancode_offset_ = 8;
-  std::chrono::steady_clock::time_point start_;
-  struct OpenPad {
-    SDL_Joystick* joystick;
-    std::vector<int> buttons, axes, hats;  // the last readings, at rest to begin with
-  };
-  std::vector<OpenPad> pads_;
-  GamepadKeys gamepad_keys_;
-  std::vector<KeyEvent> pad_keys_;  // from the last reading of the pads
-  size_t pad_keys_taken_ = 0;
-};
-
 }  // namespace
 
-std::unique_ptr<Platform> make_sdl_platform() { return std::make_unique<SdlPlatform>(); }
+bool SdlPlatform::init() {
+  choose_runtime_defaults();
+  ask_for_one_pad_layout();
+  bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  // Classic SDL's last resort before dummy is libcaca, which would take the
+  // terminal over (and retitle it) before we refuse it below: let it draw
+  // nowhere instead.
+  if (!driver_chosen) set_env_default("CACA_DRIVER", "null");
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
+  open_gamepads();
+  // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
+  // like the window's close button; a terminal's Ctrl-C or a kill should
+  // still end the game.
+  catch_stop_signals();
+  char name[32] = "";
+  SDL_VideoDriverName(name, sizeof name);
+  // With no display SDL falls back to drivers that show nothing (or the
+  // game as characters over the terminal): stop, unless the player asked.
+  if (!driver_chosen && shows_no_display(name)) {
+    SDL_Quit();
+    error_ = no_display_reason(std::getenv("DISPLAY"));
+    return false;
+  }
+#ifndef _WIN32
+  if (std::strcmp(name, "x11") == 0) leave_when_display_lost();
+#endif
+  fit_window_scale_to_desktop();
+  // On X11 the scancode field is the X keycode: set-1 plus 8. On Windows it
+  // is the set-1 code itself. Elsewhere the key symbol is mapped.
+  if (std::strcmp(name, "x11") == 0) {
+    scancode_offset_ = 8;
+  } else if (std::strcmp(name, "windib") == 0 || std::strcmp(name, "directx") == 0) {
+    scancode_offset_ = 0;
+  } else {
+    scancode_offset_ = -1;
+  }
+  SDL_WM_SetCaption("ZENTHARAX", "ZENTHARAX");
+  start_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+const char* SdlPlatform::error() { return error_.empty() ? SDL_GetError() : error_.c_str(); }
+
+void SdlPlatform::quit_at_exit() { atexit(SDL_Quit); }
+
+void SdlPlatform::set_caption(const std::string& caption) { SDL_WM_SetCaption(caption.c_str(), caption.c_str()); }
+
+void SdlPlatform::set_window_icon(const std::string& bmp_path) {
+  SDL_Surface* icon = SDL_LoadBMP(bmp_path.c_str());
+  if (icon == nullptr) return;
+  // One bit a pixel, set where the icon is not black.
+  int row_bytes = (icon->w + 7) / 8;
+  std::vector<Uint8> mask(static_cast<size_t>(row_bytes) * icon->h, 0);
+  SDL_LockSurface(icon);
+  for (int y = 0; y < icon->h; ++y) {
+    for (int x = 0; x < icon->w; ++x) {
+      Uint32 pixel = 0;
+      std::memcpy(&pixel, static_cast<Uint8*>(icon->pixels) + y * icon->pitch + x * icon->format->BytesPerPixel,
+                  icon->format->BytesPerPixel);
+      Uint8 r, g, b;
+      SDL_GetRGB(pixel, icon->format, &r, &g, &b);
+      if (r != 0 || g != 0 || b != 0) mask[y * row_bytes + x / 8] |= static_cast<Uint8>(0x80 >> (x % 8));
+    }
+  }
+  SDL_UnlockSurface(icon);
+  SDL_WM_SetIcon(icon, mask.data());
+  SDL_FreeSurface(icon);
+}
+
+bool SdlPlatform::open_audio(const AudioRequest& request) {
+  return open_audio_as(request, AUDIO_S8, request.callback, request.user_data);
+}
+
+bool SdlPlatform::open_audio_as(const AudioRequest& request, Uint16 format, AudioCallback callback,
+                                void* user_data) {
+  spec_.freq = request.frequency;
+  spec_.format = format;
+  spec_.channels = static_cast<Uint8>(request.channels);
+  spec_.samples = static_cast<Uint16>(request.samples);
+  spec_.callback = callback;
+  spec_.userdata = user_data;
+  // No record for the obtained values: SDL converts to the device's format.
+  return SDL_OpenAudio(&spec_, nullptr) >= 0;
+}
+
+void SdlPlatform::pause_audio(bool paused) { SDL_PauseAudio(paused ? 1 : 0); }
+
+void SdlPlatform::close_audio() { SDL_CloseAudio(); }
+
+void SdlPlatform::lock_audio() { SDL_LockAudio(); }
+
+void SdlPlatform::unlock_audio() { SDL_UnlockAudio(); }
+
+Uint32 SdlPlatform::surface_flags() const { return SDL_HWSURFACE; }
+
+bool SdlPlatform::set_video_mode(const VideoMode& mode) {
+  Uint32 flags = surface_flags();
+  if (mode.double_buffered) flags |= SDL_DOUBLEBUF;
+  if (mode.fullscreen) flags |= SDL_FULLSCREEN;
+  SDL_Surface* surface = SDL_SetVideoMode(mode.width, mode.height, 8, flags);
+  bool ok = surface != nullptr;
+  if (!ok && screen_ != nullptr) {
+    // A failed switch may have taken the old surface with it: ask for the
+    // mode we had again, so drawing always has a valid surface.
+    surface = SDL_SetVideoMode(current_.width, current_.height, 8, current_flags_);
+  }
+  if (surface == nullptr) return false;
+  screen_ = surface;
+  if (ok) {
+    current_ = mode;
+    current_flags_ = flags;
+  }
+  put_palette_in_force();
+  clear_surface(screen_);
+  return ok;
+}
+
+void SdlPlatform::present(const uint8_t* frame) {
+  SDL_LockSurface(screen_);
+  auto* pixels = static_cast<uint8_t*>(screen_->pixels);
+  for (int y = 0; y < 240; ++y) std::memcpy(pixels + y * screen_->pitch, frame + y * 320, 320);
+  SDL_UnlockSurface(screen_);
+  flip();
+}
+
+void SdlPlatform::fill(uint8_t colour) {
+  SDL_LockSurface(screen_);
+  auto* pixels = static_cast<uint8_t*>(screen_->pixels);
+  for (int y = 0; y < 240; ++y) std::memset(pixels + y * screen_->pitch, colour, 320);
+  SDL_UnlockSurface(screen_);
+  flip();
+}
+
+bool SdlPlatform::poll_event(KeyEvent& event) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
+    event.down = e.type == SDL_KEYDOWN;
+    event.scancode = map_scancode(e.key.keysym);
+    return true;
+  }
+  return next_pad_key(event);
+}
+
+uint32_t SdlPlatform::ticks() { return SDL_GetTicks(); }
+
+uint64_t SdlPlatform::now_us() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+void SdlPlatform::sleep_us(uint64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+// On sdl12-compat, buttons and axes in SDL's game controller layout, the
+// same places on every pad it knows; the player's own setting wins.
+void SdlPlatform::ask_for_one_pad_layout() { set_env_default("SDL12COMPAT_USE_GAME_CONTROLLERS", "1"); }
+
+// Every joystick present now. Without a joystick subsystem the keyboard
+// alone plays, as it always could. Neither SDL 1.2 runtime tells of a pad
+// plugged in later. Pads are read by their state at each poll: sdl12-compat
+// sends no events for pads in the game controller layout.
+void SdlPlatform::open_gamepads() {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) return;
+  SDL_JoystickEventState(SDL_IGNORE);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    SDL_Joystick* joystick = SDL_JoystickOpen(i);
+    if (joystick == nullptr) continue;
+    pads_.push_back({joystick, std::vector<int>(SDL_JoystickNumButtons(joystick)),
+                     std::vector<int>(SDL_JoystickNumAxes(joystick)), std::vector<int>(SDL_JoystickNumHats(joystick))});
+  }
+}
+
+// The pads' keys come after the keyboard's in each round of polling: when
+// those are all taken, the controls that changed since the last reading.
+bool SdlPlatform::next_pad_key(KeyEvent& event) {
+  if (pad_keys_taken_ == pad_keys_.size()) {
+    pad_keys_.clear();
+    pad_keys_taken_ = 0;
+    read_gamepads();
+  }
+  if (pad_keys_taken_ == pad_keys_.size()) return false;
+  event = pad_keys_[pad_keys_taken_++];
+  return true;
+}
+
+static_assert(pad_hat::kUp == SDL_HAT_UP && pad_hat::kRight == SDL_HAT_RIGHT && pad_hat::kDown == SDL_HAT_DOWN &&
+              pad_hat::kLeft == SDL_HAT_LEFT);
+
+void SdlPlatform::read_gamepads() {
+  if (pads_.empty()) return;
+  SDL_JoystickUpdate();
+  for (int p = 0; p < static_cast<int>(pads_.size()); ++p) {
+    OpenPad& pad = pads_[p];
+    read_controls(p, PadEvent::Kind::button, pad.buttons, [&](int i) { return SDL_JoystickGetButton(pad.joystick, i); });
+    read_controls(p, PadEvent::Kind::axis, pad.axes, [&](int i) { return SDL_JoystickGetAxis(pad.joystick, i); });
+    read_controls(p, PadEvent::Kind::hat, pad.hats, [&](int i) { return SDL_JoystickGetHat(pad.joystick, i); });
+  }
+}
+
+// Each control of one kind whose reading differs from the last one.
+template <typename Read>
+void SdlPlatform::read_controls(int pad, PadEvent::Kind kind, std::vector<int>& last, Read read) {
+  for (int i = 0; i < static_cast<int>(last.size()); ++i) {
+    int now = read(i);
+    if (now == last[i]) continue;
+    last[i] = now;
+    gamepad_keys_.map({kind, pad, i, now}, pad_keys_);
+  }
+}
+
+uint8_t SdlPlatform::map_scancode(const SDL_keysym& key) const {
+  if (scancode_offset_ >= 0 && key.scancode >= scancode_offset_) {
+    auto code = static_cast<uint8_t>(key.scancode - scancode_offset_);
+    if (code != 0) return code;
+  }
+  return scancode_from_symbol(key.sym);
+}
+
+void SdlPlatform::put_palette_in_force() {
+  SDL_Color colours[256];
+  for (int v = 0; v < 256; ++v) {
+    Rgb c = palette_colour(static_cast<uint8_t>(v));
+    colours[v] = {c.r, c.g, c.b, 0};
+  }
+  // Returns 1 on classic SDL and 0 on sdl12-compat even when it works, so
+  // its result says nothing.
+  SDL_SetColors(screen_, colours, 0, 256);
+}
+
+// Neither SDL build waits for the display in SDL_Flip.
+void SdlPlatform::flip() {
+  SDL_Flip(screen_);
+  wait_for_display_tick();
+}

@@ -1,4 +1,6 @@
-// The platform the game ships on: SDL 1.2 (classic or sdl12-compat).
+// The platform the game ships on: SDL 1.2 (classic or sdl12-compat) on the
+// desktop, Emscripten's SDL in the browser. The build links one of the two
+// backends that make it: desktop_platform.cpp or web_platform.cpp.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,26 @@
+# The browser build, configured with emcmake: the game as zentharax.js and
+# zentharax.wasm, its data files in zentharax.data, and the page, all in the
+# build directory, ready for any static web host.
+
+# One blocking loop as on the desktop: ASYNCIFY turns every emscripten_sleep
+# into a return to the browser. The stack it saves across a sleep runs deep
+# (the main loop, the screens, the platform's virtual calls).
+# The page starts main itself, on the player's first key, as an async ccall
+# whose promise gives main's status. The runtime is never exited: with
+# EXIT_RUNTIME this emcc's SDL audio ends the program at the first wake from
+# a sleep.
+set(ZX_WEB_LINK_OPTIONS
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sENVIRONMENT=web -sINVOKE_RUN=0
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','allocateUTF8','setValue']"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/des.txt@/des.txt"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/charset.txt@/charset.txt")
+
+add_executable(zentharax src/app/main.cpp src/platform/web_platform.cpp src/platform/sdl_platform.cpp)
+target_link_libraries(zentharax PRIVATE zentharax_core)
+target_link_options(zentharax PRIVATE ${ZX_WEB_LINK_OPTIONS})
+set_property(TARGET zentharax APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_SOURCE_DIR}/data/des.txt ${CMAKE_SOURCE_DIR}/data/charset.txt)
+
+configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

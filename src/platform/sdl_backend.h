@@ -1,0 +1,74 @@
+// The platform on SDL 1.2, shared by the desktop backend
+// (desktop_platform.cpp) and the browser backend (web_platform.cpp, on
+// Emscripten's SDL); sdl_platform.cpp is the one file that talks to SDL.
+// Only those files include this header.
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/gamepad.h"
+#include "platform/platform.h"
+
+class SdlPlatform : public Platform {
+ public:
+  bool init() override;
+  const char* error() override;
+  void quit_at_exit() override;
+  void set_window_icon(const std::string& bmp_path) override;
+  void set_caption(const std::string& caption) override;
+
+  bool open_audio(const AudioRequest& request) override;
+  void pause_audio(bool paused) override;
+  void close_audio() override;
+  void lock_audio() override;
+  void unlock_audio() override;
+
+  bool set_video_mode(const VideoMode& mode) override;
+  void present(const uint8_t* frame) override;
+  void fill(uint8_t colour) override;
+
+  bool poll_event(KeyEvent& event) override;
+
+  uint32_t ticks() override;
+  uint64_t now_us() override;
+  void sleep_us(uint64_t us) override;
+
+ protected:
+  // Opens the device for the request's rate, channels and buffer size, in
+  // the given sample format and with the given callback.
+  bool open_audio_as(const AudioRequest& request, Uint16 format, AudioCallback callback, void* user_data);
+  // The flags every video mode asks for, besides double buffering and full
+  // screen.
+  virtual Uint32 surface_flags() const;
+
+ private:
+  static void ask_for_one_pad_layout();
+  void open_gamepads();
+  bool next_pad_key(KeyEvent& event);
+  void read_gamepads();
+  template <typename Read>
+  void read_controls(int pad, PadEvent::Kind kind, std::vector<int>& last, Read read);
+  uint8_t map_scancode(const SDL_keysym& key) const;
+  void put_palette_in_force();
+  void flip();
+
+  std::string error_;  // a failure of our own, where SDL has none to tell
+  SDL_AudioSpec spec_{};
+  SDL_Surface* screen_ = nullptr;
+  VideoMode current_{};
+  Uint32 current_flags_ = 0;
+  int scancode_offset_ = 8;
+  std::chrono::steady_clock::time_point start_;
+  struct OpenPad {
+    SDL_Joystick* joystick;
+    std::vector<int> buttons, axes, hats;  // the last readings, at rest to begin with
+  };
+  std::vector<OpenPad> pads_;
+  GamepadKeys gamepad_keys_;
+  std::vector<KeyEvent> pad_keys_;  // from the last reading of the pads
+  size_t pad_keys_taken_ = 0;
+};
