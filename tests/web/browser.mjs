@@ -1,0 +1,111 @@
+// Headless Chromium around the browser build: a static server on the
+// loopback for the build directory and a few files of the test's own, the
+// browser, and a page that counts what the game hands the browser.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const contentTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+};
+
+// Serves buildDir, and extras (name -> file path) beside it, on 127.0.0.1.
+export async function serve(buildDir, extras = {}) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = Object.hasOwn(extras, name) ? extras[name]
+      : /^[A-Za-z0-9._-]+$/.test(name) && !name.startsWith('.') ? path.join(buildDir, name) : null;
+    fs.readFile(file ?? '', (error, data) => {
+      if (file === null || error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': contentTypes[path.extname(name)] ?? 'text/plain' });
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-chromium-'));
+  const args = [
+    '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox cannot start as root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Before any script of the page runs: every canvas update and every audio
+// buffer handed to Web Audio is logged with its time, and for a buffer how
+// many of its samples are not silence.
+function countPresentsAndBuffers() {
+  window.zxPresents = [];
+  window.zxBuffers = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    window.zxPresents.push(performance.now());
+    return put.apply(this, args);
+  };
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    const samples = this.buffer.getChannelData(0);
+    let sounding = 0;
+    for (const v of samples) if (v !== 0) sounding += 1;
+    window.zxBuffers.push({ at: performance.now(), length: samples.length, sounding });
+    return start.apply(this, args);
+  };
+}
+
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 800 });
+  await page.evaluateOnNewDocument(countPresentsAndBuffers);
+  await page.goto(url);
+  return page;
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until check() gives something truthy, at most ms; returns it.
+export async function until(what, ms, check) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`${what}: not within ${ms} ms`);
+    await sleep(50);
+  }
+}
+
+// The canvas as the player sees it: its pixels as a PNG file, and as
+// rows of 'r,g,b' strings.
+export async function grab(page, file) {
+  const { png, rgba, width, height } = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < data.length; i += 1) binary += String.fromCharCode(data[i]);
+    return { png: canvas.toDataURL('image/png'), rgba: btoa(binary), width: canvas.width, height: canvas.height };
+  });
+  if (file) fs.writeFileSync(file, Buffer.from(png.split(',')[1], 'base64'));
+  const bytes = Buffer.from(rgba, 'base64');
+  const pixel = (x, y) => {
+    const i = 4 * (y * width + x);
+    return `${bytes[i]},${bytes[i + 1]},${bytes[i + 2]}`;
+  };
+  return { width, height, pixel };
+}
