@@ -24,3 +24,11 @@ set_property(TARGET zentharax APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/data/des.txt ${CMAKE_SOURCE_DIR}/data/charset.txt)
 
 configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+
+# The present benchmark (bench/web): the web platform alone, presenting 600
+# frames. Not built by default; script/bench builds and runs it.
+add_executable(present_bench EXCLUDE_FROM_ALL bench/web/present_bench.cpp src/platform/web_platform.cpp
+  src/platform/sdl_platform.cpp)
+target_link_libraries(present_bench PRIVATE zentharax_core)
+target_link_options(present_bench PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web)
+configure_file(bench/web/present_bench.html ${CMAKE_BINARY_DIR}/present_bench.html COPYONLY)

@@ -54,7 +54,7 @@ void WebPlatform::fill(uint8_t colour) {
 }
 
 void WebPlatform::yield_unless_slept() {
-  if (!slept_) emscripten_sleep(0);
+  if (!slept_) sleep_us(0);
 }
 
 void WebPlatform::sleep_us(uint64_t us) {
