@@ -230,6 +230,22 @@ describe('the game in the page', () => {
     assert.equal(await anyBeam(page, 10), true, 'a beam after Enter');
   });
 
+  it('F1 and F2 ask the browser for full screen, F3 leaves it', async () => {
+    const display = () => page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return { full: document.fullscreenElement === document.documentElement, size: `${canvas.width}x${canvas.height}` };
+    });
+    for (const [key, want] of [['F1', { full: true, size: '320x256' }], ['F3', { full: false, size: '320x256' }],
+      ['F2', { full: true, size: '320x240' }], ['F3', { full: false, size: '320x256' }]]) {
+      await page.keyboard.press(key);
+      const now = await until(`${key}: ${JSON.stringify(want)}`, 3000, async () => {
+        const d = await display();
+        return JSON.stringify(d) === JSON.stringify(want) ? d : null;
+      });
+      assert.deepEqual(now, want, key);
+    }
+  });
+
   it('Escape held ends the run; the page says so and offers to play again', async () => {
     await page.keyboard.down('Escape');
     const message = await until('the end of the run', 5000, () => pageText(page, 'message'));
