@@ -9,9 +9,9 @@
 # whose promise gives main's status. The runtime is never exited: with
 # EXIT_RUNTIME this emcc's SDL audio ends the program at the first wake from
 # a sleep.
+set(ZX_WEB_RUNTIME_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web)
 set(ZX_WEB_LINK_OPTIONS
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sENVIRONMENT=web -sINVOKE_RUN=0
+  ${ZX_WEB_RUNTIME_OPTIONS} -sINVOKE_RUN=0
   "-sEXPORTED_FUNCTIONS=['_main','_malloc']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','allocateUTF8','setValue']"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/des.txt@/des.txt"
@@ -30,5 +30,5 @@ configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
 add_executable(present_bench EXCLUDE_FROM_ALL bench/web/present_bench.cpp src/platform/web_platform.cpp
   src/platform/sdl_platform.cpp)
 target_link_libraries(present_bench PRIVATE zentharax_core)
-target_link_options(present_bench PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web)
+target_link_options(present_bench PRIVATE ${ZX_WEB_RUNTIME_OPTIONS})
 configure_file(bench/web/present_bench.html ${CMAKE_BINARY_DIR}/present_bench.html COPYONLY)

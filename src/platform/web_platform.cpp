@@ -27,6 +27,8 @@ void WebPlatform::play_flipped(void* self, Uint8* stream, int length) {
   for (int i = 0; i < length; ++i) stream[i] ^= 0x80;
 }
 
+// Without SDL_HWPALETTE, Emscripten's SDL gives an 8-bit mode a 32-bit
+// surface and converts it on every lock and unlock.
 Uint32 WebPlatform::surface_flags() const { return SDL_HWSURFACE | SDL_HWPALETTE; }
 
 // Emscripten's SDL ignores SDL_FULLSCREEN; the page asks the browser for it.

@@ -284,6 +284,17 @@ describe('replays in the page', () => {
       + `the recording with state ${'0'.repeat(16)} frame ${'0'.repeat(16)}`);
   });
 
+  it('Escape leaves a replay early, and the page does not claim it ran to its end', async () => {
+    const page = await openPage(chromium.browser, `${server.url}?replay=bot.replay`);
+    await startWithKey(page);
+    await until('the replay under way', 5000, () => page.evaluate(() => window.zxPresents.length > 60));
+    await page.keyboard.down('Escape');
+    const message = await until('the end of the replay', 5000, () => pageText(page, 'message'));
+    await page.keyboard.up('Escape');
+    assert.deepEqual([message, await page.evaluate(() => window.zxExitStatus)], ['The replay was left with Escape.', 0]);
+    await page.close();
+  });
+
   it('a damaged replay shows the desktop game\'s one-line error, and nothing runs', async () => {
     const page = await openPage(chromium.browser, `${server.url}?replay=damaged.replay`);
     await startWithKey(page);
