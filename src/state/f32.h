@@ -20,7 +20,7 @@ struct f32 {
     requires std::is_arithmetic_v<Number>
   constexpr f32(Number number) : value(static_cast<float>(static_cast<double>(number))) {}
 
-  constexpr operator double() const { return value; }
+  constexpr operator double() const { return static_cast<double>(value); }
 
   template <typename Number>
     requires std::is_arithmetic_v<Number>
