@@ -17,6 +17,8 @@ set(ZX_WEB_LINK_OPTIONS
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/des.txt@/des.txt"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/charset.txt@/charset.txt")
 
+target_compile_options(zentharax_core PUBLIC "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/web_bit_cast.h")
+
 add_executable(zentharax src/app/main.cpp src/platform/web_platform.cpp src/platform/sdl_platform.cpp)
 target_link_libraries(zentharax PRIVATE zentharax_core)
 target_link_options(zentharax PRIVATE ${ZX_WEB_LINK_OPTIONS})
