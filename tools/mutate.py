@@ -94,7 +94,8 @@ def sync_tree(source, target):
         wanted = set()
         for dirpath, dirnames, filenames in os.walk(src_top):
             rel = os.path.relpath(dirpath, source)
-            dirnames[:] = [d for d in dirnames if d != "__pycache__"]
+            # Neither caches nor the browser tests' npm packages go into the copies.
+            dirnames[:] = [d for d in dirnames if d not in ("__pycache__", "node_modules")]
             os.makedirs(os.path.join(target, rel), exist_ok=True)
             for name in filenames:
                 s = os.path.join(dirpath, name)
