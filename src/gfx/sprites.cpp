@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kSpriteLines = 17;  // 16 pixel lines and a separator
 constexpr int kPixelsFrom = 4;    // characters 0 to 3 of a pixel line are ignored
-constexpr int kSpriteSide = 16;
 
 }  // namespace
 

@@ -22,7 +22,8 @@ constexpr int kDebrisPieces = 50;
 constexpr int kAwardSlots = 5;
 
 constexpr int kSpriteCount = 40;
-constexpr int kSpriteBytes = 256;  // 16 rows of 16 pixels
+constexpr int kSpriteSide = 16;
+constexpr int kSpriteBytes = kSpriteSide * kSpriteSide;  // 16 rows of 16 pixels
 constexpr int kGlyphCount = 128;
 constexpr int kGlyphBytes = 64;  // 8 rows of 8 pixels
 constexpr int kTerrainColumns = 1920;  // 1600 columns plus a copy of the first 320

@@ -1,6 +1,7 @@
 #include "state/invariants.h"
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <type_traits>
 
@@ -39,10 +40,40 @@ class Checker {
   }
 };
 
+// The characters before the first NUL, or the whole array's size when it
+// has none (a text that would be drawn past its end).
+template <size_t N>
+int text_length(const char (&text)[N]) {
+  const void* end = std::memchr(text, '\0', N);
+  return end ? static_cast<int>(static_cast<const char*>(end) - text) : static_cast<int>(N);
+}
+
 }  // namespace
 
 std::string check_invariants(const GameState& g) {
   Checker c;
+  // At any moment, set up or not: every field the game uses to index an
+  // array, and every text it draws, stays inside what it indexes, so a state
+  // read from a file can never make the game read or write past its own.
+  for (int i = 0; i < kTerrainColumns; ++i) {
+    c.within("terrain_height", i, g.terrain_height[i], 0, kScreenHeight - 1);
+    c.within("terrain_line", i, g.terrain_line[i], 0, kScreenHeight - 1);
+  }
+  for (int i = 0; i < kSpriteCount; ++i) {
+    c.within("sprite_top_row", i, g.sprite_top_row[i], 0, kSpriteSide);
+    c.within("sprite_bottom_row", i, g.sprite_bottom_row[i], 0, kSpriteSide);
+  }
+  for (int i = 0; i < kObjectSlots; ++i) {
+    const ObjectSlot& o = g.object_table[i];
+    c.within("object_table.partner", i, o.partner, 0, kObjectSlots - 1);
+    c.within("object_table.sprite + frame (any slot)", i, o.sprite + o.frame, 0, kSpriteCount - 1);
+  }
+  c.within("score_colour_index", -1, g.score_colour_index, 0, 4);
+  c.within("next_harrier (any time)", -1, g.next_harrier, 0, kObjectSlots - 1);
+  c.within("next_splinter (any time)", -1, g.next_splinter, 0, kObjectSlots - 1);
+  c.within("message_text's length", -1, text_length(g.message_text), 0, kTextColumns);
+  c.within("format_buffer's length", -1, text_length(g.format_buffer), 0, static_cast<int>(sizeof g.format_buffer) - 1);
+
   // Before the first game (intro, start and title screens) the play state
   // has not been set up; new_game's bonus threshold tells that it has.
   if (g.next_bonus_score == 0) return c.failure;

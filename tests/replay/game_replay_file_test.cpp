@@ -2,6 +2,7 @@
 // start state's lines, and every way they can be damaged, named by line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "replay/state_bytes.h"
 #include "replay/state_hash.h"
 #include "state/game_state.h"
+#include "support/in_play_state.h"
 
 namespace {
 
@@ -18,12 +20,13 @@ std::string header(size_t bytes, const std::string& more = "") {
   return "zentharax-replay 3 version=" ZX_VERSION " score=150 start=" + std::to_string(bytes) + more + "\n";
 }
 
-// A state with fields of each width set, the object table's too.
+// A state in play with fields of each width set, the object table's too.
 std::unique_ptr<GameState> some_game() {
   auto g = std::make_unique<GameState>();
+  put_in_play(*g);
   g->score = 150;
   g->random_state = 0xdeadbeef;
-  g->ship_x = 812.25f;
+  g->ship_x = 212.25f;
   g->object_table[40].colour = 0xe3;
   g->message_text[0] = 'W';
   return g;
@@ -51,7 +54,7 @@ TEST(GameReplayFile, TheStartStateReadsBackFieldByField) {
   ASSERT_TRUE(state_from_bytes(replay.start_state, *g));
   EXPECT_EQ(g->score, 150);
   EXPECT_EQ(g->random_state, 0xdeadbeefu);
-  EXPECT_EQ(g->ship_x.value, 812.25f);
+  EXPECT_EQ(g->ship_x.value, 212.25f);
   EXPECT_EQ(g->object_table[40].colour, 0xe3);
   EXPECT_EQ(g->message_text[0], 'W');
   EXPECT_EQ(hash_game_state(*g), hash_game_state(*some_game()));
@@ -77,11 +80,6 @@ TEST(GameReplayFile, EachDamageNamesItsLine) {
   std::string odd = first_line;
   odd[7] = 'g';
   auto broken = some_game();
-  broken->next_bonus_score = 10000;  // in play, where every invariant holds
-  broken->ship_x = 100.0;
-  broken->ship_y = 120.0;
-  broken->next_harrier = kFirstHarrier;
-  broken->next_splinter = kFirstSplinter;
   broken->next_shot = kShotSlots;
   std::vector<uint8_t> unreachable = state_bytes(*broken);
   int last_start_line = 1 + static_cast<int>((n + kStartBytesPerLine - 1) / kStartBytesPerLine);
@@ -126,3 +124,44 @@ TEST(GameReplayFile, EachDamageNamesItsLine) {
     EXPECT_EQ(error->what.rfind(c.what, 0), 0u) << error->what;
   }
 }
+
+// Whatever the game uses to index an array or draws as text is checked in a
+// start state, so a hand-made file cannot make it read or write past them.
+TEST(GameReplayFile, EveryIndexAndTextOfTheStartStateIsChecked) {
+  struct Case {
+    const char* name;
+    void (*damage)(GameState&);
+    const char* what;
+  };
+  const Case cases[] = {
+      {"no game set up", [](GameState& g) { g.next_bonus_score = 0; }, "no game set up in it"},
+      {"a terrain row below the frame", [](GameState& g) { g.terrain_line[5] = kScreenHeight; },
+       "terrain_line[5] = 240, outside 0 to 239"},
+      {"a negative ground row", [](GameState& g) { g.terrain_height[1919] = -1; },
+       "terrain_height[1919] = -1, outside 0 to 239"},
+      {"a sprite taller than its cell", [](GameState& g) { g.sprite_bottom_row[3] = kSpriteSide + 1; },
+       "sprite_bottom_row[3] = 17, outside 0 to 16"},
+      {"a partner past the table", [](GameState& g) { g.object_table[12].partner = kObjectSlots; },
+       "object_table.partner[12] = 100, outside 0 to 99"},
+      {"a sprite past the sheet in an empty slot", [](GameState& g) { g.object_table[80].sprite = kSpriteCount; },
+       "object_table.sprite + frame (any slot)[80] = 40, outside 0 to 39"},
+      {"a score colour past the cycle", [](GameState& g) { g.score_colour_index = 5; },
+       "score_colour_index = 5, outside 0 to 4"},
+      {"a message without its end", [](GameState& g) { std::memset(g.message_text, 'A', sizeof g.message_text); },
+       "message_text's length = 256, outside 0 to 40"},
+      {"a message longer than the line", [](GameState& g) { std::memset(g.message_text, 'A', 41); },
+       "message_text's length = 41, outside 0 to 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto g = some_game();
+    c.damage(*g);
+    std::vector<uint8_t> bytes = state_bytes(*g);
+    Replay replay;
+    auto error = parse_replay(header(bytes.size()) + replay_start_lines(bytes) + kFinal, replay);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, 2);
+    EXPECT_EQ(error->what, std::string("a start state no game reaches: ") + c.what);
+  }
+}
+

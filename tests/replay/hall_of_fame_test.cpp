@@ -21,6 +21,7 @@
 #include "replay/replay_file.h"
 #include "replay/state_bytes.h"
 #include "state/game_state.h"
+#include "support/in_play_state.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,7 @@ namespace {
 // A game's replay as the recorder writes it (its passes are not run here).
 FinishedGame finished(int32_t score) {
   auto start = std::make_unique<GameState>();
+  put_in_play(*start);
   start->score = score;
   std::vector<uint8_t> bytes = state_bytes(*start);
   ReplayHeader header;

@@ -1,0 +1,13 @@
+// A state as a game in play has it, as far as the invariants ask, for tests
+// that build a game's start state by hand instead of playing to one.
+#pragma once
+
+#include "state/game_state.h"
+
+inline void put_in_play(GameState& g) {
+  g.next_bonus_score = 10000;
+  g.ship_x = 100.0;
+  g.ship_y = 120.0;
+  g.next_harrier = kFirstHarrier;
+  g.next_splinter = kFirstSplinter;
+}
