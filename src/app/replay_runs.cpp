@@ -11,6 +11,8 @@
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "gfx/data_files.h"
+#include "gfx/sprites.h"
+#include "gfx/text.h"
 #include "platform/input_file.h"
 #include "replay/recording_platform.h"
 #include "replay/replay_file.h"
@@ -60,6 +62,10 @@ int run_recorded(Platform& p, const std::string& path, const char* program, cons
     std::fprintf(stderr, "%s: %s: will not record over it: %s\n", program, path.c_str(), kept->c_str());
     return 1;
   }
+  // A bad data file stops the program before the record file is touched, so
+  // an older replay there is not lost to a run that never starts.
+  check_sprite_file();
+  check_font_file();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return cannot_write(std::strerror(errno));
   // The header written through to the file: a full disk shows now, not

@@ -93,14 +93,18 @@ std::optional<std::string_view> DataFileLines::next() {
   return line;
 }
 
-void KeptDataFile::read() {
+std::vector<uint8_t> KeptDataFile::parsed(bool warn) const {
   DataFile file = read_data_file(name_);
-  std::vector<uint8_t> parsed(bytes_);
-  ParseOutcome outcome = parse_(file.text, parsed.data());
+  std::vector<uint8_t> data(bytes_);
+  ParseOutcome outcome = parse_(file.text, data.data());
   if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
-  if (outcome.warning) warn_about_data_file(file.path, *outcome.warning);
-  kept_ = std::move(parsed);
+  if (warn && outcome.warning) warn_about_data_file(file.path, *outcome.warning);
+  return data;
 }
+
+void KeptDataFile::read() { kept_ = parsed(true); }
+
+void KeptDataFile::check() const { parsed(false); }
 
 void KeptDataFile::take(uint8_t* into) {
   if (!kept_) read();

@@ -94,6 +94,9 @@ class KeptDataFile {
   // Reads and parses the file now: an error stops the program, a warning is
   // printed.
   void read();
+  // Reads and parses the file and keeps nothing: an error stops the program,
+  // a warning waits for read().
+  void check() const;
   // Copies what read() kept into into, once; with nothing kept, reads the
   // file first.
   void take(uint8_t* into);
@@ -102,6 +105,9 @@ class KeptDataFile {
   const char* name_;
   size_t bytes_;
   Parser parse_;
+  // The file read and parsed now; an error stops the program.
+  std::vector<uint8_t> parsed(bool warn) const;
+
   std::optional<std::vector<uint8_t>> kept_;
 };
 

@@ -55,6 +55,8 @@ KeptDataFile sprite_file(kSpriteFile, kSpriteCount * kSpriteBytes, parse_sprite_
 
 void read_sprite_file() { sprite_file.read(); }
 
+void check_sprite_file() { sprite_file.check(); }
+
 void load_sprites(uint8_t* sheet) { sprite_file.take(sheet); }
 
 namespace {

@@ -15,6 +15,8 @@ ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet);
 // Reads and checks "des.txt" and keeps the sheet for load_sprites, so that a
 // bad file stops the program before anything has started.
 void read_sprite_file();
+// Stops the program as read_sprite_file would, keeping nothing.
+void check_sprite_file();
 // Puts the sheet read_sprite_file kept into sheet, once; without one, reads
 // the file now. Stops the program if the file is missing or malformed.
 void load_sprites(uint8_t* sheet);

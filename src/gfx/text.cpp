@@ -73,6 +73,8 @@ KeptDataFile font_file(kFontFile, kGlyphCount * kGlyphBytes, parse_font);
 
 void read_font_file() { font_file.read(); }
 
+void check_font_file() { font_file.check(); }
+
 void load_font() { font_file.take(game.font_glyphs); }
 
 void set_text_cursor(int col, int row) {

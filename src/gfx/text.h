@@ -19,6 +19,9 @@ ParseOutcome parse_font(std::string_view text, uint8_t* glyphs);
 // glyphs for load_font, so that a bad file stops the program before
 // anything has started.
 void read_font_file();
+// Stops the program as read_font_file would, keeping nothing and printing no
+// warning.
+void check_font_file();
 // Puts the glyphs read_font_file kept into game.font_glyphs, once; without
 // them, reads the file now. Stops the program if the file is missing or
 // malformed.

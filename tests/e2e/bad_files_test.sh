@@ -96,6 +96,15 @@ for kind in "${kinds[@]}"; do
   rm -rf "$f"
 done
 
+# --record with a bad data file: refused before the record file is touched,
+# so the older replay there is kept.
+cp "$good_replay" "$WORK/older.replay"
+printf 'not a sprite sheet\n' >"$WORK/des.txt"
+expect_refused "--record with a bad des.txt" \
+  "des.txt:1: a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has 18" --record older.replay
+cmp -s "$good_replay" "$WORK/older.replay" || zx_fail "--record with a bad des.txt changed the older replay"
+rm "$WORK/des.txt" "$WORK/older.replay"
+
 # --record onto what is not a replay: one line, status 1, the file as it was.
 cp "$DATA/des.txt" "$WORK/des.txt"
 expect_refused "--record des.txt" "zentharax: des.txt: will not record over it: the game's data file des.txt" \
