@@ -38,6 +38,17 @@ expect_refused() {
   echo "ok: $what: $line ($elapsed ms, $memory KB)"
 }
 
+# reported_while_playing WHAT LINE: the game still runs with LINE alone on
+# its standard error; holding Escape then ends it with status 1.
+reported_while_playing() {
+  kill -0 "$ZX_PID" 2>/dev/null || zx_fail "$1: the game ended"
+  [ "$(cat "$ZX_TMP/stderr")" = "$2" ] || zx_fail "$1: '$(cat "$ZX_TMP/stderr")'"
+  zx_keydown Escape
+  zx_wait_exit 10
+  xdotool keyup Escape 2>/dev/null || true
+  [ "$ZX_STATUS" = 1 ] || zx_fail "$1: status $ZX_STATUS"
+}
+
 good_replay="$ZX_TMP/good.replay"
 "$SIM" --bot --passes 300 --record "$good_replay" >/dev/null
 
@@ -153,13 +164,8 @@ dd if=/dev/zero of="$disk/filler" bs=1k 2>/dev/null || true
 # shellcheck disable=SC2046  # one key a word
 zx_key --delay 3 $(for _ in $(seq 150); do echo a z; done)
 zx_until "a full disk in the window: nothing reported" test -s "$ZX_TMP/stderr"
-kill -0 "$ZX_PID" 2>/dev/null || zx_fail "a full disk in the window: the game ended"
-expected="zentharax: $disk/run.replay: cannot be written: No space left on device; playing on without recording"
-[ "$(cat "$ZX_TMP/stderr")" = "$expected" ] || zx_fail "a full disk in the window: '$(cat "$ZX_TMP/stderr")'"
-zx_keydown Escape
-zx_wait_exit 10
-xdotool keyup Escape 2>/dev/null || true
-[ "$ZX_STATUS" = 1 ] || zx_fail "a full disk in the window: status $ZX_STATUS"
+reported_while_playing "a full disk in the window" \
+  "zentharax: $disk/run.replay: cannot be written: No space left on device; playing on without recording"
 echo "ok: a full disk in the window: reported while the game went on, status 1 at the end"
 umount "$disk"
 
@@ -169,11 +175,6 @@ zx_window >/dev/null
 zx_until_start_screen >/dev/null  # running, and past the Escape latch's clearing
 rm "$ZX_TMP/removed.replay"
 for _ in $(seq 40); do [ -s "$ZX_TMP/stderr" ] && break; sleep 0.05; done
-kill -0 "$ZX_PID" 2>/dev/null || zx_fail "a removed file: the game ended"
-expected="zentharax: $ZX_TMP/removed.replay: cannot be written: the file has been removed; playing on without recording"
-[ "$(cat "$ZX_TMP/stderr")" = "$expected" ] || zx_fail "a removed file: '$(cat "$ZX_TMP/stderr")'"
-zx_keydown Escape
-zx_wait_exit 10
-xdotool keyup Escape 2>/dev/null || true
-[ "$ZX_STATUS" = 1 ] || zx_fail "a removed file: status $ZX_STATUS"
+reported_while_playing "a removed file" \
+  "zentharax: $ZX_TMP/removed.replay: cannot be written: the file has been removed; playing on without recording"
 echo "ok: the record file removed: reported within a second while the game went on, status 1 at the end"
