@@ -157,3 +157,22 @@ TEST(FontLoaderDeathTest, NonHexCharactersOnlyWarnAndTheGameGoesOn) {
       testing::ExitedWithCode(7),
       "^charset\\.txt:2: warning: character 'a' at column 6 is not a hex digit 0-9 or A-F; it counts as 0\n$");
 }
+
+// --record checks the files before the run reads them: the warning still
+// comes once, from the read.
+TEST(FontLoaderDeathTest, ACheckAheadPrintsNoSecondWarning) {
+  ScratchDir dir;
+  auto lines = split_lines(font_text(counting_rows));
+  lines[1][5] = 'a';
+  dir.write("charset.txt", joined_lines(lines));
+  InDirectory here(dir.path());
+  EXPECT_EXIT(
+      {
+        check_font_file();
+        read_font_file();
+        load_font();
+        std::exit(7);
+      },
+      testing::ExitedWithCode(7),
+      "^charset\\.txt:2: warning: character 'a' at column 6 is not a hex digit 0-9 or A-F; it counts as 0\n$");
+}
