@@ -38,8 +38,8 @@ void BM_PassBookkeeping(benchmark::State& state) {
     recorder.pass_ends();
   }
   // The share of a frame one pass's bookkeeping takes.
-  state.counters["frame_fraction"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["frame_fraction"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrameSeconds,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // A game of an hour: every pass's bookkeeping, its reads, then its end with
@@ -67,7 +67,8 @@ void BM_AnHourLongGame(benchmark::State& state) {
     for (int pass = 0; pass < kPassesInAnHour; ++pass) {
       recorder.pass_starts();
       // kEntriesInAnHour reads spread evenly over the passes.
-      if (int64_t{pass} * kEntriesInAnHour / kPassesInAnHour != int64_t{pass + 1} * kEntriesInAnHour / kPassesInAnHour) {
+      if (int64_t{pass} * kEntriesInAnHour / kPassesInAnHour !=
+          int64_t{pass + 1} * kEntriesInAnHour / kPassesInAnHour) {
         recorder.game_ticks();
       }
       KeyEvent none;

@@ -35,8 +35,8 @@ void crowd_the_world() {
     o.vx = 0.5f;
     o.vy = 0.25f;
     if (o.sprite == 0) {
-      o.sprite = slot < kFirstAbductor  ? sprite::kColonist
-                 : slot < kFirstHarrier  ? sprite::kAbductor
+      o.sprite = slot < kFirstAbductor    ? sprite::kColonist
+                 : slot < kFirstHarrier   ? sprite::kAbductor
                  : slot < kFirstMinelayer ? sprite::kHarrier
                                           : sprite::kSplinter;
     }

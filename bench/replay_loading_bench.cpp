@@ -58,7 +58,8 @@ void load_long_replay(benchmark::State& state, const char* name, Line line) {
 // Two events a poll, polls in the tens of millions: "12345678 44 down".
 void BM_LoadLongReplay(benchmark::State& state) {
   load_long_replay(state, "long", [](long i) {
-    return replay_line({static_cast<int32_t>(10'000'000 + i / 2), 0, i % 2 ? ReplayKind::key_up : ReplayKind::key_down, 44});
+    return replay_line(
+        {static_cast<int32_t>(10'000'000 + i / 2), 0, i % 2 ? ReplayKind::key_up : ReplayKind::key_down, 44});
   });
 }
 

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ReplayEntry& b = reread.entries[i];
     if (a.poll != b.poll || a.kind != b.kind || a.code != b.code || a.value != b.value) std::abort();
   }
-  if (reread.polls != replay.polls || (replay.complete && (reread.state_hash != replay.state_hash ||
-                                                            reread.frame_hash != replay.frame_hash))) {
+  if (reread.polls != replay.polls ||
+      (replay.complete && (reread.state_hash != replay.state_hash || reread.frame_hash != replay.frame_hash))) {
     std::abort();
   }
   return 0;

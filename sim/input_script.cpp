@@ -13,11 +13,12 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNames[] = {
-    {"Escape", key::kEscape}, {"Tab", key::kTab},     {"P", key::kP},   {"Enter", key::kEnter},
-    {"A", key::kA},           {"H", key::kH},         {"Z", key::kZ},   {"C", key::kC},
-    {"RightShift", key::kRightShift}, {"Space", key::kSpace}, {"F1", key::kF1}, {"F2", key::kF2},
-    {"F3", key::kF3},         {"F5", key::kF5},       {"F6", key::kF6}, {"F7", key::kF7},
-    {"F12", key::kF12},
+    {"Escape", key::kEscape}, {"Tab", key::kTab}, {"P", key::kP},
+    {"Enter", key::kEnter},   {"A", key::kA},     {"H", key::kH},
+    {"Z", key::kZ},           {"C", key::kC},     {"RightShift", key::kRightShift},
+    {"Space", key::kSpace},   {"F1", key::kF1},   {"F2", key::kF2},
+    {"F3", key::kF3},         {"F5", key::kF5},   {"F6", key::kF6},
+    {"F7", key::kF7},         {"F12", key::kF12},
 };
 
 bool parse_int(const std::string& text, long& value) {

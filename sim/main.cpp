@@ -101,8 +101,8 @@ void jump_to_the_edges() {
 }
 
 void print_fingerprints(const Run& run, const char* label, long pass) {
-  std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 "\n", label, pass,
-              hash_game_state(), hash_frame(), run.sound);
+  std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 "\n", label, pass, hash_game_state(),
+              hash_frame(), run.sound);
 }
 
 void after_audio(const uint8_t* samples, int count, void* context) {
@@ -198,9 +198,9 @@ bool parse_options(int argc, char** argv, Options& o) {
   }
   // A replay brings its own input; a recording holds only input, so the
   // state jumps of --edges and the rollback's restores cannot go in one.
-  bool replay_alone = o.replay.empty() || (!o.passes_given && o.script.empty() && !o.bot && !o.edges &&
-                                           !o.rollback && o.long_pause == 0 && o.record.empty() &&
-                                           o.record_keys.empty() && !o.escape && !o.keep_scores);
+  bool replay_alone = o.replay.empty() ||
+                      (!o.passes_given && o.script.empty() && !o.bot && !o.edges && !o.rollback && o.long_pause == 0 &&
+                       o.record.empty() && o.record_keys.empty() && !o.escape && !o.keep_scores);
   bool recordable = o.record.empty() || (!o.edges && !o.rollback);
   // A kept game's replay holds only its input too.
   bool keepable = !o.keep_scores || (!o.edges && !o.rollback);
@@ -268,7 +268,7 @@ int rollback_check(Run& run) {
 
 int main(int argc, char** argv) {
   open_console_streams();  // a console program: only the LF line ends matter
-  static Run run;  // large; and the fake must outlive the program's atexit work
+  static Run run;          // large; and the fake must outlive the program's atexit work
   if (!parse_options(argc, argv, run.options)) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -13,12 +13,10 @@ struct MonkeyKey {
 // Flying and firing keys are busy; the keys that change the whole game
 // (new game, pause, display and speed modes) are rare, so that games last.
 constexpr MonkeyKey kKeys[] = {
-    {key::kA, 2000, 4000},      {key::kZ, 2000, 4000},      {key::kRightShift, 3000, 2000},
-    {key::kEnter, 8000, 30000}, {key::kSpace, 1500, 30000}, {key::kH, 150, 30000},
-    {key::kTab, 150, 30000},    {key::kP, 8, 30000},        {key::kC, 200, 30000},
-    {key::kF12, 4, 30000},      {key::kF1, 5, 30000},       {key::kF2, 5, 30000},
-    {key::kF3, 5, 30000},       {key::kF5, 10, 30000},      {key::kF6, 10, 30000},
-    {key::kF7, 10, 30000},
+    {key::kA, 2000, 4000},      {key::kZ, 2000, 4000}, {key::kRightShift, 3000, 2000}, {key::kEnter, 8000, 30000},
+    {key::kSpace, 1500, 30000}, {key::kH, 150, 30000}, {key::kTab, 150, 30000},        {key::kP, 8, 30000},
+    {key::kC, 200, 30000},      {key::kF12, 4, 30000}, {key::kF1, 5, 30000},           {key::kF2, 5, 30000},
+    {key::kF3, 5, 30000},       {key::kF5, 10, 30000}, {key::kF6, 10, 30000},          {key::kF7, 10, 30000},
 };
 constexpr MonkeyKey kEscapeKey{key::kEscape, 2, 30000};
 

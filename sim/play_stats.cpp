@@ -60,7 +60,7 @@ void PlayStats::print(std::FILE* out) const {
   }
   std::fprintf(out, "shots and mines fired %ld, ship hit %ld times, ships lost %ld, games %ld\n", shots_, ships_hit_,
                ships_lost_, games_);
-  std::fprintf(out, "awards %ld, hyperspace jumps %ld, smart bombs %ld, best wave %d, best score %d\n", rescues_, jumps_,
-               bombs_, best_wave_, best_score_);
+  std::fprintf(out, "awards %ld, hyperspace jumps %ld, smart bombs %ld, best wave %d, best score %d\n", rescues_,
+               jumps_, bombs_, best_wave_, best_score_);
   std::fprintf(out, "first end-of-wave message in pass %ld\n", first_message_pass_);
 }

@@ -51,8 +51,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       } else if (action == CommandLine::Action::watch) {
         if (i + 1 >= argc) return bad("--watch needs an entry number N, 1 to 10");
         std::string n = argv[++i];
-        if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(n) < 1 || std::stoi(n) > 10) {
+        if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
+            std::stoi(n) > 10) {
           return bad("--watch needs an entry number N, 1 to 10, not '" + n + "'");
         }
         line.rank = std::stoi(n);

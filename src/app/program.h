@@ -13,7 +13,7 @@ AudioRequest game_audio_request();
 
 // What a run may add around the game.
 struct RunExtras {
-  std::string caption;           // the window's, if not the platform's own
+  std::string caption;            // the window's, if not the platform's own
   GameRecorder* games = nullptr;  // told of every pass and game
 };
 

@@ -118,7 +118,8 @@ int run_replayed(Platform& p, const std::string& path, const char* program, cons
     return 1;
   }
   if (!replay.complete) {
-    std::fprintf(stderr, "%s: %s: recording ends at poll %" PRId32 " without fingerprints: replayed as far as it goes\n",
+    std::fprintf(stderr,
+                 "%s: %s: recording ends at poll %" PRId32 " without fingerprints: replayed as far as it goes\n",
                  program, path.c_str(), replay.polls);
     return 0;
   }

@@ -58,8 +58,7 @@ std::string find_data_file(const std::string& name, const std::vector<std::strin
 // Reads the whole of the first `name` found in dirs. Stops the program if
 // there is none, or it is not a regular file of at most kDataFileMaxBytes,
 // or it cannot be read.
-DataFile read_data_file(const std::string& name,
-                        const std::vector<std::string>& dirs = data_search_dirs());
+DataFile read_data_file(const std::string& name, const std::vector<std::string>& dirs = data_search_dirs());
 
 // "path:line: what" on standard error, then exit status 1.
 [[noreturn]] void stop_on_bad_data_file(const std::string& path, const DataFileProblem& problem);

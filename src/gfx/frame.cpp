@@ -7,8 +7,8 @@
 namespace {
 
 constexpr int kScannerRows = 50;
-constexpr int kScannerCentre = 140;    // scanner column of the camera (x = 0)
-constexpr int kScannerBehind = 960;    // beyond this a position counts as left of the camera
+constexpr int kScannerCentre = 140;        // scanner column of the camera (x = 0)
+constexpr int kScannerBehind = 960;        // beyond this a position counts as left of the camera
 constexpr int32_t kSpriteWindowEnd = 304;  // a cell drawn further right would leave the screen
 
 // Tested on the float itself: 0.0 is outside, 0.5 is inside and lands on
@@ -25,7 +25,8 @@ void paint_sprite(bool erasing, int sprite, int x, int y) {
 }
 
 void ship(bool erasing) {
-  paint_sprite(erasing, game.ship_sprite + game.ship_frame, static_cast<int>(game.ship_x), static_cast<int>(game.ship_y));
+  paint_sprite(erasing, game.ship_sprite + game.ship_frame, static_cast<int>(game.ship_x),
+               static_cast<int>(game.ship_y));
 }
 
 void ship_on_scanner(uint8_t colour) {

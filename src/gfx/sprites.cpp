@@ -30,8 +30,9 @@ ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
       }
       if (r == kSpriteSide) continue;  // the separator
       if (line->size() < kPixelsFrom + kSpriteSide) {
-        return {DataFileProblem{lines.number(), "a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has " +
-                                                    std::to_string(line->size())},
+        return {DataFileProblem{lines.number(),
+                                "a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has " +
+                                    std::to_string(line->size())},
                 {}};
       }
       for (int c = 0; c < kSpriteSide; ++c) {
@@ -50,7 +51,7 @@ ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
 }
 
 namespace {
-KeptDataFile sprite_file(kSpriteFile, kSpriteCount * kSpriteBytes, parse_sprite_sheet);
+KeptDataFile sprite_file(kSpriteFile, kSpriteCount* kSpriteBytes, parse_sprite_sheet);
 }
 
 void read_sprite_file() { sprite_file.read(); }
@@ -90,8 +91,8 @@ void draw_digit(int d) {
   // bombs in a long game) shows as 9, so the status line never reads past
   // the digit glyphs.
   d = std::clamp(d, 0, 9);
-  const uint8_t* glyph = game.sprite_sheet + (sprite::kDigits + d / 4) * kSpriteBytes +
-                         8 * ((d / 2) % 2) * kSpriteSide + 8 * (d % 2);
+  const uint8_t* glyph =
+      game.sprite_sheet + (sprite::kDigits + d / 4) * kSpriteBytes + 8 * ((d / 2) % 2) * kSpriteSide + 8 * (d % 2);
   uint8_t* cell = game.frame_buffer + 8 * game.text_row * kScreenWidth + 8 * game.text_col;
   for (int r = 0; r < 8; ++r) {
     for (int c = 0; c < 8; ++c) {

@@ -30,13 +30,13 @@ ParseOutcome parse_font(std::string_view text, uint8_t* glyphs) {
   for (int ch = kFirstCode; ch <= kLastCode; ++ch) {
     auto line = lines.next();
     if (!line) {
-      outcome.error = {lines.number() + 1,
-                       "the file ends here, but 96 lines are needed (character codes 32 to 127)"};
+      outcome.error = {lines.number() + 1, "the file ends here, but 96 lines are needed (character codes 32 to 127)"};
       return outcome;
     }
     if (line->size() < kRowsFrom + 16) {
-      outcome.error = {lines.number(), "a glyph line needs 18 characters (2 ignored, then 8 pairs of hex digits), this one has " +
-                                           std::to_string(line->size())};
+      outcome.error = {lines.number(),
+                       "a glyph line needs 18 characters (2 ignored, then 8 pairs of hex digits), this one has " +
+                           std::to_string(line->size())};
       return outcome;
     }
     bool odd = false;
@@ -68,7 +68,7 @@ ParseOutcome parse_font(std::string_view text, uint8_t* glyphs) {
 }
 
 namespace {
-KeptDataFile font_file(kFontFile, kGlyphCount * kGlyphBytes, parse_font);
+KeptDataFile font_file(kFontFile, kGlyphCount* kGlyphBytes, parse_font);
 }
 
 void read_font_file() { font_file.read(); }

@@ -28,8 +28,7 @@ void open_console_streams() {
       std::freopen("CONOUT$", "w", stderr);
     } else {
       wchar_t dir[MAX_PATH + 1], file[MAX_PATH + 1];
-      if (GetTempPathW(MAX_PATH + 1, dir) && GetTempFileNameW(dir, L"zx", 0, file) &&
-          _wfreopen(file, L"w+", stderr)) {
+      if (GetTempPathW(MAX_PATH + 1, dir) && GetTempFileNameW(dir, L"zx", 0, file) && _wfreopen(file, L"w+", stderr)) {
         unseen_path = file;
       }
     }

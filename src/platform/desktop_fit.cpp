@@ -10,12 +10,11 @@ int window_scale_for_desktop(int desktop_width, int desktop_height) {
 }
 
 bool shows_no_display(std::string_view video_driver) {
-  return video_driver == "offscreen" || video_driver == "dummy" || video_driver == "caca" ||
-         video_driver == "aalib";
+  return video_driver == "offscreen" || video_driver == "dummy" || video_driver == "caca" || video_driver == "aalib";
 }
 
 std::string no_display_reason(const char* display) {
-  std::string where = display == nullptr || *display == '\0' ? "DISPLAY is not set"
-                                                              : "cannot open DISPLAY " + std::string(display);
+  std::string where =
+      display == nullptr || *display == '\0' ? "DISPLAY is not set" : "cannot open DISPLAY " + std::string(display);
   return "no display found (" + where + "); set SDL_VIDEODRIVER to choose a video driver";
 }

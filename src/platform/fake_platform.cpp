@@ -65,7 +65,7 @@ void FakePlatform::check_audio_state() {
 
 bool FakePlatform::set_video_mode(const VideoMode& mode) {
   note("set_video_mode " + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
-                  (mode.fullscreen ? " fullscreen" : " window") + (mode.double_buffered ? " doublebuf" : ""));
+       (mode.fullscreen ? " fullscreen" : " window") + (mode.double_buffered ? " doublebuf" : ""));
   if (video_calls_++ == fail_video_call) return false;
   modes.push_back(mode);
   pitch = std::max(pitch, mode.width);

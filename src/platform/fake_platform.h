@@ -106,6 +106,6 @@ class FakePlatform : public Platform {
   int video_calls_ = 0;
   uint64_t clock_us_ = 0;
   std::vector<uint8_t> audio_buffer_;  // one callback's samples, reused
-  uint64_t audio_buffers_ = 0;  // buffers played since the audio started
+  uint64_t audio_buffers_ = 0;         // buffers played since the audio started
   uint64_t audio_start_us_ = 0;
 };

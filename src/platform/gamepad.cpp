@@ -29,8 +29,8 @@ struct AxisKeys {
   uint8_t positive;
 };
 constexpr AxisKeys kAxisKeys[] = {
-    {1, key::kA, key::kZ},       // left stick, up is negative: climb / descend
-    {5, 0, key::kRightShift},    // right trigger: thrust
+    {1, key::kA, key::kZ},     // left stick, up is negative: climb / descend
+    {5, 0, key::kRightShift},  // right trigger: thrust
 };
 
 // The first hat is the d-pad where a pad reports it as one.

@@ -21,7 +21,7 @@ struct AudioRequest {
   int frequency;     // samples per second
   bool signed_8bit;  // signed 8-bit samples (the only format the game makes)
   int channels;
-  int samples;       // samples per callback buffer
+  int samples;  // samples per callback buffer
   AudioCallback callback;
   void* user_data;
 };

@@ -27,67 +27,128 @@ namespace {
 uint8_t scancode_from_symbol(SDLKey sym) {
   if (sym >= SDLK_F1 && sym <= SDLK_F10) return static_cast<uint8_t>(59 + (sym - SDLK_F1));
   switch (sym) {
-    case SDLK_ESCAPE: return 1;
-    case SDLK_1: return 2;
-    case SDLK_2: return 3;
-    case SDLK_3: return 4;
-    case SDLK_4: return 5;
-    case SDLK_5: return 6;
-    case SDLK_6: return 7;
-    case SDLK_7: return 8;
-    case SDLK_8: return 9;
-    case SDLK_9: return 10;
-    case SDLK_0: return 11;
-    case SDLK_MINUS: return 12;
-    case SDLK_EQUALS: return 13;
-    case SDLK_BACKSPACE: return 14;
-    case SDLK_TAB: return 15;
-    case SDLK_q: return 16;
-    case SDLK_w: return 17;
-    case SDLK_e: return 18;
-    case SDLK_r: return 19;
-    case SDLK_t: return 20;
-    case SDLK_y: return 21;
-    case SDLK_u: return 22;
-    case SDLK_i: return 23;
-    case SDLK_o: return 24;
-    case SDLK_p: return 25;
-    case SDLK_LEFTBRACKET: return 26;
-    case SDLK_RIGHTBRACKET: return 27;
-    case SDLK_RETURN: return 28;
-    case SDLK_LCTRL: return 29;
-    case SDLK_a: return 30;
-    case SDLK_s: return 31;
-    case SDLK_d: return 32;
-    case SDLK_f: return 33;
-    case SDLK_g: return 34;
-    case SDLK_h: return 35;
-    case SDLK_j: return 36;
-    case SDLK_k: return 37;
-    case SDLK_l: return 38;
-    case SDLK_SEMICOLON: return 39;
-    case SDLK_QUOTE: return 40;
-    case SDLK_BACKQUOTE: return 41;
-    case SDLK_LSHIFT: return 42;
-    case SDLK_BACKSLASH: return 43;
-    case SDLK_z: return 44;
-    case SDLK_x: return 45;
-    case SDLK_c: return 46;
-    case SDLK_v: return 47;
-    case SDLK_b: return 48;
-    case SDLK_n: return 49;
-    case SDLK_m: return 50;
-    case SDLK_COMMA: return 51;
-    case SDLK_PERIOD: return 52;
-    case SDLK_SLASH: return 53;
-    case SDLK_RSHIFT: return 54;
-    case SDLK_KP_MULTIPLY: return 55;
-    case SDLK_LALT: return 56;
-    case SDLK_SPACE: return 57;
-    case SDLK_CAPSLOCK: return 58;
-    case SDLK_F11: return 87;
-    case SDLK_F12: return 88;
-    default: return 0;
+    case SDLK_ESCAPE:
+      return 1;
+    case SDLK_1:
+      return 2;
+    case SDLK_2:
+      return 3;
+    case SDLK_3:
+      return 4;
+    case SDLK_4:
+      return 5;
+    case SDLK_5:
+      return 6;
+    case SDLK_6:
+      return 7;
+    case SDLK_7:
+      return 8;
+    case SDLK_8:
+      return 9;
+    case SDLK_9:
+      return 10;
+    case SDLK_0:
+      return 11;
+    case SDLK_MINUS:
+      return 12;
+    case SDLK_EQUALS:
+      return 13;
+    case SDLK_BACKSPACE:
+      return 14;
+    case SDLK_TAB:
+      return 15;
+    case SDLK_q:
+      return 16;
+    case SDLK_w:
+      return 17;
+    case SDLK_e:
+      return 18;
+    case SDLK_r:
+      return 19;
+    case SDLK_t:
+      return 20;
+    case SDLK_y:
+      return 21;
+    case SDLK_u:
+      return 22;
+    case SDLK_i:
+      return 23;
+    case SDLK_o:
+      return 24;
+    case SDLK_p:
+      return 25;
+    case SDLK_LEFTBRACKET:
+      return 26;
+    case SDLK_RIGHTBRACKET:
+      return 27;
+    case SDLK_RETURN:
+      return 28;
+    case SDLK_LCTRL:
+      return 29;
+    case SDLK_a:
+      return 30;
+    case SDLK_s:
+      return 31;
+    case SDLK_d:
+      return 32;
+    case SDLK_f:
+      return 33;
+    case SDLK_g:
+      return 34;
+    case SDLK_h:
+      return 35;
+    case SDLK_j:
+      return 36;
+    case SDLK_k:
+      return 37;
+    case SDLK_l:
+      return 38;
+    case SDLK_SEMICOLON:
+      return 39;
+    case SDLK_QUOTE:
+      return 40;
+    case SDLK_BACKQUOTE:
+      return 41;
+    case SDLK_LSHIFT:
+      return 42;
+    case SDLK_BACKSLASH:
+      return 43;
+    case SDLK_z:
+      return 44;
+    case SDLK_x:
+      return 45;
+    case SDLK_c:
+      return 46;
+    case SDLK_v:
+      return 47;
+    case SDLK_b:
+      return 48;
+    case SDLK_n:
+      return 49;
+    case SDLK_m:
+      return 50;
+    case SDLK_COMMA:
+      return 51;
+    case SDLK_PERIOD:
+      return 52;
+    case SDLK_SLASH:
+      return 53;
+    case SDLK_RSHIFT:
+      return 54;
+    case SDLK_KP_MULTIPLY:
+      return 55;
+    case SDLK_LALT:
+      return 56;
+    case SDLK_SPACE:
+      return 57;
+    case SDLK_CAPSLOCK:
+      return 58;
+    case SDLK_F11:
+      return 87;
+    case SDLK_F12:
+      return 88;
+    default:
+      return 0;
   }
 }
 
@@ -105,8 +166,8 @@ void choose_runtime_defaults() {
 // that fits the desktop, unless the player chose one.
 void fit_window_scale_to_desktop() {
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
-  int scale = info != nullptr ? window_scale_for_desktop(info->current_w, info->current_h)
-                              : window_scale_for_desktop(0, 0);
+  int scale =
+      info != nullptr ? window_scale_for_desktop(info->current_w, info->current_h) : window_scale_for_desktop(0, 0);
   set_env_default("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale).c_str());
 }
 
@@ -217,8 +278,7 @@ bool SdlPlatform::open_audio(const AudioRequest& request) {
   return open_audio_as(request, AUDIO_S8, request.callback, request.user_data);
 }
 
-bool SdlPlatform::open_audio_as(const AudioRequest& request, Uint16 format, AudioCallback callback,
-                                void* user_data) {
+bool SdlPlatform::open_audio_as(const AudioRequest& request, Uint16 format, AudioCallback callback, void* user_data) {
   spec_.freq = request.frequency;
   spec_.format = format;
   spec_.channels = static_cast<Uint8>(request.channels);
@@ -337,7 +397,8 @@ void SdlPlatform::read_gamepads() {
   SDL_JoystickUpdate();
   for (int p = 0; p < static_cast<int>(pads_.size()); ++p) {
     OpenPad& pad = pads_[p];
-    read_controls(p, PadEvent::Kind::button, pad.buttons, [&](int i) { return SDL_JoystickGetButton(pad.joystick, i); });
+    read_controls(p, PadEvent::Kind::button, pad.buttons,
+                  [&](int i) { return SDL_JoystickGetButton(pad.joystick, i); });
     read_controls(p, PadEvent::Kind::axis, pad.axes, [&](int i) { return SDL_JoystickGetAxis(pad.joystick, i); });
     read_controls(p, PadEvent::Kind::hat, pad.hats, [&](int i) { return SDL_JoystickGetHat(pad.joystick, i); });
   }

@@ -35,8 +35,11 @@ Uint32 WebPlatform::surface_flags() const { return SDL_HWSURFACE | SDL_HWPALETTE
 bool WebPlatform::set_video_mode(const VideoMode& mode) {
   bool ok = SdlPlatform::set_video_mode(mode);
   if (ok) {
-    EM_ASM({ if (Module.onDisplayMode) Module.onDisplayMode($0, $1, $2); }, mode.width, mode.height,
-           mode.fullscreen ? 1 : 0);
+    EM_ASM(
+        {
+          if (Module.onDisplayMode) Module.onDisplayMode($0, $1, $2);
+        },
+        mode.width, mode.height, mode.fullscreen ? 1 : 0);
   }
   return ok;
 }

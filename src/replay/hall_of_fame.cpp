@@ -74,9 +74,7 @@ std::string local_date_now() {
 
 HallOfFame::HallOfFame(std::string dir, std::string program) : dir_(std::move(dir)), program_(std::move(program)) {}
 
-void HallOfFame::warn(const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", program_.c_str(), what.c_str());
-}
+void HallOfFame::warn(const std::string& what) { std::fprintf(stderr, "%s: %s\n", program_.c_str(), what.c_str()); }
 
 // NAME.bad, or NAME.2.bad and on if that is taken: an earlier damaged file
 // is not overwritten either.

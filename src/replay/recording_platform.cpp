@@ -71,6 +71,6 @@ void RecordingPlatform::fail(const std::string& why) {
   failed_ = true;
   pending_.clear();
   pending_.shrink_to_fit();
-  std::fprintf(stderr, "%s: %s: cannot be written: %s; playing on without recording\n", program_.c_str(),
-               name_.c_str(), why.c_str());
+  std::fprintf(stderr, "%s: %s: cannot be written: %s; playing on without recording\n", program_.c_str(), name_.c_str(),
+               why.c_str());
 }

@@ -371,9 +371,12 @@ std::string replay_start_lines(const std::vector<uint8_t>& state) {
 std::string replay_line(const ReplayEntry& entry) {
   std::string line = std::to_string(entry.poll) + " ";
   switch (entry.kind) {
-    case ReplayKind::key_down: return line + std::to_string(entry.code) + " down\n";
-    case ReplayKind::key_up: return line + std::to_string(entry.code) + " up\n";
-    case ReplayKind::clock: return line + "clock " + std::to_string(entry.value) + "\n";
+    case ReplayKind::key_down:
+      return line + std::to_string(entry.code) + " down\n";
+    case ReplayKind::key_up:
+      return line + std::to_string(entry.code) + " up\n";
+    case ReplayKind::clock:
+      return line + "clock " + std::to_string(entry.value) + "\n";
     case ReplayKind::voice:
       return line + "voice " + std::to_string(entry.code) + " " + std::to_string(static_cast<int32_t>(entry.value)) +
              "\n";

@@ -8,9 +8,12 @@ namespace {
 const char* kind_name(ReplayKind kind) {
   switch (kind) {
     case ReplayKind::key_down:
-    case ReplayKind::key_up: return "a key event";
-    case ReplayKind::clock: return "a clock reading";
-    case ReplayKind::voice: return "a voice level";
+    case ReplayKind::key_up:
+      return "a key event";
+    case ReplayKind::clock:
+      return "a clock reading";
+    case ReplayKind::voice:
+      return "a voice level";
   }
   return "an entry";
 }
@@ -54,8 +57,7 @@ bool ReplayingPlatform::poll_event(KeyEvent& event) {
     }
     if (e.poll < polls_) {
       depart("line " + std::to_string(replay_.line_of(next_)) + ": " + kind_name(e.kind) + " was read after " +
-             std::to_string(e.poll) + " polls, but this run went on to poll " + std::to_string(polls_) +
-             " without it");
+             std::to_string(e.poll) + " polls, but this run went on to poll " + std::to_string(polls_) + " without it");
     }
   }
   if (!following() && !escape_given_) {

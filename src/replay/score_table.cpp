@@ -71,8 +71,8 @@ bool is_replay_file_name(std::string_view name) {
   if (name.size() <= kSuffix.size() || name.size() > kMaxNameLength || name[0] == '.') return false;
   if (name.substr(name.size() - kSuffix.size()) != kSuffix) return false;
   for (char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '_' || c == '.';
+    bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
     if (!plain) return false;
   }
   return true;
@@ -93,9 +93,7 @@ std::optional<TableError> parse_table(std::string_view text, std::vector<ScoreEn
   std::set<std::string_view> names;
   int line_number = 0;
   size_t pos = 0;
-  auto fail = [&](std::string what) {
-    return TableError{line_number, std::move(what)};
-  };
+  auto fail = [&](std::string what) { return TableError{line_number, std::move(what)}; };
   while (pos < text.size()) {
     ++line_number;
     size_t end = text.find('\n', pos);

@@ -25,8 +25,7 @@ void SoundStartLog::unlock_audio() {
     }
     if (synth.sample_playing != sample_playing_ || synth.sample_pos != sample_pos_ ||
         synth.sample_remaining != sample_remaining_) {
-      std::snprintf(line, sizeof line, "poll %d sample at %d for %d", polls_, synth.sample_pos,
-                    synth.sample_remaining);
+      std::snprintf(line, sizeof line, "poll %d sample at %d for %d", polls_, synth.sample_pos, synth.sample_remaining);
       starts.emplace_back(line);
     }
   }

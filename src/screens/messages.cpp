@@ -8,8 +8,8 @@
 #include "gfx/sprites.h"
 #include "gfx/text.h"
 #include "state/game_state.h"
-#include "state/object_names.h"
 #include "state/message.h"
+#include "state/object_names.h"
 
 namespace {
 

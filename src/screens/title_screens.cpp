@@ -32,12 +32,14 @@ void replace_in_rows(int first, int count, bool (*match)(uint8_t), uint8_t colou
 void draw_title() {
   set_text_cursor(14, 1);
   draw_text("ZENTHARAX");
-  replace_in_rows(kTitleTop, kTitleRows, [](uint8_t p) { return p != 0; }, colour_table[14]);
+  replace_in_rows(
+      kTitleTop, kTitleRows, [](uint8_t p) { return p != 0; }, colour_table[14]);
   // Double height, bottom row first, so no row is overwritten before it is copied.
   for (int i = 2 * kTitleRows - 1; i >= 0; --i) {
     std::memmove(row(kTitleTop + i), row(kTitleTop + i / 2), kScreenWidth);
   }
-  replace_in_rows(kTitleTop, kBandRows, [](uint8_t p) { return p == 0; }, colour_table[4]);
+  replace_in_rows(
+      kTitleTop, kBandRows, [](uint8_t p) { return p == 0; }, colour_table[4]);
 }
 
 void draw_key_list() {

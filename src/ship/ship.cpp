@@ -4,8 +4,8 @@
 #include "ship/collisions.h"
 #include "ship/hyperspace.h"
 #include "state/game_state.h"
-#include "state/object_names.h"
 #include "state/keyboard.h"
+#include "state/object_names.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ struct SynthVoice {
   float duration;   // remaining time in units of 1000 output samples
   float phase;
   float decay_acc;
-  int32_t output;   // square voices: the sign; noise voice: the current value
+  int32_t output;  // square voices: the sign; noise voice: the current value
 };
 
 struct SynthState {

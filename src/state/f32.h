@@ -17,21 +17,17 @@ struct f32 {
 
   f32() = default;
   template <typename Number>
-    requires std::is_arithmetic_v<Number>
+  requires std::is_arithmetic_v<Number>
   constexpr f32(Number number) : value(static_cast<float>(static_cast<double>(number))) {}
 
   constexpr operator double() const { return static_cast<double>(value); }
 
   template <typename Number>
-    requires std::is_arithmetic_v<Number>
-  constexpr f32& operator+=(Number step) {
-    return *this = static_cast<double>(value) + static_cast<double>(step);
-  }
+  requires std::is_arithmetic_v<Number>
+  constexpr f32& operator+=(Number step) { return *this = static_cast<double>(value) + static_cast<double>(step); }
   template <typename Number>
-    requires std::is_arithmetic_v<Number>
-  constexpr f32& operator-=(Number step) {
-    return *this = static_cast<double>(value) - static_cast<double>(step);
-  }
+  requires std::is_arithmetic_v<Number>
+  constexpr f32& operator-=(Number step) { return *this = static_cast<double>(value) - static_cast<double>(step); }
 };
 
 static_assert(sizeof(f32) == sizeof(float) && std::is_trivially_copyable_v<f32>,

@@ -78,10 +78,15 @@ std::string check_invariants(const GameState& g) {
   // has not been set up; new_game's bonus threshold tells that it has.
   if (g.next_bonus_score == 0) return c.failure;
 
-  for (auto [name, value] : {std::pair{"ship_x", g.ship_x}, {"ship_y", g.ship_y}, {"ship_speed", g.ship_speed},
-                             {"camera_x", g.camera_x}, {"scroll_delta", g.scroll_delta},
-                             {"abductor_lift_speed", g.abductor_lift_speed}, {"siren_level", g.siren_level},
-                             {"siren_sign", g.siren_sign}, {"award_pitch_base", g.award_pitch_base},
+  for (auto [name, value] : {std::pair{"ship_x", g.ship_x},
+                             {"ship_y", g.ship_y},
+                             {"ship_speed", g.ship_speed},
+                             {"camera_x", g.camera_x},
+                             {"scroll_delta", g.scroll_delta},
+                             {"abductor_lift_speed", g.abductor_lift_speed},
+                             {"siren_level", g.siren_level},
+                             {"siren_sign", g.siren_sign},
+                             {"award_pitch_base", g.award_pitch_base},
                              {"award_pitch_step", g.award_pitch_step}}) {
     c.finite(name, -1, value);
   }
@@ -140,8 +145,9 @@ std::string check_invariants(const GameState& g) {
     c.within("object_table.sprite + frame", i, o.sprite + o.frame, 0, kSpriteCount - 1);
   }
   for (int i = 0; i < kAwardSlots; ++i) {
-    if (g.award_active[i]) c.within("award_sprite + award_frame", i, g.award_sprite[i] + g.award_frame[i],
-                                    static_cast<float>(sprite::kAward250), static_cast<float>(sprite::kAward500 + 2));
+    if (g.award_active[i])
+      c.within("award_sprite + award_frame", i, g.award_sprite[i] + g.award_frame[i],
+               static_cast<float>(sprite::kAward250), static_cast<float>(sprite::kAward500 + 2));
   }
   for (int i = 0; i < kLaserSlots; ++i) {
     if (!g.laser_active[i]) continue;

@@ -7,12 +7,11 @@
 
 #include "state/f32.h"
 
-
 constexpr int kRandomMax = 32767;
 
-int random_int();       // 0 to 32767
+int random_int();  // 0 to 32767
 // One step of the same generator on a state of the caller's own (0 to 32767):
 // for a stream that must stay apart from the game's, such as the noise voice.
 int random_int_from(uint32_t& state);
-f32 random_unit();    // random_int() / 32767.0: 0.0 to 1.0, both ends included
-f32 random_drift();   // a signed drift of magnitude 0.3 to 0.8
+f32 random_unit();   // random_int() / 32767.0: 0.0 to 1.0, both ends included
+f32 random_drift();  // a signed drift of magnitude 0.3 to 0.8

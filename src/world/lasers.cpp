@@ -42,4 +42,3 @@ void update_lasers() {
   // A raw palette value, black included: the beams flicker through all 256.
   game.laser_colour = static_cast<uint8_t>(static_cast<int32_t>(random_unit() * 255));
 }
-

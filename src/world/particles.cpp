@@ -19,8 +19,8 @@ constexpr Spark kExplosion[8] = {
 
 // Inwards to the point: every spark arrives there on its 50th update.
 constexpr Spark kImplosion[8] = {
-    {-100, 0, 2, 0},     {100, 0, -2, 0},     {0, -100, 0, 2},    {0, 100, 0, -2},
-    {-200, -200, 4, 4},  {200, -200, -4, 4},  {-200, 200, 4, -4}, {200, 200, -4, -4},
+    {-100, 0, 2, 0},    {100, 0, -2, 0},    {0, -100, 0, 2},    {0, 100, 0, -2},
+    {-200, -200, 4, 4}, {200, -200, -4, 4}, {-200, 200, 4, -4}, {200, 200, -4, -4},
 };
 
 void spawn_sparks(const Spark (&sparks)[8], f32 x, f32 y, uint8_t colour) {

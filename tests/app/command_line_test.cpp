@@ -33,7 +33,10 @@ TEST(CommandLine, EachArgumentList) {
       {{"--replay", "r", "--help"}, Action::help, "r", ""},
       {{"--record"}, Action::bad, "", "--record needs a FILE"},
       {{"--replay"}, Action::bad, "", "--replay needs a FILE"},
-      {{"--record", "a", "--replay", "b"}, Action::bad, "a", "give one of --record, --replay, --scores and --watch, once"},
+      {{"--record", "a", "--replay", "b"},
+       Action::bad,
+       "a",
+       "give one of --record, --replay, --scores and --watch, once"},
       {{"--scores"}, Action::scores, "", ""},
       {{"--scores", "--watch", "1"}, Action::bad, "", "give one of --record, --replay, --scores and --watch, once"},
       {{"--watch", "1"}, Action::watch, "", ""},
@@ -63,8 +66,8 @@ TEST(CommandLine, EachArgumentList) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
   std::string help = kUsageText;
-  for (const char* word : {"--record FILE", "--replay FILE", "--scores", "--watch N", "--help", "--version", "Shift", "Return", "Tab",
-                           "Space", "F1 F2 F3", "F5 F6 F7", "F12", "Escape", "P "}) {
+  for (const char* word : {"--record FILE", "--replay FILE", "--scores", "--watch N", "--help", "--version", "Shift",
+                           "Return", "Tab", "Space", "F1 F2 F3", "F5 F6 F7", "F12", "Escape", "P "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -73,10 +76,14 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
 TEST(CommandLine, HelpNamesTheGamepadControlBesideEachKey) {
   const std::string help = kUsageText;
   const std::pair<const char*, const char*> lines[] = {
-      {"  A / Z ", "d-pad or left stick up / down"},  {"  Space ", "left face button"},
-      {"  Shift ", "right shoulder or right trigger"}, {"  Return ", "bottom face button"},
-      {"  Tab ", "top face button"},                  {"  H ", "left shoulder"},
-      {"  P ", "Start"},                              {"  F12 ", "Back / Select"},
+      {"  A / Z ", "d-pad or left stick up / down"},
+      {"  Space ", "left face button"},
+      {"  Shift ", "right shoulder or right trigger"},
+      {"  Return ", "bottom face button"},
+      {"  Tab ", "top face button"},
+      {"  H ", "left shoulder"},
+      {"  P ", "Start"},
+      {"  F12 ", "Back / Select"},
   };
   for (const auto& [key, control] : lines) {
     size_t at = help.find(key);

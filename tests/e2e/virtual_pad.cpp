@@ -48,8 +48,8 @@ bool load(Sdl2& s) {
   void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
   return library != nullptr && find(library, "SDL_InitSubSystem", s.init_subsystem) &&
          find(library, "SDL_JoystickAttachVirtual", s.attach_virtual) &&
-         find(library, "SDL_JoystickDetachVirtual", s.detach_virtual) &&
-         find(library, "SDL_JoystickOpen", s.open) && find(library, "SDL_JoystickSetVirtualButton", s.set_button) &&
+         find(library, "SDL_JoystickDetachVirtual", s.detach_virtual) && find(library, "SDL_JoystickOpen", s.open) &&
+         find(library, "SDL_JoystickSetVirtualButton", s.set_button) &&
          find(library, "SDL_JoystickSetVirtualAxis", s.set_axis) && find(library, "SDL_GetError", s.error);
 }
 

@@ -193,8 +193,8 @@ TEST_F(Abduction, AColonistInState2WithoutItsAbductorJustStands) {
 }
 
 struct FallCase {
-  float from_y;     // the colonist's row when its abductor is shot
-  int frames;       // frames of falling until it passes the ground
+  float from_y;  // the colonist's row when its abductor is shot
+  int frames;    // frames of falling until it passes the ground
   bool survives;
 };
 
@@ -236,10 +236,9 @@ TEST_P(Falls, SafeBelowAFallSpeedOf08FatalAbove) {
 // Frame k of the fall moves the colonist by 0.008 (k - 1) and leaves it
 // falling at 0.008 k; the 100th frame's 0.8000002 is above 0.8.
 INSTANTIATE_TEST_SUITE_P(FromRest, Falls,
-                         testing::Values(FallCase{199.5f, 12, true},   // just above the ground
-                                         FallCase{190, 51, true},
-                                         FallCase{161.5f, 99, true},   // lands at 0.792
-                                         FallCase{160.5f, 100, false}, // 40 rows: lands at 0.8000002
+                         testing::Values(FallCase{199.5f, 12, true},                           // just above the ground
+                                         FallCase{190, 51, true}, FallCase{161.5f, 99, true},  // lands at 0.792
+                                         FallCase{160.5f, 100, false},  // 40 rows: lands at 0.8000002
                                          FallCase{120, 142, false}));
 
 struct CatchCase {
@@ -272,9 +271,8 @@ TEST_P(CatchBox, StrictlyInsideEightEitherWayAndZeroToElevenBelow) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, CatchBox,
                          testing::Values(CatchCase{0, 5, true}, CatchCase{7.9f, 0.1f, true},
-                                         CatchCase{-7.9f, 10.9f, true}, CatchCase{8, 5, false},
-                                         CatchCase{-8, 5, false}, CatchCase{0, 0, false},
-                                         CatchCase{0, 11, false}, CatchCase{0, -3, false}));
+                                         CatchCase{-7.9f, 10.9f, true}, CatchCase{8, 5, false}, CatchCase{-8, 5, false},
+                                         CatchCase{0, 0, false}, CatchCase{0, 11, false}, CatchCase{0, -3, false}));
 
 TEST_F(Abduction, NoCatchWhileTheShipIsDestroyed) {
   ObjectSlot& c = colonist(0, 100, 150, 4);

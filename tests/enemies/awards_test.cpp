@@ -110,8 +110,8 @@ TEST_P(AwardSound, AlternatingNotesFor500MsThenSilenceTo600) {
   // Levels are those of each note, times the master level of 4; the
   // first note waits until the clock has moved past the start.
   std::vector<Note> expected = {
-      {10, 8 * 4, t.high, -120.0f}, {90, 7 * 4, t.low, 120.0f},  {170, 7 * 4, t.high, -120.0f},
-      {250, 6 * 4, t.low, 120.0f},  {330, 5 * 4, t.high, -120.0f}, {410, 4 * 4, t.low, 120.0f},
+      {10, 8 * 4, t.high, -120.0f},  {90, 7 * 4, t.low, 120.0f},    {170, 7 * 4, t.high, -120.0f},
+      {250, 6 * 4, t.low, 120.0f},   {330, 5 * 4, t.high, -120.0f}, {410, 4 * 4, t.low, 120.0f},
       {490, 3 * 4, t.high, -120.0f}, {500, 0, 40.0f, 0.0f},         {600, 99, 40.0f, 0.0f},
   };
   EXPECT_EQ(heard, expected);
@@ -146,7 +146,7 @@ TEST_F(AwardNotes, DuringAPauseTheSoundRunsOutButTheAwardStays) {
   update_awards();
   ASSERT_EQ(synth.voices[1].frequency, 24.0f);
   on_audio_thread([] { synth.voices[1].level = 0; });  // the note has died away on the audio thread
-  advance_ms(3000);           // paused: no game steps
+  advance_ms(3000);                                    // paused: no game steps
   update_awards();
   EXPECT_EQ(game.award_active[0], 1);
   EXPECT_EQ(game.award_timer[0], 78);
@@ -161,10 +161,10 @@ TEST_F(Awards, OneExtraShipAndBombPerThresholdAtMostOnePerFrame) {
     int kind;  // award made first, 0 for none
     std::vector<int> lives_per_frame;
   } cases[] = {
-      {9749, 10000, 1, {3, 3}},          // 9999
-      {9750, 10000, 1, {4, 4}},          // exactly 10000
-      {19600, 20000, 2, {4, 4, 4}},      // 20100: one ship
-      {20100, 10000, 0, {4, 5, 5}},      // two thresholds at once: the second a frame later
+      {9749, 10000, 1, {3, 3}},      // 9999
+      {9750, 10000, 1, {4, 4}},      // exactly 10000
+      {19600, 20000, 2, {4, 4, 4}},  // 20100: one ship
+      {20100, 10000, 0, {4, 5, 5}},  // two thresholds at once: the second a frame later
       {49999, 10000, 0, {4, 5, 6, 7, 7}},
   };
   for (const auto& k : cases) {

@@ -51,9 +51,8 @@ TEST_P(HunterAim, CrossesTheWrapOnlyWhenTheShipIsMoreThan800ToTheLeft) {
 INSTANTIATE_TEST_SUITE_P(AroundTheWorld, HunterAim,
                          testing::Values(WrapCase{840.0f, false},  // exactly 800 away: left
                                          WrapCase{840.5f, true},   // heads right, across the wrap
-                                         WrapCase{1500.0f, true},
-                                         WrapCase{300.0f, false},
-                                         WrapCase{0.0f, true}));   // ship to its right
+                                         WrapCase{1500.0f, true}, WrapCase{300.0f, false},
+                                         WrapCase{0.0f, true}));  // ship to its right
 
 TEST_F(Hunters, AimsAtThreeUnitsPerFrameWithAVerticalJolt) {
   // 3-4-5 triangle, 50 units away: (-30, -40) / 50 * 3.
@@ -131,9 +130,8 @@ TEST_P(HunterView, InViewMeansXBelow310AndYAbove0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, HunterView,
-                         testing::Values(ViewCase{309.9f, 100, 1}, ViewCase{310.0f, 100, 0},
-                                         ViewCase{0.0f, 100, 1}, ViewCase{1599.5f, 100, 0},
-                                         ViewCase{100, 0.0f, 0}, ViewCase{100, 0.5f, 1}));
+                         testing::Values(ViewCase{309.9f, 100, 1}, ViewCase{310.0f, 100, 0}, ViewCase{0.0f, 100, 1},
+                                         ViewCase{1599.5f, 100, 0}, ViewCase{100, 0.0f, 0}, ViewCase{100, 0.5f, 1}));
 
 TEST_F(Hunters, ViewFlagsFollowTheHunterInAndOut) {
   ObjectSlot& h = hunter(16, 400, 100, 100);

@@ -15,12 +15,12 @@ TEST_F(Minelayers, PushFollowsOneSineSharedByAll) {
     float vy_before;
     float vy_after;
   } cases[] = {
-      {0, 0.0f, 0.0f},                // sin 0
-      {25, 1.0f, 1.1917702f},         // + 0.4 sin 0.5
-      {157, 0.0f, 0.00063706120f},     // half a period: almost nothing
-      {236, 2.0f, 1.6000116f},        // sin 4.72 is about -1: pushed upwards
-      {79, 3.9f, 3.8699846f},         // past 4 after the push: damped by 0.9
-      {236, -4.1f, -4.0499897f},      // the same upwards
+      {0, 0.0f, 0.0f},              // sin 0
+      {25, 1.0f, 1.1917702f},       // + 0.4 sin 0.5
+      {157, 0.0f, 0.00063706120f},  // half a period: almost nothing
+      {236, 2.0f, 1.6000116f},      // sin 4.72 is about -1: pushed upwards
+      {79, 3.9f, 3.8699846f},       // past 4 after the push: damped by 0.9
+      {236, -4.1f, -4.0499897f},    // the same upwards
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame_counter);

@@ -46,13 +46,13 @@ TEST_F(Motion, HorizontalWrapCorrectsOnceAndLeavesBothEndsAlone) {
     float x, vx, scroll, expected;
   };
   const Case cases[] = {
-      {1600, 0.5f, 0, 0.5f},        // 1600.5
-      {0, -0.5f, 0, 1599.5f},       // -0.5
-      {1599.5f, 0.5f, 0, 1600},     // exactly 1600 stays
-      {0.5f, -0.5f, 0, 0},          // exactly 0 stays
-      {10, 0, 20, 1590},            // the view scrolled past it
-      {1590, 1, -20, 11},           // its own speed less the scroll
-      {-3500, 0, 0, -1900},         // far out: one correction per frame
+      {1600, 0.5f, 0, 0.5f},     // 1600.5
+      {0, -0.5f, 0, 1599.5f},    // -0.5
+      {1599.5f, 0.5f, 0, 1600},  // exactly 1600 stays
+      {0.5f, -0.5f, 0, 0},       // exactly 0 stays
+      {10, 0, 20, 1590},         // the view scrolled past it
+      {1590, 1, -20, 11},        // its own speed less the scroll
+      {-3500, 0, 0, -1900},      // far out: one correction per frame
       {3500, 0, 0, 1900},
       // 250.2 + (-0.62 - 4.2) in double, rounded once; rounding the
       // difference first would give 0x1.eac290p+7.
@@ -73,14 +73,11 @@ TEST_F(Motion, VerticalWrapForWrappersAndClampForTheOthers) {
     float y, vy, expected;
   };
   const Case cases[] = {
-      {kMinelayerSlot, 51, 0, 51},     // to 231 and straight back
-      {kMinelayerSlot, 51, -1, 230},   // reaches 50
-      {kMinelayerSlot, 230, 1, 51},    // reaches 231
-      {kMinelayerSlot, 120, -2.5f, 117.5f},
-      {kColonistSlot, 52, -3, 51},
-      {kColonistSlot, 230, 5, 231},
-      {kColonistSlot, 51, 0, 51},
-      {kColonistSlot, 140, 1, 141},
+      {kMinelayerSlot, 51, 0, 51},    // to 231 and straight back
+      {kMinelayerSlot, 51, -1, 230},  // reaches 50
+      {kMinelayerSlot, 230, 1, 51},   // reaches 231
+      {kMinelayerSlot, 120, -2.5f, 117.5f}, {kColonistSlot, 52, -3, 51},  {kColonistSlot, 230, 5, 231},
+      {kColonistSlot, 51, 0, 51},           {kColonistSlot, 140, 1, 141},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "slot " << c.slot << " y " << c.y << " vy " << c.vy);

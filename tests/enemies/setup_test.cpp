@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "enemies/random_control.h"
 #include "enemies/setup.h"
 #include "gfx/frame_buffer.h"
 #include "platform/keys.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
 #include "state/random.h"
-#include "enemies/random_control.h"
 #include "support/fresh_game.h"
 #include "support/number_rule.h"
 #include "world/particles.h"

@@ -51,23 +51,19 @@ TEST_P(FiringChance, OneDrawPerFiringKindInView) {
   EXPECT_EQ(game.shot_active[0], c.draws ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsAndEdges, FiringChance,
-    testing::Values(FireCase{10, 0.0f, true},      // left edge fires
-                    FireCase{10, 319.9f, true},
-                    FireCase{10, 320.0f, false},   // right edge does not
-                    FireCase{10, 1599.0f, false},  // just left of the view
-                    FireCase{10, -0.5f, false},
-                    FireCase{24, 100, true},       // hunters are abductor slots
-                    FireCase{25, 100, true},       // harrier
-                    FireCase{39, 100, true},       // minelayer
-                    FireCase{50, 100, true},       // splinter
-                    FireCase{69, 100, true},
-                    FireCase{0, 100, false},       // colonists never fire
-                    FireCase{9, 100, false},
-                    FireCase{40, 100, false},      // clusters never fire
-                    FireCase{49, 100, false},
-                    FireCase{70, 100, false}));    // past the splinters
+INSTANTIATE_TEST_SUITE_P(KindsAndEdges, FiringChance,
+                         testing::Values(FireCase{10, 0.0f, true},  // left edge fires
+                                         FireCase{10, 319.9f, true},
+                                         FireCase{10, 320.0f, false},   // right edge does not
+                                         FireCase{10, 1599.0f, false},  // just left of the view
+                                         FireCase{10, -0.5f, false},
+                                         FireCase{24, 100, true},  // hunters are abductor slots
+                                         FireCase{25, 100, true},  // harrier
+                                         FireCase{39, 100, true},  // minelayer
+                                         FireCase{50, 100, true},  // splinter
+                                         FireCase{69, 100, true}, FireCase{0, 100, false},      // colonists never fire
+                                         FireCase{9, 100, false}, FireCase{40, 100, false},     // clusters never fire
+                                         FireCase{49, 100, false}, FireCase{70, 100, false}));  // past the splinters
 
 TEST_F(EnemyShots, InactiveObjectsInViewTakeNoDraw) {
   place(10, 100, 120).active = 0;
@@ -138,23 +134,22 @@ TEST_P(ShotAim, LeavesTheFirersMiddleTowardsTheShip) {
   EXPECT_EQ(game.next_shot, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Figures, ShotAim,
-    testing::Values(AimCase{"level, to the right", 140, 100, 0, -1, 0},
-                    AimCase{"cruising ship keeps pace", 140, 100, 3, 2, 0},
-                    AimCase{"cruising left", 140, 100, -2.5f, -3.5, 0},
-                    AimCase{"straight above", 40, 0, 0, 0, 1},
-                    AimCase{"3-4-5 at 100 units", 100, 180, 0, -0.6, -0.8},
-                    // Closer than 10 units the distance is held at 10.
-                    AimCase{"3-4-5 at 5 units", 43, 104, 0, -0.3, -0.4},
-                    AimCase{"on the ship", 40, 100, 0, 0, 0}),
-    [](const testing::TestParamInfo<AimCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Figures, ShotAim,
+                         testing::Values(AimCase{"level, to the right", 140, 100, 0, -1, 0},
+                                         AimCase{"cruising ship keeps pace", 140, 100, 3, 2, 0},
+                                         AimCase{"cruising left", 140, 100, -2.5f, -3.5, 0},
+                                         AimCase{"straight above", 40, 0, 0, 0, 1},
+                                         AimCase{"3-4-5 at 100 units", 100, 180, 0, -0.6, -0.8},
+                                         // Closer than 10 units the distance is held at 10.
+                                         AimCase{"3-4-5 at 5 units", 43, 104, 0, -0.3, -0.4},
+                                         AimCase{"on the ship", 40, 100, 0, 0, 0}),
+                         [](const testing::TestParamInfo<AimCase>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(EnemyShots, AShotsVelocityIsWorkedOutInDoubleAndRoundedOnce) {
   // From (200, 60), draw 3 for both spreads: dx / dist + speed + spread and

@@ -29,14 +29,14 @@ TEST_F(WaveEnd, OnlyAbductorsAndTheSlotsFromThirtyOnHoldAWave) {
     bool holds;
   };
   const Case cases[] = {
-      {0, 1, 0, false},   {9, 1, 0, false},                       // colonists
-      {25, 1, 1, false},  {29, 0, 40, false},                     // harriers, in play or waiting
-      {10, 1, 1, true},   {24, 0, 1250, true},                    // abductors, hunters
-      {30, 1, 1, true},   {39, 0, 60, true},                      // minelayers
-      {40, 0, 120, true}, {49, 1, 1, true},                       // clusters
-      {50, 0, 5, true},   {69, 1, 1, true},                       // splinters
-      {70, 0, 1, true},   {99, 1, 0, true},                       // never filled, still counted
-      {12, 0, 0, false},  {33, 0, -4, false},                     // destroyed and idle
+      {0, 1, 0, false},   {9, 1, 0, false},     // colonists
+      {25, 1, 1, false},  {29, 0, 40, false},   // harriers, in play or waiting
+      {10, 1, 1, true},   {24, 0, 1250, true},  // abductors, hunters
+      {30, 1, 1, true},   {39, 0, 60, true},    // minelayers
+      {40, 0, 120, true}, {49, 1, 1, true},     // clusters
+      {50, 0, 5, true},   {69, 1, 1, true},     // splinters
+      {70, 0, 1, true},   {99, 1, 0, true},     // never filled, still counted
+      {12, 0, 0, false},  {33, 0, -4, false},   // destroyed and idle
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
@@ -94,7 +94,7 @@ TEST_F(WaveEnd, CountColonistsCountsEveryLiveOneWhateverItsState) {
     game.object_table[i].active = 1;
     game.object_table[i].state = i + 1;  // walking, seized, lifted, falling, carried, held
   }
-  game.object_table[7].state = 1;  // inactive: lost
+  game.object_table[7].state = 1;    // inactive: lost
   game.object_table[10].active = 1;  // not a colonist
   EXPECT_EQ(count_colonists(), 6);
 }

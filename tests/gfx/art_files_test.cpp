@@ -53,10 +53,9 @@ struct Kind {
   uint8_t colour;
 };
 
-const Kind kKinds[] = {{"ship right", 2, 0xFF}, {"ship left", 5, 0xFF},   {"abductor", 8, 0x1C},
-                       {"hunter", 11, 0xF3},    {"minelayer", 14, 0xE0},  {"cluster", 17, 0xFF},
-                       {"splinter", 20, 0xE0},  {"harrier", 23, 0xFC},    {"colonist", 26, 0x3F},
-                       {"award 250", 29, 0},    {"award 500", 32, 0}};
+const Kind kKinds[] = {{"ship right", 2, 0xFF}, {"ship left", 5, 0xFF}, {"abductor", 8, 0x1C},  {"hunter", 11, 0xF3},
+                       {"minelayer", 14, 0xE0}, {"cluster", 17, 0xFF},  {"splinter", 20, 0xE0}, {"harrier", 23, 0xFC},
+                       {"colonist", 26, 0x3F},  {"award 250", 29, 0},   {"award 500", 32, 0}};
 
 }  // namespace
 
@@ -77,8 +76,7 @@ TEST_F(ShippedArt, EachKindIsMostlyItsOwnColourAndAnimates) {
       std::map<uint8_t, int> count;
       for (int i = 0; i < 256; ++i) count[sheet[(kind.first_sprite + frame) * 256 + i]] += 1;
       count.erase(0);
-      auto main = std::max_element(count.begin(), count.end(),
-                                   [](auto a, auto b) { return a.second < b.second; });
+      auto main = std::max_element(count.begin(), count.end(), [](auto a, auto b) { return a.second < b.second; });
       if (kind.colour != 0) {
         EXPECT_EQ(main->first, kind.colour) << kind.name << " frame " << frame;
       }
@@ -97,7 +95,8 @@ TEST_F(ShippedArt, NoTwoKindsShareASilhouette) {
   for (const Kind& kind : kKinds) {
     for (int frame = 0; frame < 3; ++frame) {
       auto [at, fresh] = seen.emplace(silhouette(kind.first_sprite + frame), kind.name);
-      EXPECT_TRUE(fresh || at->second == kind.name) << kind.name << " frame " << frame << " has the outline of a " << at->second;
+      EXPECT_TRUE(fresh || at->second == kind.name)
+          << kind.name << " frame " << frame << " has the outline of a " << at->second;
     }
   }
 }

@@ -94,8 +94,8 @@ TEST(DataFileSearchDeathTest, AnythingButARegularFileOfAtMost1MBStopsRatherThanF
     bad.make(dir.path() / "des.txt");
     fallback.write("des.txt", "good");
     std::string path = (dir.path() / "des.txt").string();
-    EXPECT_EXIT(read_data_file("des.txt", {dir.path().string(), fallback.path().string()}),
-                testing::ExitedWithCode(1), "^" + path + ": cannot be read: " + bad.why + "\n$");
+    EXPECT_EXIT(read_data_file("des.txt", {dir.path().string(), fallback.path().string()}), testing::ExitedWithCode(1),
+                "^" + path + ": cannot be read: " + bad.why + "\n$");
   }
 }
 

@@ -56,7 +56,8 @@ TEST(FontFile, LowerCaseAndOtherNonHexCharactersCountAsZeroWithAWarning) {
   ASSERT_FALSE(outcome.error);
   const int rows_of_a[8] = {0x00, 0xF0, 0xF0, 0x0F, 0x00, 0xFF, 0xFF, 0xFF};
   for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(pixel_set(glyphs.data(), 'A', r, c), (rows_of_a[r] & (128 >> c)) != 0) << r << c;
+    for (int c = 0; c < 8; ++c)
+      EXPECT_EQ(pixel_set(glyphs.data(), 'A', r, c), (rows_of_a[r] & (128 >> c)) != 0) << r << c;
   EXPECT_FALSE(pixel_set(glyphs.data(), 'B', 1, 0));
   EXPECT_TRUE(pixel_set(glyphs.data(), 'B', 1, 4));
   ASSERT_TRUE(outcome.warning);

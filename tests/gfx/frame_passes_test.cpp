@@ -91,7 +91,9 @@ class FramePasses : public FreshGame {
 // what is drawn.
 void crowd_the_world(unsigned seed) {
   std::mt19937 rng(seed);
-  auto real = [&](double lo, double hi) { return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng)); };
+  auto real = [&](double lo, double hi) {
+    return static_cast<float>(std::uniform_real_distribution<double>(lo, hi)(rng));
+  };
   auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const float edge_x[] = {0.0f, 0.5f, 303.9f, 304.0f, 960.0f, 961.0f, 1600.0f};
 
@@ -148,8 +150,7 @@ TEST_F(FramePasses, EraseAfterDrawLeavesTheFrameAsItWas) {
     // At least the terrain line, the ship and a crowd of sprites were drawn.
     EXPECT_GT(changed_since(before).size(), 1500u) << "seed " << seed;
     erase_frame();
-    EXPECT_TRUE(snapshot() == before) << "seed " << seed << ": " << changed_since(before).size()
-                                      << " pixels differ";
+    EXPECT_TRUE(snapshot() == before) << "seed " << seed << ": " << changed_since(before).size() << " pixels differ";
   }
 }
 
@@ -163,19 +164,49 @@ TEST_F(FramePasses, LaterStepsPaintOverEarlierOnes) {
     uint8_t colour;
   };
   const Layer layers[] = {
-      {"ship", [] { game.ship_x = 100.0f; game.ship_y = 119.0f; }, test_sprites::colour_of(2)},
+      {"ship",
+       [] {
+         game.ship_x = 100.0f;
+         game.ship_y = 119.0f;
+       },
+       test_sprites::colour_of(2)},
       {"terrain", [] { game.terrain_line[100] = 120; }, colour_table[4]},
-      {"object", [] { game.object_table[10] = object_at(100.0f, 119.0f, 8, 0, 0x1C); },
-       test_sprites::colour_of(8)},
+      {"object", [] { game.object_table[10] = object_at(100.0f, 119.0f, 8, 0, 0x1C); }, test_sprites::colour_of(8)},
       {"later object", [] { game.object_table[11] = object_at(100.0f, 119.0f, 14, 1, 0x1C); },
        test_sprites::colour_of(15)},
-      {"shot", [] { game.shot_active[3] = 1; game.shot_x[3] = 99.5f; game.shot_y[3] = 119.5f; }, colour_table[15]},
-      {"particle", [] { game.particle_active[7] = 1; game.particle_x[7] = 100.2f; game.particle_y[7] = 120.9f; game.particle_colour[7] = 0x55; },
+      {"shot",
+       [] {
+         game.shot_active[3] = 1;
+         game.shot_x[3] = 99.5f;
+         game.shot_y[3] = 119.5f;
+       },
+       colour_table[15]},
+      {"particle",
+       [] {
+         game.particle_active[7] = 1;
+         game.particle_x[7] = 100.2f;
+         game.particle_y[7] = 120.9f;
+         game.particle_colour[7] = 0x55;
+       },
        0x55},
       // Head at 96 moving left, the ship's centre at 108: drawn over 96 to 101.
-      {"laser", [] { game.laser_active[0] = 1; game.laser_x[0] = 96; game.laser_y[0] = 120; game.laser_dx[0] = -8; game.laser_colour = 0x66; },
+      {"laser",
+       [] {
+         game.laser_active[0] = 1;
+         game.laser_x[0] = 96;
+         game.laser_y[0] = 120;
+         game.laser_dx[0] = -8;
+         game.laser_colour = 0x66;
+       },
        0x66},
-      {"award", [] { game.award_active[2] = 1; game.award_x[2] = 100.0f; game.award_y[2] = 119.0f; game.award_sprite[2] = 29.0f; game.award_frame[2] = 2.0f; },
+      {"award",
+       [] {
+         game.award_active[2] = 1;
+         game.award_x[2] = 100.0f;
+         game.award_y[2] = 119.0f;
+         game.award_sprite[2] = 29.0f;
+         game.award_frame[2] = 2.0f;
+       },
        test_sprites::colour_of(31)},
   };
   // Until their layers come, the ship and the terrain are elsewhere.
@@ -196,7 +227,7 @@ struct WindowCase {
 
 TEST_F(FramePasses, SpritesAreDrawnOnlyStrictlyBetween0And304) {
   const WindowCase cases[] = {
-      {0.0f, -1}, {0.5f, 0}, {1.0f, 1}, {303.9f, 303}, {std::nextafter(304.0f, 0.0f), 303},
+      {0.0f, -1},   {0.5f, 0},   {1.0f, 1},     {303.9f, 303}, {std::nextafter(304.0f, 0.0f), 303},
       {304.0f, -1}, {-0.5f, -1}, {1600.0f, -1},
   };
   for (const WindowCase& c : cases) {
@@ -290,9 +321,9 @@ struct EdgeCase {
 TEST_F(FramePasses, ParticlesAndShotsAreClippedAtThePlayfieldEdges) {
   hide_ship_and_terrain();
   const EdgeCase particles[] = {
-      {0.9f, 100.0f, {}},      {1.0f, 100.0f, {{1, 100}}},     {319.5f, 100.0f, {{319, 100}}},
-      {320.0f, 100.0f, {}},    {100.0f, 50.9f, {}},            {100.0f, 51.0f, {{100, 51}}},
-      {100.0f, 237.9f, {{100, 237}}}, {100.0f, 238.0f, {}},    {-0.5f, 100.0f, {}},
+      {0.9f, 100.0f, {}},  {1.0f, 100.0f, {{1, 100}}},   {319.5f, 100.0f, {{319, 100}}}, {320.0f, 100.0f, {}},
+      {100.0f, 50.9f, {}}, {100.0f, 51.0f, {{100, 51}}}, {100.0f, 237.9f, {{100, 237}}}, {100.0f, 238.0f, {}},
+      {-0.5f, 100.0f, {}},
   };
   for (const EdgeCase& c : particles) {
     clear_frame();
@@ -311,9 +342,8 @@ TEST_F(FramePasses, ParticlesAndShotsAreClippedAtThePlayfieldEdges) {
 
   auto block = [](int x, int y) { return std::set<Pixel>{{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}}; };
   const EdgeCase shots[] = {
-      {0.5f, 100.0f, {}},  {1.0f, 100.0f, block(1, 100)},   {318.9f, 100.0f, block(318, 100)},
-      {319.0f, 100.0f, {}}, {100.0f, 50.0f, {}},            {100.0f, 51.0f, block(100, 51)},
-      {100.0f, 236.9f, block(100, 236)}, {100.0f, 237.0f, {}},
+      {0.5f, 100.0f, {}},  {1.0f, 100.0f, block(1, 100)},   {318.9f, 100.0f, block(318, 100)}, {319.0f, 100.0f, {}},
+      {100.0f, 50.0f, {}}, {100.0f, 51.0f, block(100, 51)}, {100.0f, 236.9f, block(100, 236)}, {100.0f, 237.0f, {}},
   };
   for (const EdgeCase& c : shots) {
     clear_frame();

@@ -31,23 +31,20 @@ struct ScannerCase {
 
 TEST_F(Plots, ScannerMapsTheWholeWorldAroundTheCamera) {
   const ScannerCase cases[] = {
-      {0, 100, Pixel{140, 20}},      // the camera: the screen's left edge
-      {319, 100, Pixel{171, 20}},    // the screen's right edge
-      {960, 100, Pixel{236, 20}},    // the last position ahead of the camera
-      {961, 100, Pixel{77, 20}},     // the first one behind it
-      {1600, 100, Pixel{140, 20}},   // the same world position as 0
-      {1599, 100, Pixel{140, 20}},   // -1 / 10 truncates to 0
-      {1590, 100, Pixel{139, 20}},
-      {100, 51, Pixel{150, 10}},     // the playfield's top row
-      {100, 231, Pixel{150, 46}},    // and its bottom object row
-      {100, 249, Pixel{150, 49}},    // the scanner's last row
-      {100, 250, std::nullopt},      // would be the divider row
-      {100, -4, Pixel{150, 0}},      // -4 / 5 truncates to row 0
-      {100, -5, std::nullopt},
-      {-1399, 100, Pixel{1, 20}},
-      {-1400, 100, std::nullopt},    // column 0 is never a scanner column
-      {3399, 100, Pixel{319, 20}},
-      {3400, 100, std::nullopt},
+      {0, 100, Pixel{140, 20}},                                // the camera: the screen's left edge
+      {319, 100, Pixel{171, 20}},                              // the screen's right edge
+      {960, 100, Pixel{236, 20}},                              // the last position ahead of the camera
+      {961, 100, Pixel{77, 20}},                               // the first one behind it
+      {1600, 100, Pixel{140, 20}},                             // the same world position as 0
+      {1599, 100, Pixel{140, 20}},                             // -1 / 10 truncates to 0
+      {1590, 100, Pixel{139, 20}}, {100, 51, Pixel{150, 10}},  // the playfield's top row
+      {100, 231, Pixel{150, 46}},                              // and its bottom object row
+      {100, 249, Pixel{150, 49}},                              // the scanner's last row
+      {100, 250, std::nullopt},                                // would be the divider row
+      {100, -4, Pixel{150, 0}},                                // -4 / 5 truncates to row 0
+      {100, -5, std::nullopt},     {-1399, 100, Pixel{1, 20}},
+      {-1400, 100, std::nullopt},  // column 0 is never a scanner column
+      {3399, 100, Pixel{319, 20}}, {3400, 100, std::nullopt},
   };
   for (const ScannerCase& c : cases) {
     std::memset(game.frame_buffer, 0, sizeof game.frame_buffer);
@@ -68,7 +65,7 @@ struct ClipCase {
 
 TEST_F(Plots, PlayfieldPixelStaysInsideRows51To237AndColumns1To319) {
   const ClipCase cases[] = {
-      {1, 51, true},    {319, 237, true}, {0, 100, false},  {320, 100, false},
+      {1, 51, true},    {319, 237, true},  {0, 100, false},  {320, 100, false},
       {100, 50, false}, {100, 238, false}, {-1, 100, false}, {100, 239, false},
   };
   for (const ClipCase& c : cases) {
@@ -82,7 +79,7 @@ TEST_F(Plots, PlayfieldPixelStaysInsideRows51To237AndColumns1To319) {
 
 TEST_F(Plots, BlocksStayInsideRows51To237AndColumns1To319) {
   const ClipCase cases[] = {
-      {1, 51, true},    {318, 236, true}, {0, 100, false},   {319, 100, false},
+      {1, 51, true},    {318, 236, true},  {0, 100, false},  {319, 100, false},
       {100, 50, false}, {100, 237, false}, {-1, 100, false}, {100, 300, false},
   };
   for (const ClipCase& c : cases) {

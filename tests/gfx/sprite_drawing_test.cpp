@@ -92,7 +92,8 @@ TEST_F(SpriteDrawing, SplintersAndHarriersTouchRowsOneToFiveOnly) {
 TEST_F(SpriteDrawing, DigitsComeFromTheQuadrantsOfSprites35To37) {
   for (int s = 35; s <= 37; ++s)
     for (int r = 0; r < 16; ++r)
-      for (int c = 0; c < 16; ++c) sheet_pixel(s, r, c) = static_cast<uint8_t>((s - 35) * 64 + (r / 8) * 32 + (c / 8) * 16 + 1);
+      for (int c = 0; c < 16; ++c)
+        sheet_pixel(s, r, c) = static_cast<uint8_t>((s - 35) * 64 + (r / 8) * 32 + (c / 8) * 16 + 1);
   game.score_colour = 0xFF;
   // sprite, row offset, column offset for each digit
   const int where[10][3] = {{35, 0, 0}, {35, 0, 8}, {35, 8, 0}, {35, 8, 8}, {36, 0, 0},

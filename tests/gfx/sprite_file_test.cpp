@@ -165,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto lines) { return joined_lines(lines) + "\n \n" + std::string(100000, '\x01'); }, 683,
                  "only blank lines may follow the 680 lines the file needs, this one has "
                  "'????????????????????...'"},
-        BadSheet{"AFortyFirstSprite",
-                 [](auto lines) { return joined_lines(lines) + lines[0] + "\n"; }, 681,
+        BadSheet{"AFortyFirstSprite", [](auto lines) { return joined_lines(lines) + lines[0] + "\n"; }, 681,
                  "only blank lines may follow the 680 lines the file needs, this one has 'xxxx0123456789:;<=>?'"}),
     [](const auto& info) { return info.param.name; });
 

@@ -28,12 +28,8 @@ struct CameraCase {
 
 TEST_F(TerrainLine, ReadsTheTableFromTheWrappedCamera) {
   const CameraCase cases[] = {
-      {0.0f, 0.0f, 0},
-      {800.7f, 800.7f, 800},
-      {1600.0f, 1600.0f, 1600},  // stays: entries 1600 to 1919
-      {1600.5f, 0.5f, 0},
-      {-0.5f, 1599.5f, 1599},
-      {1599.9f, 1599.9f, 1599},
+      {0.0f, 0.0f, 0},    {800.7f, 800.7f, 800},  {1600.0f, 1600.0f, 1600},  // stays: entries 1600 to 1919
+      {1600.5f, 0.5f, 0}, {-0.5f, 1599.5f, 1599}, {1599.9f, 1599.9f, 1599},
   };
   for (const CameraCase& c : cases) {
     std::memset(game.frame_buffer, 0, sizeof game.frame_buffer);

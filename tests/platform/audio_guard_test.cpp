@@ -44,8 +44,7 @@ TEST(AudioGuard, ChangesOutsideTheLockAreFaults) {
          f.unlock_audio();
        },
        ""},
-      {"driven callbacks age the voices",
-       [](FakePlatform& f, Voices&) { f.advance_us(200000); }, ""},
+      {"driven callbacks age the voices", [](FakePlatform& f, Voices&) { f.advance_us(200000); }, ""},
       {"an update without the lock, seen at the next lock",
        [](FakePlatform& f, Voices& v) {
          v.level[1] = 20;

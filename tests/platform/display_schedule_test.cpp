@@ -15,7 +15,7 @@ constexpr uint64_t kPeriod = 16667;  // one 60 Hz display period, in microsecond
 struct Case {
   const char* what;
   std::vector<uint64_t> work_us;     // clock advance before each flip
-  std::vector<uint64_t> returns_at;   // clock when each flip returns
+  std::vector<uint64_t> returns_at;  // clock when each flip returns
 };
 
 // Flips the fake once per entry of work_us and reads the clock after each.

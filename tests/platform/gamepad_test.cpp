@@ -12,8 +12,7 @@ namespace {
 
 using Kind = PadEvent::Kind;
 
-constexpr uint8_t kEnter = 28, kSpace = 57, kTab = 15, kF12 = 88, kP = 25, kH = 35, kRightShift = 54,
-                  kA = 30, kZ = 44;
+constexpr uint8_t kEnter = 28, kSpace = 57, kTab = 15, kF12 = 88, kP = 25, kH = 35, kRightShift = 54, kA = 30, kZ = 44;
 
 PadEvent button(int b, bool down, int pad = 0) { return {Kind::button, pad, b, down ? 1 : 0}; }
 PadEvent axis(int a, int value, int pad = 0) { return {Kind::axis, pad, a, value}; }
@@ -90,68 +89,55 @@ TEST(Gamepad, EachControlPressesAndReleasesItsKey) {
 }
 
 TEST(Gamepad, SticksAndTriggersHaveADeadZoneOfAThirdAndLetGoAtAQuarter) {
-  play("left stick down and back",
-       {{axis(1, 10922), {}},  // just short of a third of the travel
-        {axis(1, 10923), {down(kZ)}},
-        {axis(1, 32767), {}},
-        {axis(1, 8192), {}},  // within the third but not yet a quarter: still held
-        {axis(1, 10000), {}},
-        {axis(1, 8191), {up(kZ)}},
-        {axis(1, 10000), {}},  // inside the dead zone again: nothing
-        {axis(1, 0), {}}});
+  play("left stick down and back", {{axis(1, 10922), {}},  // just short of a third of the travel
+                                    {axis(1, 10923), {down(kZ)}},
+                                    {axis(1, 32767), {}},
+                                    {axis(1, 8192), {}},  // within the third but not yet a quarter: still held
+                                    {axis(1, 10000), {}},
+                                    {axis(1, 8191), {up(kZ)}},
+                                    {axis(1, 10000), {}},  // inside the dead zone again: nothing
+                                    {axis(1, 0), {}}});
   play("left stick up and back",
-       {{axis(1, -10922), {}},
-        {axis(1, -10923), {down(kA)}},
-        {axis(1, -8192), {}},
-        {axis(1, -8191), {up(kA)}}});
+       {{axis(1, -10922), {}}, {axis(1, -10923), {down(kA)}}, {axis(1, -8192), {}}, {axis(1, -8191), {up(kA)}}});
   play("a flick from top to bottom lets go, then presses",
        {{axis(1, -32768), {down(kA)}}, {axis(1, 32767), {up(kA), down(kZ)}}, {axis(1, -32768), {up(kZ), down(kA)}}});
-  play("right trigger squeezed and eased",
-       {{axis(5, 10922), {}},
-        {axis(5, 10923), {down(kRightShift)}},
-        {axis(5, 8192), {}},
-        {axis(5, 8191), {up(kRightShift)}}});
-  play("each pad judges its own stick",
-       {{axis(1, 20000, 0), {down(kZ)}},
-        {axis(1, 9000, 1), {}},
-        {axis(1, 9000, 0), {}},
-        {axis(1, 0, 1), {}},
-        {axis(1, 0, 0), {up(kZ)}}});
+  play("right trigger squeezed and eased", {{axis(5, 10922), {}},
+                                            {axis(5, 10923), {down(kRightShift)}},
+                                            {axis(5, 8192), {}},
+                                            {axis(5, 8191), {up(kRightShift)}}});
+  play("each pad judges its own stick", {{axis(1, 20000, 0), {down(kZ)}},
+                                         {axis(1, 9000, 1), {}},
+                                         {axis(1, 9000, 0), {}},
+                                         {axis(1, 0, 1), {}},
+                                         {axis(1, 0, 0), {up(kZ)}}});
 }
 
 TEST(Gamepad, TwoControlsOnOneKeyHoldItUntilBothAreReleased) {
   play("d-pad button and stick",
-       {{button(11, true), {down(kA)}},
-        {axis(1, -32768), {}},
-        {button(11, false), {}},
-        {axis(1, 0), {up(kA)}}});
+       {{button(11, true), {down(kA)}}, {axis(1, -32768), {}}, {button(11, false), {}}, {axis(1, 0), {up(kA)}}});
   play("stick and d-pad button, let go in the order pressed",
        {{axis(1, 32767), {down(kZ)}}, {button(12, true), {}}, {axis(1, 0), {}}, {button(12, false), {up(kZ)}}});
-  play("right shoulder and right trigger",
-       {{axis(5, 32767), {down(kRightShift)}},
-        {button(10, true), {}},
-        {axis(5, 0), {}},
-        {button(10, false), {up(kRightShift)}}});
-  play("hat, d-pad button and stick all up",
-       {{hat(0, pad_hat::kUp), {down(kA)}},
-        {button(11, true), {}},
-        {axis(1, -20000), {}},
-        {hat(0, 0), {}},
-        {axis(1, 0), {}},
-        {button(11, false), {up(kA)}}});
-  play("the same button on two pads",
-       {{button(0, true, 0), {down(kEnter)}},
-        {button(0, true, 1), {}},
-        {button(0, false, 0), {}},
-        {button(0, false, 1), {up(kEnter)}}});
-  play("a repeated report of a held control counts once",
-       {{button(0, true), {down(kEnter)}},
-        {button(0, true), {}},
-        {hat(0, pad_hat::kUp), {down(kA)}},
-        {hat(0, pad_hat::kUp | pad_hat::kRight), {}},
-        {button(0, false), {up(kEnter)}},
-        {hat(0, 0), {up(kA)}},
-        {button(0, false), {}}});
+  play("right shoulder and right trigger", {{axis(5, 32767), {down(kRightShift)}},
+                                            {button(10, true), {}},
+                                            {axis(5, 0), {}},
+                                            {button(10, false), {up(kRightShift)}}});
+  play("hat, d-pad button and stick all up", {{hat(0, pad_hat::kUp), {down(kA)}},
+                                              {button(11, true), {}},
+                                              {axis(1, -20000), {}},
+                                              {hat(0, 0), {}},
+                                              {axis(1, 0), {}},
+                                              {button(11, false), {up(kA)}}});
+  play("the same button on two pads", {{button(0, true, 0), {down(kEnter)}},
+                                       {button(0, true, 1), {}},
+                                       {button(0, false, 0), {}},
+                                       {button(0, false, 1), {up(kEnter)}}});
+  play("a repeated report of a held control counts once", {{button(0, true), {down(kEnter)}},
+                                                           {button(0, true), {}},
+                                                           {hat(0, pad_hat::kUp), {down(kA)}},
+                                                           {hat(0, pad_hat::kUp | pad_hat::kRight), {}},
+                                                           {button(0, false), {up(kEnter)}},
+                                                           {hat(0, 0), {up(kA)}},
+                                                           {button(0, false), {}}});
 }
 
 // When a pad is pulled out, SDL releases its buttons, centres its hats and

@@ -164,4 +164,3 @@ TEST(GameReplayFile, EveryIndexAndTextOfTheStartStateIsChecked) {
     EXPECT_EQ(error->what, std::string("a start state no game reaches: ") + c.what);
   }
 }
-

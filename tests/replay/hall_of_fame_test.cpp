@@ -103,7 +103,8 @@ TEST_F(HallOfFameFiles, AGameIsKeptWithItsReplayInADirectoryMadeForIt) {
   EXPECT_EQ(e.date, "2026-12-24T11:50:07");
   EXPECT_EQ(hall.caption(), "ZENTHARAX  best 012150");
   EXPECT_EQ(read_file(dir / e.replay), finished(12150).replay_text);
-  EXPECT_EQ(read_file(dir / "scores.txt"), "zentharax-scores 1\nentry 12150 3 2026-12-24T11:50:07 61 " + e.replay + "\n");
+  EXPECT_EQ(read_file(dir / "scores.txt"),
+            "zentharax-scores 1\nentry 12150 3 2026-12-24T11:50:07 61 " + e.replay + "\n");
 
   HallOfFame again(dir.string(), "zentharax");
   EXPECT_EQ(load(again), "");
@@ -116,8 +117,7 @@ TEST_F(HallOfFameFiles, OnlyTheTenBestAreKeptAndTheReplaysOfTheRestGo) {
   for (int32_t score = 100; score <= 1200; score += 100) keep(hall, score);
   keep(hall, 50);  // below the ten
   keep(hall, 0);   // a game without a point is never kept
-  EXPECT_EQ(scores_of(hall.entries()),
-            (std::vector<int32_t>{1200, 1100, 1000, 900, 800, 700, 600, 500, 400, 300}));
+  EXPECT_EQ(scores_of(hall.entries()), (std::vector<int32_t>{1200, 1100, 1000, 900, 800, 700, 600, 500, 400, 300}));
   std::vector<std::string> names = files_in(dir);
   EXPECT_EQ(names.size(), 12u);  // the table, its lock and ten replays
   for (const ScoreEntry& e : hall.entries()) {
@@ -167,8 +167,10 @@ TEST_F(HallOfFameFiles, AnEntryWhoseReplayDoesNotHoldIsLeftOutAndNamed) {
       {"garbled", "garbage\n", ":1: not a zentharax replay"},
       {"cut short", good.substr(0, good.size() / 2), "a game's replay without its final line: cut short"},
       {"of another score", other_score, "the replay ends with score 901, the table says 900"},
-      {"a whole run's replay", "zentharax-replay 2 version=" ZX_VERSION "\nfinal 0 state 0123456789abcdef frame "
-                               "0123456789abcdef\n", "not the replay of one game"},
+      {"a whole run's replay",
+       "zentharax-replay 2 version=" ZX_VERSION "\nfinal 0 state 0123456789abcdef frame "
+       "0123456789abcdef\n",
+       "not the replay of one game"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,8 +258,8 @@ TEST_F(HallOfFameFiles, AKillDuringAWriteLeavesTheOldTableOrTheNew) {
   // A write of a game takes some milliseconds: the kills fall before, in
   // and after them.
   std::uniform_int_distribution<int> delay_us(0, 40000);
-  int cut_writes = 0;     // kills that left a temporary file
-  int tables_grown = 0;   // kills after the child had written a table
+  int cut_writes = 0;    // kills that left a temporary file
+  int tables_grown = 0;  // kills after the child had written a table
   int32_t next_score = 1;
   size_t seen_entries = 0;
   for (int kill_n = 0; kill_n < kKills; ++kill_n) {

@@ -33,9 +33,9 @@ const std::string kFinal = "final 40 state 0123456789abcdef frame fedcba98765432
 
 TEST(ReplayFile, WhatTheRecorderWritesReadsBack) {
   const ReplayEntry written[] = {
-      {0, 0, ReplayKind::key_down, 28},      {0, 0, ReplayKind::key_up, 28},
+      {0, 0, ReplayKind::key_down, 28},        {0, 0, ReplayKind::key_up, 28},
       {12, 4294967295u, ReplayKind::clock, 0}, {12, static_cast<uint32_t>(-7), ReplayKind::voice, 2},
-      {39, 0, ReplayKind::key_down, 255},    {40, 2147483647u, ReplayKind::voice, 0},
+      {39, 0, ReplayKind::key_down, 255},      {40, 2147483647u, ReplayKind::voice, 0},
   };
   // Flush lines after the second and the fifth entry.
   std::string text = replay_header();
@@ -105,8 +105,8 @@ TEST(ReplayFile, ARecordingWithNoEventsAndWindowsLineEndsReads) {
   Replay replay;
   EXPECT_FALSE(parse_replay(kHeader + kFinal, replay));
   EXPECT_TRUE(replay.entries.empty());
-  std::string crlf = kHeader.substr(0, kHeader.size() - 1) + "\r\n3 57 down\r\n" +
-                     kFinal.substr(0, kFinal.size() - 1) + "\r\n";
+  std::string crlf =
+      kHeader.substr(0, kHeader.size() - 1) + "\r\n3 57 down\r\n" + kFinal.substr(0, kFinal.size() - 1) + "\r\n";
   EXPECT_FALSE(parse_replay(crlf, replay));
   EXPECT_EQ(replay.entries.size(), 1u);
 }
@@ -121,7 +121,11 @@ struct BadFile {
 const BadFile kBadFiles[] = {
     {"empty", "", 1, "empty"},
     {"not a replay", "PASS KEY down\n", 1, "not a zentharax replay"},
-    {"a binary file", std::string("\x7f" "ELF\x02\x01\x01", 7), 1, "not a zentharax replay"},
+    {"a binary file",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01",
+                 7),
+     1, "not a zentharax replay"},
     {"a header cut short", "zentharax-replay 2 vers", 1, "not a zentharax replay: its first line has no end"},
     {"another game version", "zentharax-replay 2 version=0.0.9\n" + kFinal, 1, "recorded by zentharax '0.0.9'"},
     {"the first format", std::string("zentharax-replay 1 ") + ZX_VERSION + "\n" + kFinal, 1,

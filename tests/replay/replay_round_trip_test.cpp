@@ -249,8 +249,7 @@ TEST_F(ReplayRoundTrip, ARunThatLeavesItsRecordingFails) {
       {"more polls recorded than the run makes",
        [&] {
          size_t at = text.rfind("final ");
-         return text.substr(0, at) + "final " + std::to_string(kEscapePoll + 5) +
-                text.substr(text.find(' ', at + 6));
+         return text.substr(0, at) + "final " + std::to_string(kEscapePoll + 5) + text.substr(text.find(' ', at + 6));
        },
        "the run ended after 2401 polls; the recording has 2405"},
       {"fewer polls recorded than the run makes",

@@ -47,14 +47,18 @@ TEST(Fingerprint, FixedByteForm) {
       {"float 1.0", [](FingerprintHasher& h) { h(1.0f); }, {0x00, 0x00, 0x80, 0x3F}},
       {"float -0.0", [](FingerprintHasher& h) { h(-0.0f); }, {0x00, 0x00, 0x00, 0x80}},
       {"game quantity 1.0", [](FingerprintHasher& h) { h(f32{1.0f}); }, {0x00, 0x00, 0x80, 0x3F}},
-      {"uint8 array", [](FingerprintHasher& h) {
+      {"uint8 array",
+       [](FingerprintHasher& h) {
          const uint8_t a[3] = {7, 8, 9};
          h(a);
-       }, {7, 8, 9}},
-      {"int32 array", [](FingerprintHasher& h) {
+       },
+       {7, 8, 9}},
+      {"int32 array",
+       [](FingerprintHasher& h) {
          const int32_t a[2] = {1, 256};
          h(a);
-       }, {1, 0, 0, 0, 0, 1, 0, 0}},
+       },
+       {1, 0, 0, 0, 0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     FingerprintHasher hasher;

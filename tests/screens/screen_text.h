@@ -37,7 +37,8 @@ inline bool font_draws(const std::string& text) {
   for (char ch : text) {
     if (ch == ' ') continue;
     bool any = false;
-    for (int i = 0; i < kGlyphBytes; ++i) any |= game.font_glyphs[static_cast<unsigned char>(ch) * kGlyphBytes + i] != 0;
+    for (int i = 0; i < kGlyphBytes; ++i)
+      any |= game.font_glyphs[static_cast<unsigned char>(ch) * kGlyphBytes + i] != 0;
     if (!any) return false;
   }
   return true;

@@ -159,9 +159,9 @@ TEST_F(SmartBomb, DestroysWhatIsOnTheScreenFromX0To304) {
     bool hit;
   };
   const Case cases[] = {
-      {10, 0.0f, true},    {11, 304.0f, true}, {12, 304.5f, false},
+      {10, 0.0f, true},     {11, 304.0f, true}, {12, 304.5f, false},
       {13, 1599.0f, false},  // wrapped: partly visible at the left edge
-      {30, 150.0f, true},  {25, 10.0f, true},  {55, 200.0f, true},
+      {30, 150.0f, true},   {25, 10.0f, true},  {55, 200.0f, true},
   };
   int expected_score = 0;
   for (const Case& c : cases) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <iterator>
 
+#include "enemies/random_control.h"
 #include "ship/collisions.h"
 #include "state/random.h"
-#include "enemies/random_control.h"
 #include "support/number_rule.h"
 #include "world/world_fixture.h"
 
@@ -64,14 +64,14 @@ TEST_F(LoseShip, EveryEnemyInPlayGoesBackToMaterialise) {
     float x_low, x_high;  // where it will reappear
   };
   const Case cases[] = {
-      {10, 8, 3, 0.0f, 1600.0f},     // descending onto a colonist
-      {11, 8, 2, 0.0f, 1600.0f},     // skimming the ground
-      {12, 8, 4, 0.0f, 1600.0f},     // lifting a colonist
-      {14, 11, 5, 0.0f, 1600.0f},    // a hunter
-      {26, 23, 0, 0.0f, 1600.0f},    // harrier
-      {33, 14, 0, 0.0f, 1600.0f},    // minelayer
-      {47, 17, 0, 0.0f, 1600.0f},    // cluster
-      {58, 20, 4, 700.0f, 710.0f},   // splinter
+      {10, 8, 3, 0.0f, 1600.0f},    // descending onto a colonist
+      {11, 8, 2, 0.0f, 1600.0f},    // skimming the ground
+      {12, 8, 4, 0.0f, 1600.0f},    // lifting a colonist
+      {14, 11, 5, 0.0f, 1600.0f},   // a hunter
+      {26, 23, 0, 0.0f, 1600.0f},   // harrier
+      {33, 14, 0, 0.0f, 1600.0f},   // minelayer
+      {47, 17, 0, 0.0f, 1600.0f},   // cluster
+      {58, 20, 4, 700.0f, 710.0f},  // splinter
   };
   for (const Case& c : cases) {
     ObjectSlot& o = place(c.slot, 150.0f, 140.0f, c.sprite);

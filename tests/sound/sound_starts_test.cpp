@@ -86,7 +86,10 @@ TEST_F(SoundStarts, EachStartIsOneHoldOfTheLockWithNothingChangedOutsideIt) {
   };
   const Case cases[] = {
       {"a note with its sweep",
-       [] { play_note({.voice = 0, .level = 20, .frequency = 200.0f, .duration = 15.0f, .decay_rate = 6.0f, .slide = -50.0f}); },
+       [] {
+         play_note(
+             {.voice = 0, .level = 20, .frequency = 200.0f, .duration = 15.0f, .decay_rate = 6.0f, .slide = -50.0f});
+       },
        [](SynthState& want) { want.voices[0] = started(80, 200.0f, 15.0f, 24.0f, -50.0f); }},
       {"a note without a sweep: no decay, no slide",
        [] { play_note({.voice = 2, .level = 0, .frequency = 40.0f, .duration = 1.0f}); },
@@ -100,19 +103,15 @@ TEST_F(SoundStarts, EachStartIsOneHoldOfTheLockWithNothingChangedOutsideIt) {
          want.voices[1] = started(28, 15.0f, 50.0f, 0.0f, 0.0f);
          want.voices[2] = started(28, 15.03f, 50.0f, 0.0f, 0.0f);
        }},
-      {"a sample",
-       [] { play_sample(50000, 48000); },
+      {"a sample", [] { play_sample(50000, 48000); },
        [](SynthState& want) {
          want.sample_pos = 50000;
          want.sample_remaining = 48000;
          want.sample_playing = 1;
        }},
-      {"a new sample area",
-       [] { load_sample_area(area); },
+      {"a new sample area", [] { load_sample_area(area); },
        [](SynthState& want) { std::memcpy(want.sample_data, area, sizeof area); }},
-      {"the master level",
-       [] { set_master_level(2.5f); },
-       [](SynthState& want) { want.master_level = 2.5f; }},
+      {"the master level", [] { set_master_level(2.5f); }, [](SynthState& want) { want.master_level = 2.5f; }},
   };
   for (const Case& c : cases) {
     arrange();

@@ -40,7 +40,8 @@ TEST_F(SoundTables, NamedEntries) {
   };
   for (Range r : {Range{0, 15, 15}, Range{15, 20, -15}, Range{48000, 50000, 0}, Range{50000, 50002, 15},
                   Range{50002, 50005, -15}, Range{98000, kSampleAreaSize, 0}}) {
-    EXPECT_EQ(entries(r.from, r.to), std::vector<int>(r.to - r.from, r.value)) << "entries " << r.from << " to " << r.to;
+    EXPECT_EQ(entries(r.from, r.to), std::vector<int>(r.to - r.from, r.value))
+        << "entries " << r.from << " to " << r.to;
   }
 }
 

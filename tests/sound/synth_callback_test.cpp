@@ -143,7 +143,8 @@ TEST_F(SynthCallback, ANoiseVoiceAtLevelZeroStaysThere) {
     int level;
     float frequency, duration, decay, slide;
   };
-  for (const Case& c : {Case{"laser", 20, 200.0f, 15.0f, 6.0f, -50.0f}, Case{"explosion", 20, 100.0f, 150.0f, 2.0f, -20.0f}}) {
+  for (const Case& c :
+       {Case{"laser", 20, 200.0f, 15.0f, 6.0f, -50.0f}, Case{"explosion", 20, 100.0f, 150.0f, 2.0f, -20.0f}}) {
     play_note({0, c.level, c.frequency, c.duration, c.decay, c.slide});
     for (int call = 1; call <= 300; ++call) {
       run();

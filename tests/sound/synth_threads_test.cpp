@@ -61,10 +61,12 @@ TEST_F(SynthThreads, CallbackRunsWhileTheGameStartsVoicesAndSamples) {
   while (callbacks.load() < 200 || updates < 20000) {
     switch (updates % 8) {
       case 0:
-        play_note({.voice = 0, .level = 20, .frequency = 200.0f, .duration = 15.0f, .decay_rate = 6.0f, .slide = -50.0f});
+        play_note(
+            {.voice = 0, .level = 20, .frequency = 200.0f, .duration = 15.0f, .decay_rate = 6.0f, .slide = -50.0f});
         break;
       case 1:
-        play_note({.voice = 0, .level = 20, .frequency = 100.0f, .duration = 150.0f, .decay_rate = 2.0f, .slide = -20.0f});
+        play_note(
+            {.voice = 0, .level = 20, .frequency = 100.0f, .duration = 150.0f, .decay_rate = 2.0f, .slide = -20.0f});
         break;
       case 2:
         play_note({.voice = 1, .level = 8, .frequency = 60.0f, .duration = 3.0f, .slide = 120.0f});

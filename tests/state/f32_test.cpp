@@ -16,9 +16,9 @@ TEST(F32, StoringRoundsToTheNearestFloatOnce) {
   const Case cases[] = {
       {1.0 / 3.0, 0x1.555556p-2f},
       {0.1, 0x1.99999ap-4f},
-      {256.0 + 0x1p-24, 256.0f},               // below half a step: down
-      {1.0 + 0x1p-24, 1.0f},                   // a tie: to the even float
-      {1.0 + 3 * 0x1p-24, 0x1.000004p+0f},     // a tie: to the even float, up
+      {256.0 + 0x1p-24, 256.0f},            // below half a step: down
+      {1.0 + 0x1p-24, 1.0f},                // a tie: to the even float
+      {1.0 + 3 * 0x1p-24, 0x1.000004p+0f},  // a tie: to the even float, up
   };
   for (const Case& c : cases) {
     f32 x = c.number;

@@ -82,10 +82,10 @@ TEST_F(Lasers, ABeamDiesWhenItsHeadLeavesColumns0To319) {
     int moves_alive;  // moves after which the beam is still live
   };
   const Case cases[] = {
-      {312, 8, 0},   // reaching exactly 320 ends it in the same move
-      {8, -8, 1},    // exactly 0 is still live
-      {66, 8, 31},   // fired facing right with the ship at 50
-      {240, -8, 30}, // fired facing left with the ship at 240
+      {312, 8, 0},    // reaching exactly 320 ends it in the same move
+      {8, -8, 1},     // exactly 0 is still live
+      {66, 8, 31},    // fired facing right with the ship at 50
+      {240, -8, 30},  // fired facing left with the ship at 240
   };
   for (const Case& c : cases) {
     SetUp();
@@ -178,8 +178,8 @@ TEST_F(Lasers, GapColumnsAreLeftOutAndTheTailFollowsTheShip) {
   draw_lasers(kBeam);
   EXPECT_EQ(lit_columns(106, kBeam), (std::vector<int>{66, 67, 69, 71, 72, 73}));
   draw_lasers(colour_table[0]);
-  game.ship_x = 40.0f;  // the tail moves with the ship's centre
-  game.ship_y = 150.0f; // the beam keeps its row
+  game.ship_x = 40.0f;   // the tail moves with the ship's centre
+  game.ship_y = 150.0f;  // the beam keeps its row
   draw_lasers(kBeam);
   EXPECT_EQ(lit_columns(106, kBeam), (std::vector<int>{61, 62, 63, 64, 65, 66, 67, 69, 71, 72, 73}));
 }

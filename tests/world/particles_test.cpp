@@ -35,15 +35,15 @@ void update_times(int n) {
 TEST_F(Particles, ExplosionFliesOutFromThePoint) {
   game.next_particle = 116;  // also crosses the end of the ring
   explode_at(300, 120, 0xE0);
-  const Expected expected[8] = {{300, 120, 1, 0},  {300, 120, -1, 0}, {300, 120, 0, 1},  {300, 120, 0, -1},
-                                {300, 120, 2, 2},  {300, 120, -2, 2}, {300, 120, 2, -2}, {300, 120, -2, -2}};
+  const Expected expected[8] = {{300, 120, 1, 0}, {300, 120, -1, 0}, {300, 120, 0, 1},  {300, 120, 0, -1},
+                                {300, 120, 2, 2}, {300, 120, -2, 2}, {300, 120, 2, -2}, {300, 120, -2, -2}};
   expect_particles(116, expected, 0xE0);
   EXPECT_EQ(game.next_particle, 4);
 
   // After 50 updates: the axis sparks 50 away, the diagonal ones 100 on each axis.
   update_times(50);
-  const Expected spread[8] = {{350, 120, 1, 0},  {250, 120, -1, 0}, {300, 170, 0, 1},  {300, 70, 0, -1},
-                              {400, 220, 2, 2},  {200, 220, -2, 2}, {400, 20, 2, -2},  {200, 20, -2, -2}};
+  const Expected spread[8] = {{350, 120, 1, 0}, {250, 120, -1, 0}, {300, 170, 0, 1}, {300, 70, 0, -1},
+                              {400, 220, 2, 2}, {200, 220, -2, 2}, {400, 20, 2, -2}, {200, 20, -2, -2}};
   for (int k = 0; k < 8; ++k) {
     int i = (116 + k) % kParticleSlots;
     EXPECT_EQ(game.particle_x[i], spread[k].x) << k;
@@ -54,8 +54,8 @@ TEST_F(Particles, ExplosionFliesOutFromThePoint) {
 TEST_F(Particles, ImplosionStartsFarOutUnwrapped) {
   game.next_particle = 10;
   implode_at(57, 140, 0x1C);
-  const Expected expected[8] = {{-43, 140, 2, 0},     {157, 140, -2, 0},    {57, 40, 0, 2},      {57, 240, 0, -2},
-                                {-143, -60, 4, 4},    {257, -60, -4, 4},    {-143, 340, 4, -4},  {257, 340, -4, -4}};
+  const Expected expected[8] = {{-43, 140, 2, 0},  {157, 140, -2, 0}, {57, 40, 0, 2},     {57, 240, 0, -2},
+                                {-143, -60, 4, 4}, {257, -60, -4, 4}, {-143, 340, 4, -4}, {257, 340, -4, -4}};
   expect_particles(10, expected, 0x1C);
   EXPECT_EQ(game.next_particle, 18);
 }
@@ -118,13 +118,13 @@ TEST_F(Particles, OneUpdateMovesAndWraps) {
     float x, vx, scroll, expected;
   };
   const Case cases[] = {
-      {1599, 2, 0, 1},        // past the end
-      {1598, 2, 0, 1600},     // exactly 1600 stays
-      {1, -2, 0, 1599},       // below 0
-      {0.5f, -0.5f, 0, 0},    // exactly 0 stays
-      {5, 0, 10, 1595},       // the view scrolls right past it
-      {1595, 0, -10, 5},      // and left
-      {100, 1, 3, 98},        // its own speed less the scroll
+      {1599, 2, 0, 1},      // past the end
+      {1598, 2, 0, 1600},   // exactly 1600 stays
+      {1, -2, 0, 1599},     // below 0
+      {0.5f, -0.5f, 0, 0},  // exactly 0 stays
+      {5, 0, 10, 1595},     // the view scrolls right past it
+      {1595, 0, -10, 5},    // and left
+      {100, 1, 3, 98},      // its own speed less the scroll
       // One frame of thrust: 57 + (-4 - 0.0982) in double, rounded once;
       // rounding the difference first would give 0x1.a736e4p+5.
       {57, -4, 0x1.923a28p-4f, 0x1.a736e2p+5f},

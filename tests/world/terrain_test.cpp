@@ -25,9 +25,9 @@ TEST_F(Terrain, NamedColumns) {
     int c, height, line;
   };
   const Column columns[] = {
-      {0, 218, 218},    {1, 218, 217},    {18, 218, 218},  // the flat start, rippled
-      {19, 218, 217},   {20, 217, 216},   {33, 204, 203},  // the first climb, drawn a row above
-      {576, 228, -1},   {1276, 171, -1},  {1599, 218, 217}, {1600, 218, 218},
+      {0, 218, 218},  {1, 218, 217},   {18, 218, 218},  // the flat start, rippled
+      {19, 218, 217}, {20, 217, 216},  {33, 204, 203},  // the first climb, drawn a row above
+      {576, 228, -1}, {1276, 171, -1}, {1599, 218, 217}, {1600, 218, 218},
   };
   for (const Column& col : columns) {
     EXPECT_EQ(game.terrain_height[col.c], col.height) << "column " << col.c;
@@ -94,8 +94,8 @@ TEST_F(Terrain, EveryTenthSegmentStartsWhereTheTableLeadsIt) {
     int segment, column, row;
   };
   const Start starts[] = {
-      {1, 0, 218},     {11, 101, 209},  {21, 261, 204},  {31, 376, 214},   {41, 430, 198},
-      {51, 536, 208},  {61, 666, 213},  {71, 726, 188},  {81, 894, 219},   {91, 1037, 191},
+      {1, 0, 218},      {11, 101, 209},   {21, 261, 204},   {31, 376, 214},   {41, 430, 198},
+      {51, 536, 208},   {61, 666, 213},   {71, 726, 188},   {81, 894, 219},   {91, 1037, 191},
       {101, 1192, 219}, {111, 1243, 188}, {121, 1279, 171}, {131, 1460, 199}, {140, 1575, 218},
   };
   for (const Start& s : starts) EXPECT_EQ(game.terrain_height[s.column], s.row) << "segment " << s.segment;
