@@ -182,10 +182,11 @@ void new_game() {
   clear_slots(0, kObjectSlots);
   reset_ship_and_camera();
   clear_playfield();
+  // The planet is whole again before the first wave is placed: a game begun
+  // after the planet's destruction opens with abductors, not hunters.
+  game.planet_intact = 1;
   // Every colonist slot is empty here, so the first wave places none; the
-  // placement below is the one wave 1 plays with. planet_intact is only set
-  // back to 1 further down, so a game begun after the planet's destruction
-  // opens with hunters: kept as the game has always played.
+  // placement below is the one wave 1 plays with.
   start_wave();
   clear_enemy_shots();
   for (int i = kFirstColonist; i < kFirstColonist + kColonistCount; ++i) {
@@ -210,7 +211,6 @@ void new_game() {
   for (int i = kFirstMinelayer; i < kFirstCluster; ++i) game.object_table[i].points = 250;
   for (int i = kFirstCluster; i < kFirstSplinter; ++i) game.object_table[i].points = 1000;
   game.score = 0;
-  game.planet_intact = 1;
   game.planet_flash_timer = 0;
   game.next_harrier = kFirstHarrier;
   game.hyperspace_timer = 0;

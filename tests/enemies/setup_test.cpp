@@ -350,9 +350,15 @@ TEST_F(GameSetUp, NewGameStartsOverWhateverTheGameWasDoing) {
   EXPECT_EQ(synth.voices[2].level, 28);
   EXPECT_EQ(synth.voices[2].frequency, 15.03f);
   EXPECT_EQ(synth.voices[2].duration, 50.0f);
-  // The abductors were placed before planet_intact came back, so a new game
-  // started after the planet's destruction begins with hunters.
-  EXPECT_EQ(slot(10).state, 5);
+  // The planet is whole again before the first wave is placed: every
+  // abductor of a game begun after the planet's destruction is an abductor,
+  // none a hunter, and the colonists can be seized again.
+  for (int i = 10; i < 25; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(slot(i).state, 1);
+    EXPECT_EQ(slot(i).sprite, 8);
+    EXPECT_EQ(slot(i).colour, colour_table[10]);
+  }
 
   // Each kind's score is set for every slot, filled or not.
   for (int i = 10; i < 100; ++i) {
