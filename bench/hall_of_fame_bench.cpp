@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/fake_platform.h"
-#include "replay/game_recorder.h"
-#include "replay/hall_of_fame.h"
+#include "scores/game_recorder.h"
+#include "scores/hall_of_fame.h"
 #include "state/game_state.h"
 
 namespace {

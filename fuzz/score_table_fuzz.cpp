@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "replay/score_table.h"
+#include "scores/score_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -24,9 +24,9 @@
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "play_stats.h"
-#include "replay/sound_start_log.h"
 #include "replay/state_hash.h"
 #include "sound/synth.h"
+#include "sound_start_log.h"
 #include "state/game_state.h"
 #include "state/invariants.h"
 

@@ -22,6 +22,7 @@ LAYERS = [
     ["ship"],
     ["screens"],
     ["replay"],
+    ["scores"],
     ["app"],
 ]
 RANK = {room: rank for rank, rooms in enumerate(LAYERS) for room in rooms}

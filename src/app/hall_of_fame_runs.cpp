@@ -4,8 +4,10 @@
 
 #include "app/program.h"
 #include "app/replay_runs.h"
-#include "replay/game_recorder.h"
-#include "replay/hall_of_fame.h"
+#include "platform/data_directory.h"
+#include "platform/local_date.h"
+#include "scores/game_recorder.h"
+#include "scores/hall_of_fame.h"
 
 int run_played(Platform& p, const std::string& record_path, const char* program) {
   HallOfFame hall(data_directory(), program);

@@ -11,7 +11,7 @@
 #include "gfx/text.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "replay/game_recorder.h"
+#include "scores/game_recorder.h"
 #include "screens/messages.h"
 #include "screens/title_screens.h"
 #include "ship/collisions.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "replay/game_recorder.h"
+#include "scores/game_recorder.h"
 
 // What main asks of the audio device: 22050 Hz signed 8-bit mono in buffers
 // of 1024 samples, mixed by the synthesizer.

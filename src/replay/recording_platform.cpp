@@ -1,11 +1,10 @@
 #include "replay/recording_platform.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "platform/file_status.h"
 #include "replay/state_hash.h"
 #include "state/game_state.h"
 
@@ -63,8 +62,7 @@ void RecordingPlatform::write_through(const std::string& last_line) {
   pending_.clear();
   // Writing on into a file that has been removed would lose the run without
   // a word.
-  struct stat info;
-  if (fstat(fileno(out_), &info) == 0 && info.st_nlink == 0) fail("the file has been removed");
+  if (file_is_removed(out_)) fail("the file has been removed");
 }
 
 void RecordingPlatform::fail(const std::string& why) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "replay/state_hash.h"
+#include "state/state_fields.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "replay/state_hash.h"
 
+#include "state/state_fields.h"
+
 uint64_t hash_bytes(const void* data, size_t size, uint64_t hash) {
   FingerprintHasher hasher(hash);
   const auto* bytes = static_cast<const uint8_t*>(data);

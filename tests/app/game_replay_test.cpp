@@ -13,9 +13,9 @@
 #include "app/replay_runs.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
-#include "replay/game_recorder.h"
 #include "replay/replay_file.h"
 #include "replay/state_hash.h"
+#include "scores/game_recorder.h"
 #include "state/game_state.h"
 #include "support/losing_game.h"
 

@@ -12,9 +12,10 @@
 #include <string>
 
 #include "app/hall_of_fame_runs.h"
+#include "platform/data_directory.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
-#include "replay/hall_of_fame.h"
+#include "scores/hall_of_fame.h"
 #include "state/game_state.h"
 #include "support/losing_game.h"
 

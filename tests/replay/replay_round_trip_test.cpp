@@ -20,8 +20,8 @@
 #include "platform/display_modes.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
-#include "replay/sound_start_log.h"
 #include "replay/state_hash.h"
+#include "sim/sound_start_log.h"
 #include "sound/siren.h"
 #include "state/game_state.h"
 

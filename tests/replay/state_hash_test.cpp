@@ -9,6 +9,7 @@
 
 #include "replay/state_hash.h"
 #include "state/game_state.h"
+#include "state/state_fields.h"
 
 namespace {
 

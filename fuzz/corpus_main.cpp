@@ -1,4 +1,4 @@
-// Replays a fuzz corpus as an ordinary test: every file of the directory
+// Runs a fuzz corpus as an ordinary test: every file of the directory
 // given as the first argument goes through the target once. A crash or a
 // broken property aborts; an empty or missing corpus fails too.
 #include <cstddef>

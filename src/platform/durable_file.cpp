@@ -1,4 +1,4 @@
-#include "replay/durable_file.h"
+#include "platform/durable_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <process.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -15,13 +14,9 @@
 #include <unistd.h>
 #endif
 
-namespace {
+#include "platform/process_id.h"
 
-#ifdef _WIN32
-int process_id() { return _getpid(); }
-#else
-int process_id() { return static_cast<int>(getpid()); }
-#endif
+namespace {
 
 bool write_all(std::FILE* out, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;

@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "replay/game_recorder.h"
-#include "replay/score_table.h"
+#include "scores/game_recorder.h"
+#include "scores/score_table.h"
 
 constexpr const char* kTableFileName = "scores.txt";
 constexpr const char* kLockFileName = "scores.lock";
-
-// $XDG_DATA_HOME/zentharax if that is an absolute path, else (on Windows
-// %APPDATA%/zentharax, else) $HOME/.local/share/zentharax; empty when none
-// is known.
-std::string data_directory();
 
 class HallOfFame {
  public:
@@ -52,6 +47,3 @@ class HallOfFame {
   int kept_ = 0;
   bool warned_ = false;
 };
-
-// Now, in local time, as the table writes it.
-std::string local_date_now();

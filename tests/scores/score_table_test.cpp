@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/score_table.h"
+#include "scores/score_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "replay/game_recorder.h"
+#include "scores/game_recorder.h"
 
 #include <utility>
 

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "replay/hall_of_fame.h"
+#include "platform/data_directory.h"
 #include "replay/replay_file.h"
 #include "replay/state_bytes.h"
+#include "scores/hall_of_fame.h"
 #include "state/game_state.h"
 #include "support/in_play_state.h"
 

@@ -1,33 +1,20 @@
-#include "replay/hall_of_fame.h"
+#include "scores/hall_of_fame.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/durable_file.h"
 #include "platform/input_file.h"
-#include "replay/durable_file.h"
+#include "platform/process_id.h"
 #include "replay/replay_file.h"
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
 constexpr int64_t kTableMaxBytes = 64 * 1024;
-
-#ifdef _WIN32
-int process_id() { return _getpid(); }
-#else
-int process_id() { return static_cast<int>(getpid()); }
-#endif
 
 // The file's text; false with why if it cannot be read (missing included).
 bool read_text(const std::string& path, std::string& text, std::string& why) {
@@ -46,31 +33,6 @@ bool read_text(const std::string& path, std::string& text, std::string& why) {
 }
 
 }  // namespace
-
-std::string data_directory() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) return std::string(xdg) + "/zentharax";
-#ifdef _WIN32
-  const char* app_data = std::getenv("APPDATA");
-  if (app_data != nullptr && *app_data != '\0') return std::string(app_data) + "/zentharax";
-#endif
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return "";
-  return std::string(home) + "/.local/share/zentharax";
-}
-
-std::string local_date_now() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  return text;
-}
 
 HallOfFame::HallOfFame(std::string dir, std::string program) : dir_(std::move(dir)), program_(std::move(program)) {}
 

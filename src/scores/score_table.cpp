@@ -1,4 +1,4 @@
-#include "replay/score_table.h"
+#include "scores/score_table.h"
 
 #include <charconv>
 #include <cinttypes>

@@ -1,4 +1,4 @@
-#include "replay/sound_start_log.h"
+#include "sound_start_log.h"
 
 #include <cstdio>
 #include <cstring>
