@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "app/replay_runs.h"
 #include "platform/console.h"
-#include "platform/sdl_platform.h"
+#include "platform/make_sdl_platform.h"
 #include "platform/stop_request.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The desktop backend: the SDL platform as it stands, on classic SDL 1.2 or
 // sdl12-compat (or SDL.dll on Windows).
-#include "platform/sdl_platform.h"
+#include "platform/make_sdl_platform.h"
 
 #include "platform/sdl_backend.h"
 

@@ -3,7 +3,7 @@
 
 #include <emscripten.h>
 
-#include "platform/sdl_platform.h"
+#include "platform/make_sdl_platform.h"
 
 bool WebPlatform::init() {
   // An 8-bit surface whose lock leaves the canvas alone: the frame is
