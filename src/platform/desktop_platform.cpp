@@ -2,6 +2,6 @@
 // sdl12-compat (or SDL.dll on Windows).
 #include "platform/make_sdl_platform.h"
 
-#include "platform/sdl_backend.h"
+#include "platform/sdl_platform.h"
 
 std::unique_ptr<Platform> make_sdl_platform() { return std::make_unique<SdlPlatform>(); }

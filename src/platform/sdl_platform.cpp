@@ -1,6 +1,6 @@
 // The platform on SDL 1.2, for the desktop (desktop_platform.cpp) and the
 // browser (web_platform.cpp).
-#include "platform/sdl_backend.h"
+#include "platform/sdl_platform.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>

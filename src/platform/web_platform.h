@@ -3,7 +3,7 @@
 // (web/index.html) is told of each display mode through Module.onDisplayMode.
 #pragma once
 
-#include "platform/sdl_backend.h"
+#include "platform/sdl_platform.h"
 
 class WebPlatform : public SdlPlatform {
  public:
