@@ -144,5 +144,7 @@ void plot_block(int x, int y, uint8_t colour) {
   plot(x + 1, y + 1, colour);
 }
 
-// No test at all: the caller keeps the pixel on the screen.
-void plot(int x, int y, uint8_t colour) { game.frame_buffer[y * kScreenWidth + x] = colour; }
+// No test of the screen's edges: the caller keeps the pixel on the screen.
+void plot(int x, int y, uint8_t colour) {
+  if (uint8_t* pixel = frame_byte(x, y)) *pixel = colour;
+}

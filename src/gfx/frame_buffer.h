@@ -10,6 +10,13 @@ constexpr int32_t score_colour_cycle[5] = {15, 14, 11, 13, 10};
 
 constexpr int kScannerDividerRow = 50;
 
+// The frame-buffer byte at column x of row y, counted as the rows are laid
+// out (a column past 319 runs on into the next row), or nullptr where that
+// falls outside the buffer. The buffer holds more rows than the 240 shown,
+// so what is drawn just below them lands where no one sees it; whatever a
+// state asks for, nothing lands outside the buffer.
+uint8_t* frame_byte(int64_t x, int64_t y);
+
 void present_frame();
 void fill_screen(uint8_t colour);
 // A pending flash fills the screen instead of presenting; double speed shows

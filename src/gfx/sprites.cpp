@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gfx/frame_buffer.h"
+#include "gfx/text.h"
 #include "state/game_state.h"
 #include "state/object_names.h"
 
@@ -63,15 +64,20 @@ void load_sprites(uint8_t* sheet) { sprite_file.take(sheet); }
 namespace {
 
 // Calls paint(frame-buffer byte, sheet pixel) for each opaque pixel of the
-// sprite's drawn rows; sheet row r lands on screen row y + r. No clipping:
-// the callers keep the cell on the screen.
+// sprite's drawn rows; sheet row r lands on screen row y + r. The callers
+// keep the cell on the screen; only a sprite past the sheet, rows outside
+// its cell and pixels outside the frame buffer are left out.
 template <typename Paint>
 void for_each_opaque_pixel(int sprite, int x, int y, Paint paint) {
+  if (sprite < 0 || sprite >= kSpriteCount) return;
   const uint8_t* image = game.sprite_sheet + sprite * kSpriteBytes;
-  for (int r = game.sprite_top_row[sprite]; r < game.sprite_bottom_row[sprite]; ++r) {
+  int top = std::max(game.sprite_top_row[sprite], 0);
+  int bottom = std::min(game.sprite_bottom_row[sprite], kSpriteSide);
+  for (int r = top; r < bottom; ++r) {
     for (int c = 0; c < kSpriteSide; ++c) {
       uint8_t pixel = image[r * kSpriteSide + c];
-      if (pixel != 0) paint(game.frame_buffer[(y + r) * kScreenWidth + x + c], pixel);
+      if (pixel == 0) continue;
+      if (uint8_t* screen = frame_byte(int64_t{x} + c, int64_t{y} + r)) paint(*screen, pixel);
     }
   }
 }
@@ -93,10 +99,9 @@ void draw_digit(int d) {
   d = std::clamp(d, 0, 9);
   const uint8_t* glyph =
       game.sprite_sheet + (sprite::kDigits + d / 4) * kSpriteBytes + 8 * ((d / 2) % 2) * kSpriteSide + 8 * (d % 2);
-  uint8_t* cell = game.frame_buffer + 8 * game.text_row * kScreenWidth + 8 * game.text_col;
   for (int r = 0; r < 8; ++r) {
     for (int c = 0; c < 8; ++c) {
-      cell[r * kScreenWidth + c] = glyph[r * kSpriteSide + c] & game.score_colour;
+      if (uint8_t* pixel = text_cell_byte(c, r)) *pixel = glyph[r * kSpriteSide + c] & game.score_colour;
     }
   }
   game.text_col += 1;

@@ -82,13 +82,20 @@ void set_text_cursor(int col, int row) {
   game.text_row = row;
 }
 
+uint8_t* text_cell_byte(int c, int r) {
+  return frame_byte(8 * int64_t{game.text_col} + c, 8 * int64_t{game.text_row} + r);
+}
+
 void draw_char(int ch) {
   // The game draws only codes 0 to 127; anything else is a blank cell
   // rather than a read past the font.
   if (ch < 0 || ch >= kGlyphCount) ch = 0;
   const uint8_t* glyph = game.font_glyphs + ch * kGlyphBytes;
-  uint8_t* cell = game.frame_buffer + 8 * game.text_row * kScreenWidth + 8 * game.text_col;
-  for (int r = 0; r < 8; ++r) std::memcpy(cell + r * kScreenWidth, glyph + r * 8, 8);
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      if (uint8_t* pixel = text_cell_byte(c, r)) *pixel = glyph[r * 8 + c];
+    }
+  }
   game.text_col += 1;
 }
 

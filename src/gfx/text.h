@@ -27,6 +27,9 @@ void check_font_file();
 // malformed.
 void load_font();
 void set_text_cursor(int col, int row);
+// The byte at column c, row r (0 to 7) of the cursor's cell, or nullptr
+// outside the frame buffer (frame_byte).
+uint8_t* text_cell_byte(int c, int r);
 void draw_char(int ch);
 void draw_text(const char* text);
 void draw_number(int n);
