@@ -38,6 +38,12 @@ class Checker {
   void finite(const char* field, const f32 (&values)[N]) {
     for (int i = 0; i < N; ++i) finite(field, i, values[i]);
   }
+
+  void either(const char* field, int32_t value, int32_t a, int32_t b) {
+    if (!failure.empty() || value == a || value == b) return;
+    failure = std::string(field) + " = " + std::to_string(value) + ", neither " + std::to_string(a) + " nor " +
+              std::to_string(b);
+  }
 };
 
 // The characters before the first NUL, or the whole array's size when it
@@ -48,6 +54,172 @@ int text_length(const char (&text)[N]) {
   return end ? static_cast<int>(static_cast<const char*>(end) - text) : static_cast<int>(N);
 }
 
+constexpr int32_t kFrames = 3;  // a figure's animation frames, 0 to 2
+constexpr int32_t kPlayfieldTop = 51;
+constexpr int32_t kColonistLowest = 242;  // hanging below the ship near the bottom, and falling a row past
+constexpr int32_t kSkimHeight = 16;       // a skimming abductor's rows above the ground
+constexpr int32_t kColonistDepth = 12;    // a walking colonist's lowest row, below the ground row
+// Far past any place or speed play reaches (the widest is an enemy that
+// drifts with the camera while it waits, some ten thousand columns), and far
+// inside what an int holds, so that whatever a few hundred passes make of a
+// position it still converts to a column or row.
+constexpr float kFar = 1.0e6f;
+// Counters, timers and the score: past what any game counts (2^30 passes
+// are two hundred days), and far enough inside an int that the game's own
+// additions to them never overflow it.
+constexpr int32_t kCountLimit = 1 << 30;
+constexpr int32_t kMostWaves = 10000;  // the bonus count adds 100 x wave points per colonist
+constexpr int32_t kMostPoints = 10000;
+constexpr float kTopSpeed = 100.0f;  // the ship's top speed is about 6.6 columns a frame
+
+template <int N>
+void far_within(Checker& c, const char* field, const f32 (&values)[N]) {
+  for (int i = 0; i < N; ++i) c.within(field, i, values[i], -kFar, kFar);
+}
+
+void check_ground(Checker& c, const GameState& g) {
+  // A skimming abductor flies 16 rows above the ground, and a walking
+  // colonist's 8 rows end 12 rows below it, still on the screen.
+  for (int i = 0; i < kTerrainColumns; ++i) {
+    c.within("terrain_height", i, g.terrain_height[i], kPlayfieldTop + kSkimHeight, kScreenHeight - kColonistDepth);
+    c.within("terrain_line", i, g.terrain_line[i], kPlayfieldTop, kScreenHeight - 1);
+  }
+}
+
+void check_numbers(Checker& c, const GameState& g) {
+  for (auto [name, value] : {std::pair{"frame_counter", g.frame_counter},
+                             {"flash_timer", g.flash_timer},
+                             {"status_counter", g.status_counter},
+                             {"siren_timer", g.siren_timer},
+                             {"siren_step_timer", g.siren_step_timer},
+                             {"hyperspace_timer", g.hyperspace_timer},
+                             {"smart_bombs", g.smart_bombs},
+                             {"death_timer", g.death_timer},
+                             {"lives", g.lives},
+                             {"debris_timer", g.debris_timer},
+                             {"wave_end_timer", g.wave_end_timer},
+                             {"planet_flash_timer", g.planet_flash_timer},
+                             {"harrier_interval", g.harrier_interval},
+                             {"harrier_timer", g.harrier_timer},
+                             {"score", g.score},
+                             {"next_bonus_score", g.next_bonus_score},
+                             {"message_timer", g.message_timer},
+                             {"bonus_colonists_shown", g.bonus_colonists_shown}}) {
+    c.within(name, -1, value, 0, kCountLimit);
+  }
+  c.within("wave", -1, g.wave, 1, kMostWaves);
+  c.within("paused", -1, g.paused, 0, 1);
+  c.within("award_sound_sign", -1, g.award_sound_sign, -1, 1);
+  c.within("siren_level", -1, g.siren_level, 0.0f, 7.0f);
+  c.within("abductor_lift_speed", -1, g.abductor_lift_speed, -kFar, kFar);
+  for (auto [name, value] : {std::pair{"scroll_delta", g.scroll_delta},
+                             {"siren_sign", g.siren_sign},
+                             {"award_pitch_base", g.award_pitch_base},
+                             {"award_pitch_step", g.award_pitch_step}}) {
+    c.finite(name, -1, value);
+  }
+  // The text cursor inside the frame.
+  c.within("text_row", -1, g.text_row, 0, 29);
+  c.within("text_col", -1, g.text_col, 0, kTextColumns);
+}
+
+void check_ship(Checker& c, const GameState& g) {
+  // The ship and the camera stay where flying, gliding and jumping can put
+  // them: a jump lands on rows 50 to 230, and a climb or descent step taken
+  // from just inside the flight limits (51, 229) ends up to 1.5 rows past them.
+  c.within("ship_x", -1, g.ship_x, 40.0f, 240.0f);
+  c.within("ship_y", -1, g.ship_y, 49.5f, 230.5f);
+  c.within("ship_speed", -1, g.ship_speed, -kTopSpeed, kTopSpeed);
+  c.within("camera_x", -1, g.camera_x, 0.0f, 1600.0f);
+  c.either("ship_facing", g.ship_facing, -1, 1);
+  c.within("ship_sprite", -1, g.ship_sprite, 0, kSpriteCount - kFrames);
+  c.within("ship_frame", -1, g.ship_frame, 0, kFrames - 1);
+  far_within(c, "debris_x", g.debris_x);
+  far_within(c, "debris_y", g.debris_y);
+  far_within(c, "debris_vx", g.debris_vx);
+  far_within(c, "debris_vy", g.debris_vy);
+}
+
+void check_objects(Checker& c, const GameState& g) {
+  for (int i = 0; i < kObjectSlots; ++i) {
+    const ObjectSlot& o = g.object_table[i];
+    c.within("object_table.x", i, o.x, -kFar, kFar);
+    c.within("object_table.y", i, o.y, -kFar, kFar);
+    c.within("object_table.vx", i, o.vx, -kFar, kFar);
+    c.within("object_table.vy", i, o.vy, -kFar, kFar);
+    c.within("object_table.spawn_delay", i, o.spawn_delay, 0, kCountLimit);
+    c.within("object_table.state", i, o.state, 0, kCountLimit);
+    c.within("object_table.ai_timer", i, o.ai_timer, 0, kCountLimit);
+    c.within("object_table.points", i, o.points, 0, kMostPoints);
+    if (i >= kFirstUnusedSlot) {
+      c.within("object_table.active (never-filled slot)", i, o.active, 0, 0);
+      c.within("object_table.spawn_delay (never-filled slot)", i, o.spawn_delay, 0, 0);
+      continue;
+    }
+    if (!o.active) continue;
+    // Object rows: a wrapping object and an abductor stay in the playfield
+    // (an active object placed at row 50 has not moved yet); a colonist may
+    // hang below a lifting abductor or the ship, down to row 239, or fall
+    // one row past.
+    if (i < kFirstAbductor) {
+      c.within("object_table.y (colonist)", i, o.y, 51.0f, 242.0f);
+    } else if (o.wraps_vertically) {
+      c.within("object_table.y", i, o.y, 50.0f, 231.0f);
+    } else {
+      c.within("object_table.y", i, o.y, 51.0f, 231.0f);
+    }
+  }
+}
+
+void check_pools(Checker& c, const GameState& g) {
+  for (int i = 0; i < kLaserSlots; ++i) {
+    if (!g.laser_active[i]) continue;
+    c.within("laser_x", i, g.laser_x[i], 0, kScreenWidth - 1);
+    c.within("laser_y", i, g.laser_y[i], 55, 236);  // six rows below the ship
+    c.within("laser_dx", i, g.laser_dx[i], -8, 8);
+  }
+  c.finite("shot_x", g.shot_x);
+  c.finite("shot_y", g.shot_y);
+  c.finite("shot_vx", g.shot_vx);
+  c.finite("shot_vy", g.shot_vy);
+  c.finite("award_timer", g.award_timer);
+  c.finite("award_sprite", g.award_sprite);
+  c.finite("award_frame", g.award_frame);
+  for (int i = 0; i < kShotSlots; ++i) {
+    c.within("shot_timer", i, g.shot_timer[i], 0, kCountLimit);
+    if (!g.shot_active[i]) continue;  // a spent shot moves on unseen until it is fired again
+    c.within("shot_x", i, g.shot_x[i], -kFar, kFar);
+    c.within("shot_y", i, g.shot_y[i], -kFar, kFar);
+    c.within("shot_vx", i, g.shot_vx[i], -kFar, kFar);
+    c.within("shot_vy", i, g.shot_vy[i], -kFar, kFar);
+  }
+  for (int i = 0; i < kParticleSlots; ++i) {
+    c.within("particle_timer", i, g.particle_timer[i], 0, kCountLimit);
+    c.within("particle_x", i, g.particle_x[i], -kFar, kFar);
+    c.within("particle_y", i, g.particle_y[i], -kFar, kFar);
+    c.within("particle_vx", i, g.particle_vx[i], -kFar, kFar);
+    c.within("particle_vy", i, g.particle_vy[i], -kFar, kFar);
+  }
+  for (int i = 0; i < kAwardSlots; ++i) {
+    c.within("award_x", i, g.award_x[i], -kFar, kFar);
+    c.within("award_vx", i, g.award_vx[i], -kFar, kFar);
+    if (!g.award_active[i]) continue;
+    // An award shows where a colonist was caught or set down, and stays on its row.
+    c.within("award_y", i, g.award_y[i], static_cast<float>(kPlayfieldTop), static_cast<float>(kColonistLowest));
+    c.within("award_sprite", i, g.award_sprite[i], static_cast<float>(sprite::kAward250),
+             static_cast<float>(sprite::kAward500));
+    c.within("award_frame", i, g.award_frame[i], 0.0f, static_cast<float>(kFrames - 1));
+  }
+
+  // Pools' next indices.
+  c.within("next_laser", -1, g.next_laser, 0, kLaserSlots - 1);
+  c.within("next_shot", -1, g.next_shot, 0, kShotSlots - 1);
+  c.within("next_particle", -1, g.next_particle, 0, kParticleSlots - 1);
+  c.within("next_award", -1, g.next_award, 0, kAwardSlots - 1);
+  c.within("next_harrier", -1, g.next_harrier, kFirstHarrier, kFirstMinelayer - 1);
+  c.within("next_splinter", -1, g.next_splinter, kFirstSplinter, kFirstUnusedSlot - 1);
+}
+
 }  // namespace
 
 std::string check_invariants(const GameState& g) {
@@ -55,10 +227,7 @@ std::string check_invariants(const GameState& g) {
   // At any moment, set up or not: every field the game uses to index an
   // array, and every text it draws, stays inside what it indexes, so a state
   // read from a file can never make the game read or write past its own.
-  for (int i = 0; i < kTerrainColumns; ++i) {
-    c.within("terrain_height", i, g.terrain_height[i], 0, kScreenHeight - 1);
-    c.within("terrain_line", i, g.terrain_line[i], 0, kScreenHeight - 1);
-  }
+  // Each field is bounded on its own before any sum of them is taken.
   for (int i = 0; i < kSpriteCount; ++i) {
     c.within("sprite_top_row", i, g.sprite_top_row[i], 0, kSpriteSide);
     c.within("sprite_bottom_row", i, g.sprite_bottom_row[i], 0, kSpriteSide);
@@ -66,7 +235,9 @@ std::string check_invariants(const GameState& g) {
   for (int i = 0; i < kObjectSlots; ++i) {
     const ObjectSlot& o = g.object_table[i];
     c.within("object_table.partner", i, o.partner, 0, kObjectSlots - 1);
-    c.within("object_table.sprite + frame (any slot)", i, o.sprite + o.frame, 0, kSpriteCount - 1);
+    // The sprite drawn is sprite + frame: a base sprite with its three frames.
+    c.within("object_table.sprite", i, o.sprite, 0, kSpriteCount - kFrames);
+    c.within("object_table.frame", i, o.frame, 0, kFrames - 1);
   }
   c.within("score_colour_index", -1, g.score_colour_index, 0, 4);
   c.within("next_harrier (any time)", -1, g.next_harrier, 0, kObjectSlots - 1);
@@ -78,95 +249,10 @@ std::string check_invariants(const GameState& g) {
   // has not been set up; new_game's bonus threshold tells that it has.
   if (g.next_bonus_score == 0) return c.failure;
 
-  for (auto [name, value] : {std::pair{"ship_x", g.ship_x},
-                             {"ship_y", g.ship_y},
-                             {"ship_speed", g.ship_speed},
-                             {"camera_x", g.camera_x},
-                             {"scroll_delta", g.scroll_delta},
-                             {"abductor_lift_speed", g.abductor_lift_speed},
-                             {"siren_level", g.siren_level},
-                             {"siren_sign", g.siren_sign},
-                             {"award_pitch_base", g.award_pitch_base},
-                             {"award_pitch_step", g.award_pitch_step}}) {
-    c.finite(name, -1, value);
-  }
-  c.finite("debris_x", g.debris_x);
-  c.finite("debris_y", g.debris_y);
-  c.finite("debris_vx", g.debris_vx);
-  c.finite("debris_vy", g.debris_vy);
-  c.finite("shot_x", g.shot_x);
-  c.finite("shot_y", g.shot_y);
-  c.finite("shot_vx", g.shot_vx);
-  c.finite("shot_vy", g.shot_vy);
-  c.finite("particle_x", g.particle_x);
-  c.finite("particle_y", g.particle_y);
-  c.finite("particle_vx", g.particle_vx);
-  c.finite("particle_vy", g.particle_vy);
-  c.finite("award_x", g.award_x);
-  c.finite("award_y", g.award_y);
-  c.finite("award_vx", g.award_vx);
-  c.finite("award_timer", g.award_timer);
-  c.finite("award_sprite", g.award_sprite);
-  c.finite("award_frame", g.award_frame);
-  for (int i = 0; i < kObjectSlots; ++i) {
-    const ObjectSlot& o = g.object_table[i];
-    c.finite("object_table.x", i, o.x);
-    c.finite("object_table.y", i, o.y);
-    c.finite("object_table.vx", i, o.vx);
-    c.finite("object_table.vy", i, o.vy);
-  }
-
-  // The ship and the camera stay where flying, gliding and jumping can put
-  // them: a jump lands on rows 50 to 230, and a climb or descent step taken
-  // from just inside the flight limits (51, 229) ends up to 1.5 rows past them.
-  c.within("ship_x", -1, g.ship_x, 40.0f, 240.0f);
-  c.within("ship_y", -1, g.ship_y, 49.5f, 230.5f);
-  c.within("camera_x", -1, g.camera_x, 0.0f, 1600.0f);
-  c.within("ship_sprite + ship_frame", -1, g.ship_sprite + g.ship_frame, 0, kSpriteCount - 1);
-
-  // Object rows: a wrapping object and an abductor stay in the playfield (an
-  // active object placed at row 50 has not moved yet); a colonist may hang
-  // below a lifting abductor or the ship, down to row 239, or fall one row past.
-  for (int i = 0; i < kObjectSlots; ++i) {
-    const ObjectSlot& o = g.object_table[i];
-    if (i >= kFirstUnusedSlot) {
-      c.within("object_table.active (never-filled slot)", i, o.active, 0, 0);
-      c.within("object_table.spawn_delay (never-filled slot)", i, o.spawn_delay, 0, 0);
-      continue;
-    }
-    if (!o.active) continue;
-    if (i < kFirstAbductor) {
-      c.within("object_table.y (colonist)", i, o.y, 51.0f, 242.0f);
-    } else if (o.wraps_vertically) {
-      c.within("object_table.y", i, o.y, 50.0f, 231.0f);
-    } else {
-      c.within("object_table.y", i, o.y, 51.0f, 231.0f);
-    }
-    c.within("object_table.sprite + frame", i, o.sprite + o.frame, 0, kSpriteCount - 1);
-  }
-  for (int i = 0; i < kAwardSlots; ++i) {
-    if (g.award_active[i])
-      c.within("award_sprite + award_frame", i, g.award_sprite[i] + g.award_frame[i],
-               static_cast<float>(sprite::kAward250), static_cast<float>(sprite::kAward500 + 2));
-  }
-  for (int i = 0; i < kLaserSlots; ++i) {
-    if (!g.laser_active[i]) continue;
-    c.within("laser_x", i, g.laser_x[i], 0, kScreenWidth - 1);
-    c.within("laser_y", i, g.laser_y[i], 55, 236);  // six rows below the ship
-  }
-
-  // Pools' next indices.
-  c.within("next_laser", -1, g.next_laser, 0, kLaserSlots - 1);
-  c.within("next_shot", -1, g.next_shot, 0, kShotSlots - 1);
-  c.within("next_particle", -1, g.next_particle, 0, kParticleSlots - 1);
-  c.within("next_award", -1, g.next_award, 0, kAwardSlots - 1);
-  c.within("next_harrier", -1, g.next_harrier, kFirstHarrier, kFirstMinelayer - 1);
-  c.within("next_splinter", -1, g.next_splinter, kFirstSplinter, kFirstUnusedSlot - 1);
-
-  // Counts a game never takes below zero, and the text cursor inside the frame.
-  c.within("lives", -1, g.lives, 0, 1 << 30);
-  c.within("smart_bombs", -1, g.smart_bombs, 0, 1 << 30);
-  c.within("text_row", -1, g.text_row, 0, 29);
-  c.within("text_col", -1, g.text_col, 0, 40);
+  check_ground(c, g);
+  check_numbers(c, g);
+  check_ship(c, g);
+  check_objects(c, g);
+  check_pools(c, g);
   return c.failure;
 }

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "replay/replay_file.h"
+#include "replay/state_bytes.h"
 #include "replay/state_hash.h"
 #include "scores/game_recorder.h"
 #include "state/game_state.h"
@@ -152,5 +155,45 @@ TEST(GameReplay, AReplayThatIsChangedFailsToReplay) {
     Watched w = watch(changed, "zx_changed");
     EXPECT_EQ(w.status, 1);
     EXPECT_NE(w.stderr_text.find(c.says), std::string::npos) << w.stderr_text;
+  }
+}
+
+// A kept game whose start state was made by hand: a state no game reaches is
+// refused with the field it breaks, before anything is played or drawn.
+TEST(GameReplay, AStartStateNoGameReachesIsRefusedByItsField) {
+  Session s = play({"escape in play", 900, {}});
+  ASSERT_EQ(s.games.size(), 1u);
+  const std::string& text = s.games[0].replay_text;
+  Replay replay = parsed(text);
+  size_t header_end = text.find('\n') + 1;
+  size_t start_end = header_end + replay_start_lines(replay.start_state).size();
+  ASSERT_EQ(text.substr(header_end, start_end - header_end), replay_start_lines(replay.start_state));
+  struct Change {
+    const char* name;
+    void (*damage)(GameState&);
+    const char* says;
+  };
+  const Change changes[] = {
+      {"an award far above the screen",
+       [](GameState& g) {
+         g.award_active[0] = 1;
+         g.award_x[0] = 100;
+         g.award_sprite[0] = 29;
+         g.award_y[0] = -1000;
+       },
+       "award_y[0] = -1000, outside 51 to 242"},
+      {"the ground at row 10", [](GameState& g) { std::fill_n(g.terrain_height, kTerrainColumns, 10); },
+       "terrain_height[0] = 10, outside 67 to 228"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    auto start = std::make_unique<GameState>();
+    ASSERT_TRUE(state_from_bytes(replay.start_state, *start));
+    c.damage(*start);
+    std::string changed = text.substr(0, header_end) + replay_start_lines(state_bytes(*start)) + text.substr(start_end);
+    Watched w = watch(changed, "zx_start");
+    EXPECT_EQ(w.status, 1);
+    EXPECT_NE(w.stderr_text.find(std::string("a start state no game reaches: ") + c.says), std::string::npos)
+        << w.stderr_text;
   }
 }

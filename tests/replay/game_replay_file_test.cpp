@@ -2,7 +2,10 @@
 // start state's lines, and every way they can be damaged, named by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -125,9 +128,10 @@ TEST(GameReplayFile, EachDamageNamesItsLine) {
   }
 }
 
-// Whatever the game uses to index an array or draws as text is checked in a
-// start state, so a hand-made file cannot make it read or write past them.
-TEST(GameReplayFile, EveryIndexAndTextOfTheStartStateIsChecked) {
+// Whatever the game uses to index an array, as a coordinate or as a count
+// is checked in a start state, so a hand-made file cannot make it read or
+// write past them, or overflow a number; the refusal names the field.
+TEST(GameReplayFile, EveryIndexCoordinateAndCountOfTheStartStateIsChecked) {
   struct Case {
     const char* name;
     void (*damage)(GameState&);
@@ -136,21 +140,91 @@ TEST(GameReplayFile, EveryIndexAndTextOfTheStartStateIsChecked) {
   const Case cases[] = {
       {"no game set up", [](GameState& g) { g.next_bonus_score = 0; }, "no game set up in it"},
       {"a terrain row below the frame", [](GameState& g) { g.terrain_line[5] = kScreenHeight; },
-       "terrain_line[5] = 240, outside 0 to 239"},
+       "terrain_line[5] = 240, outside 51 to 239"},
+      {"a terrain row in the scanner", [](GameState& g) { g.terrain_line[1919] = 50; },
+       "terrain_line[1919] = 50, outside 51 to 239"},
       {"a negative ground row", [](GameState& g) { g.terrain_height[1919] = -1; },
-       "terrain_height[1919] = -1, outside 0 to 239"},
+       "terrain_height[1919] = -1, outside 67 to 228"},
+      // Ground rows 0 to 15 put skimming abductors above the frame buffer,
+      // and row 10 among the keys just before it.
+      {"ground row 0", [](GameState& g) { g.terrain_height[700] = 0; }, "terrain_height[700] = 0, outside 67 to 228"},
+      {"ground row 10", [](GameState& g) { std::fill_n(g.terrain_height, kTerrainColumns, 10); },
+       "terrain_height[0] = 10, outside 67 to 228"},
+      {"ground row 15", [](GameState& g) { g.terrain_height[3] = 15; }, "terrain_height[3] = 15, outside 67 to 228"},
+      {"a ground row a colonist would stand below the frame", [](GameState& g) { g.terrain_height[9] = 229; },
+       "terrain_height[9] = 229, outside 67 to 228"},
       {"a sprite taller than its cell", [](GameState& g) { g.sprite_bottom_row[3] = kSpriteSide + 1; },
        "sprite_bottom_row[3] = 17, outside 0 to 16"},
       {"a partner past the table", [](GameState& g) { g.object_table[12].partner = kObjectSlots; },
        "object_table.partner[12] = 100, outside 0 to 99"},
       {"a sprite past the sheet in an empty slot", [](GameState& g) { g.object_table[80].sprite = kSpriteCount; },
-       "object_table.sprite + frame (any slot)[80] = 40, outside 0 to 39"},
+       "object_table.sprite[80] = 40, outside 0 to 37"},
+      // Summed as plain ints, these two would wrap round to sprite 0.
+      {"sprite and frame that overflow their sum",
+       [](GameState& g) {
+         g.object_table[3].sprite = INT32_MIN;
+         g.object_table[3].frame = INT32_MIN;
+       },
+       "object_table.sprite[3] = -2147483648, outside 0 to 37"},
+      {"a frame past the three", [](GameState& g) { g.object_table[3].frame = 3; },
+       "object_table.frame[3] = 3, outside 0 to 2"},
+      {"a ship sprite whose frame takes it past the sheet",
+       [](GameState& g) {
+         g.ship_sprite = 38;
+         g.ship_frame = 0;
+       },
+       "ship_sprite = 38, outside 0 to 37"},
+      {"a ship facing nowhere", [](GameState& g) { g.ship_facing = 0; }, "ship_facing = 0, neither -1 nor 1"},
       {"a score colour past the cycle", [](GameState& g) { g.score_colour_index = 5; },
        "score_colour_index = 5, outside 0 to 4"},
       {"a message without its end", [](GameState& g) { std::memset(g.message_text, 'A', sizeof g.message_text); },
        "message_text's length = 256, outside 0 to 40"},
       {"a message longer than the line", [](GameState& g) { std::memset(g.message_text, 'A', 41); },
        "message_text's length = 41, outside 0 to 40"},
+      {"an award far above the screen",
+       [](GameState& g) {
+         g.award_active[2] = 1;
+         g.award_x[2] = 100;
+         g.award_sprite[2] = 29;
+         g.award_y[2] = -1000;
+       },
+       "award_y[2] = -1000, outside 51 to 242"},
+      {"an award sprite between frames",
+       [](GameState& g) {
+         g.award_active[0] = 1;
+         g.award_y[0] = 100;
+         g.award_sprite[0] = 33;
+       },
+       "award_sprite[0] = 33, outside 29 to 32"},
+      {"an object too far to convert to a column", [](GameState& g) { g.object_table[15].x = 3.0e9f; },
+       "object_table.x[15] = 3e+09, outside -1e+06 to 1e+06"},
+      {"a waiting object with no number for a row",
+       [](GameState& g) { g.object_table[15].y = std::numeric_limits<float>::quiet_NaN(); },
+       "object_table.y[15] = nan, outside -1e+06 to 1e+06"},
+      {"a live shot too far to convert",
+       [](GameState& g) {
+         g.shot_active[4] = 1;
+         g.shot_y[4] = -1.0e30f;
+       },
+       "shot_y[4] = -1e+30, outside -1e+06 to 1e+06"},
+      {"a laser racing off",
+       [](GameState& g) {
+         g.laser_active[1] = 1;
+         g.laser_x[1] = 100;
+         g.laser_y[1] = 100;
+         g.laser_dx[1] = INT32_MAX;
+       },
+       "laser_dx[1] = 2147483647, outside -8 to 8"},
+      {"a score about to overflow", [](GameState& g) { g.score = INT32_MAX - 100; },
+       "score = 2147483547, outside 0 to 1073741824"},
+      {"a timer counting down from below zero", [](GameState& g) { g.message_timer = INT32_MIN; },
+       "message_timer = -2147483648, outside 0 to 1073741824"},
+      {"a waiting time about to overflow", [](GameState& g) { g.object_table[30].spawn_delay = INT32_MAX; },
+       "object_table.spawn_delay[30] = 2147483647, outside 0 to 1073741824"},
+      {"a wave whose set-up overflows", [](GameState& g) { g.wave = INT32_MAX; },
+       "wave = 2147483647, outside 1 to 10000"},
+      {"a siren level no note converts", [](GameState& g) { g.siren_level = 1.0e20f; },
+       "siren_level = 1e+20, outside 0 to 7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
