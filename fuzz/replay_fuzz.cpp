@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = e.poll;
     again += replay_line(e);
   }
-  again += replay.complete ? replay_final_line(replay.polls, replay.state_hash, replay.frame_hash)
+  again += replay.complete ? replay_final_line(replay.polls, {replay.state_hash, replay.frame_hash, replay.starts_hash})
                            : replay_flush_line(replay.polls);
   Replay reread;
   if (parse_replay(again, reread) || reread.entries.size() != replay.entries.size()) std::abort();
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (a.poll != b.poll || a.kind != b.kind || a.code != b.code || a.value != b.value) std::abort();
   }
   if (reread.polls != replay.polls ||
-      (replay.complete && (reread.state_hash != replay.state_hash || reread.frame_hash != replay.frame_hash))) {
+      (replay.complete && (reread.state_hash != replay.state_hash || reread.frame_hash != replay.frame_hash ||
+                           reread.starts_hash != replay.starts_hash))) {
     std::abort();
   }
   return 0;

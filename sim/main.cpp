@@ -1,8 +1,9 @@
 // zentharax-sim: the whole program, headless, on the fake platform, for a
 // number of passes, with key events from a seeded monkey, a script or the
 // bot, or replaying a recorded run. It checks the game's invariants after
-// every pass and prints fingerprints of the state, the frame and every sound
-// sample made so far; the same input gives the same lines everywhere.
+// every pass and prints fingerprints of the state, the frame, every sound
+// sample made so far and the sound starts; the same input gives the same
+// lines everywhere.
 #include <cinttypes>
 #include <cstddef>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "play_stats.h"
+#include "replay/sound_start_print.h"
 #include "replay/state_hash.h"
 #include "sound/synth.h"
 #include "sound_start_log.h"
@@ -87,6 +89,20 @@ struct Run {
   bool edges_done = false;
   std::string failure;
   uint64_t sound = kFingerprintStart;  // every sample the audio callback made
+  SoundStartPrint starts;              // at the polls of the fake platform
+};
+
+// Fingerprints the run's sound starts, as a recording does.
+class SoundStartWatch : public ForwardingPlatform {
+ public:
+  explicit SoundStartWatch(Run& run) : ForwardingPlatform(run.fake), run_(run) {}
+  void game_sound_start(const SoundStart& start) override {
+    run_.starts.add(run_.fake.polls, start);
+    inner().game_sound_start(start);
+  }
+
+ private:
+  Run& run_;
 };
 
 // The far end of a long game, reached at once: a late wave, a score about to
@@ -101,8 +117,8 @@ void jump_to_the_edges() {
 }
 
 void print_fingerprints(const Run& run, const char* label, long pass) {
-  std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 "\n", label, pass, hash_game_state(),
-              hash_frame(), run.sound);
+  std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 " starts %016" PRIx64 "\n", label,
+              pass, hash_game_state(), hash_frame(), run.sound, run.starts.value());
 }
 
 void after_audio(const uint8_t* samples, int count, void* context) {
@@ -301,8 +317,9 @@ int main(int argc, char** argv) {
   after_poll(-1, &run);
   run.failure.clear();
 
-  SoundStartLog sounds(run.fake);
-  Platform& platform = run.options.sounds ? static_cast<Platform&>(sounds) : run.fake;
+  SoundStartWatch watch(run);
+  SoundStartLog sounds(watch);
+  Platform& platform = run.options.sounds ? static_cast<Platform&>(sounds) : watch;
   int status = 0;
   if (!run.options.replay.empty()) {
     status = run_replayed(platform, run.options.replay, "zentharax-sim");

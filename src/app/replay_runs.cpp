@@ -10,6 +10,7 @@
 
 #include "app/main_loop.h"
 #include "app/program.h"
+#include "enemies/setup.h"
 #include "gfx/data_files.h"
 #include "gfx/sprites.h"
 #include "gfx/text.h"
@@ -90,6 +91,9 @@ namespace {
 int run_one_game(ReplayingPlatform& replayer, const Replay& replay, const std::string& caption) {
   return run_on_platform(replayer, caption, [&] {
     state_from_bytes(replay.start_state, game);
+    // The synthesizer is not part of the state: set up as the run that
+    // played the game had it, or every note would start silent.
+    set_up_synth();
     while (replayer.polls() < replay.polls && !replayer.left_early()) run_pass();
   });
 }
@@ -137,5 +141,18 @@ int run_replayed(Platform& p, const std::string& path, const char* program, cons
                  program, path.c_str(), state, frame, replay.state_hash, replay.frame_hash);
     return 1;
   }
+  if (replay.starts_hash && replayer.starts() != *replay.starts_hash) {
+    std::fprintf(stderr,
+                 "%s: %s: the replay's sound starts have the fingerprint %016" PRIx64 ", the recording's %016" PRIx64
+                 "\n",
+                 program, path.c_str(), replayer.starts(), *replay.starts_hash);
+    return 1;
+  }
+  char starts[32] = "";  // an older recording has none
+  if (replay.starts_hash) std::snprintf(starts, sizeof starts, " starts %016" PRIx64, *replay.starts_hash);
+  std::printf("%s: %s: the replay ended on its recorded fingerprints, %" PRId32 " polls: state %016" PRIx64
+              " frame %016" PRIx64 "%s\n",
+              program, path.c_str(), replay.polls, state, frame, starts);
+  std::fflush(stdout);
   return 0;
 }

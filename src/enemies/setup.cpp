@@ -128,7 +128,7 @@ void init_game() {
   game.score_colour_index = 0;
   game.score_colour = colour_table[score_colour_cycle[0]];
   game.status_counter = 0;
-  set_master_level(4.0f);
+  set_up_synth();
   game.camera_x = 0;
   load_sprites(game.sprite_sheet);
   load_font();
@@ -173,6 +173,10 @@ void init_game() {
   game.game_frozen = 0;
   game.wave_end_timer = 0;
   game.wave = 1;
+}
+
+void set_up_synth() {
+  set_master_level(4.0f);
   build_sound_tables();
 }
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 void init_game();
+// The synthesizer as init_game sets it up: its master level, and the sample
+// tables built. A game replayed from its start state needs it as much.
+void set_up_synth();
 void new_game();
 void start_wave();
 // The ship at its start column and row, facing right, at rest, the camera at 0.

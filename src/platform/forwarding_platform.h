@@ -25,6 +25,7 @@ class ForwardingPlatform : public Platform {
   uint32_t ticks() override { return inner_.ticks(); }
   uint32_t game_ticks() override { return inner_.game_ticks(); }
   int32_t game_voice_level(int32_t voice, int32_t level) override { return inner_.game_voice_level(voice, level); }
+  void game_sound_start(const SoundStart& start) override { inner_.game_sound_start(start); }
   uint64_t now_us() override { return inner_.now_us(); }
   void sleep_us(uint64_t us) override { inner_.sleep_us(us); }
 

@@ -26,6 +26,22 @@ struct AudioRequest {
   void* user_data;
 };
 
+// A sound the game's rules start, as the synthesizer holds it once started:
+// a note on a voice (level and decay times the master level), or a stretch
+// of the sample area on the sample player. Decided on the game thread, so
+// the same game makes the same starts on every machine.
+struct SoundStart {
+  static constexpr int32_t kSamplePlayer = -1;
+  int32_t voice;  // 0 to 4, or kSamplePlayer
+  int32_t level;
+  float frequency;
+  float duration;
+  float decay;
+  float slide;
+  int32_t sample_pos;  // the sample player's: its first entry and its length
+  int32_t sample_length;
+};
+
 struct KeyEvent {
   uint8_t scancode;  // PC set-1 make code
   bool down;
@@ -77,6 +93,9 @@ class Platform {
   // synthesizer holds now (the audio thread ages it on its own schedule).
   // A recording logs these readings and a replay supplies them.
   virtual int32_t game_voice_level(int32_t /*voice*/, int32_t level) { return level; }
+  // Told of every sound the game's rules start, right after it started. A
+  // recording and a replay fingerprint these.
+  virtual void game_sound_start(const SoundStart& /*start*/) {}
   virtual uint64_t now_us() = 0;  // a steady clock for pacing
   virtual void sleep_us(uint64_t us) = 0;
 

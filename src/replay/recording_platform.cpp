@@ -37,6 +37,11 @@ int32_t RecordingPlatform::game_voice_level(int32_t voice, int32_t level) {
   return read;
 }
 
+void RecordingPlatform::game_sound_start(const SoundStart& start) {
+  starts_.add(polls_, start);
+  inner().game_sound_start(start);
+}
+
 void RecordingPlatform::flush_if_due() {
   bool paused = game.paused != 0;
   bool over = game.lives <= 0;
@@ -50,7 +55,7 @@ void RecordingPlatform::flush_if_due() {
 }
 
 void RecordingPlatform::finish() {
-  if (!failed_) write_through(replay_final_line(polls_, hash_game_state(), hash_frame()));
+  if (!failed_) write_through(replay_final_line(polls_, {hash_game_state(), hash_frame(), starts_.value()}));
 }
 
 void RecordingPlatform::write_through(const std::string& last_line) {

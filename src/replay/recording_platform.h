@@ -14,6 +14,7 @@
 
 #include "platform/forwarding_platform.h"
 #include "replay/replay_file.h"
+#include "replay/sound_start_print.h"
 
 class RecordingPlatform : public ForwardingPlatform {
  public:
@@ -26,6 +27,7 @@ class RecordingPlatform : public ForwardingPlatform {
   bool poll_event(KeyEvent& event) override;
   uint32_t game_ticks() override;
   int32_t game_voice_level(int32_t voice, int32_t level) override;
+  void game_sound_start(const SoundStart& start) override;
 
   // Writes the rest and the final line with the run's fingerprints as they
   // are now.
@@ -46,6 +48,7 @@ class RecordingPlatform : public ForwardingPlatform {
   std::string program_;
   std::string pending_;
   int32_t polls_ = 0;
+  SoundStartPrint starts_;
   uint64_t last_flush_us_ = 0;
   bool was_paused_ = false;
   bool was_over_ = false;

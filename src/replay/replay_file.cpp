@@ -180,10 +180,13 @@ std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
       replay_.flushes.push_back(replay_.entries.size());
       flushed_entries_ = replay_.entries.size();
     } else {
-      if (f.size() != 6 || f[2] != "state" || f[4] != "frame" || !parse_hash(f[3], replay_.state_hash) ||
-          !parse_hash(f[5], replay_.frame_hash)) {
-        return fail("expected: final POLLS state HASH frame HASH (16 hex digits), got " + quoted(line));
+      uint64_t starts = 0;
+      if ((f.size() != 6 && f.size() != 8) || f[2] != "state" || f[4] != "frame" ||
+          !parse_hash(f[3], replay_.state_hash) || !parse_hash(f[5], replay_.frame_hash) ||
+          (f.size() == 8 && (f[6] != "starts" || !parse_hash(f[7], starts)))) {
+        return fail("expected: final POLLS state HASH frame HASH starts HASH (16 hex digits), got " + quoted(line));
       }
+      if (f.size() == 8) replay_.starts_hash = starts;
       if (auto error = read_count(f[1], polls)) return error;
       replay_.complete = true;
     }
@@ -386,9 +389,12 @@ std::string replay_line(const ReplayEntry& entry) {
 
 std::string replay_flush_line(int32_t polls) { return "flush " + std::to_string(polls) + "\n"; }
 
-std::string replay_final_line(int32_t polls, uint64_t state_hash, uint64_t frame_hash) {
-  char line[96];
-  std::snprintf(line, sizeof line, "final %" PRId32 " state %016" PRIx64 " frame %016" PRIx64 "\n", polls, state_hash,
-                frame_hash);
-  return line;
+std::string replay_final_line(int32_t polls, const Fingerprints& prints) {
+  char line[128];
+  int length = std::snprintf(line, sizeof line, "final %" PRId32 " state %016" PRIx64 " frame %016" PRIx64, polls,
+                             prints.state, prints.frame);
+  if (prints.starts) {
+    std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " starts %016" PRIx64, *prints.starts);
+  }
+  return std::string(line) + "\n";
 }

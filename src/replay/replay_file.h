@@ -6,7 +6,9 @@
 //   412 clock 20391                     POLL clock MS: a reading of the clock
 //   530 voice 0 12                      POLL voice V LEVEL: a voice level read
 //   flush 600                           600 polls had ended when this was written
-//   final 3002 state 9c... frame 4e...  polls, and the fingerprints at the end
+//   final 3002 state 9c... frame 4e... starts 17...
+//                                       polls, and the fingerprints at the end:
+//                                       the state, the frame, the sound starts
 //
 // POLL is the number of input polls ended before the line's event, so a key
 // event carries the number of the poll that handed it out (0 is the first)
@@ -62,6 +64,9 @@ struct Replay {
   bool complete = false;  // the final line was read, with the fingerprints
   uint64_t state_hash = 0;
   uint64_t frame_hash = 0;
+  // The sound starts' fingerprint (sound_start_print.h), which the final
+  // lines of older recordings lack.
+  std::optional<uint64_t> starts_hash;
   // For each flush line, the number of entries before it.
   std::vector<size_t> flushes;
   // A game's replay: the state the game began with (see state_bytes.h), and
@@ -113,7 +118,12 @@ std::string replay_header(const ReplayHeader& header = {});
 std::string replay_start_lines(const std::vector<uint8_t>& state);
 std::string replay_line(const ReplayEntry& entry);
 std::string replay_flush_line(int32_t polls);
-std::string replay_final_line(int32_t polls, uint64_t state_hash, uint64_t frame_hash);
+struct Fingerprints {
+  uint64_t state;
+  uint64_t frame;
+  std::optional<uint64_t> starts;  // written when there is one
+};
+std::string replay_final_line(int32_t polls, const Fingerprints& prints);
 
 // Is this the first line of a replay of this game (any format or version)?
 bool is_replay_first_line(std::string_view line);

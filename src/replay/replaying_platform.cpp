@@ -106,6 +106,11 @@ int32_t ReplayingPlatform::game_voice_level(int32_t voice, int32_t level) {
   return e ? static_cast<int32_t>(e->value) : live;
 }
 
+void ReplayingPlatform::game_sound_start(const SoundStart& start) {
+  starts_.add(polls_, start);
+  inner().game_sound_start(start);
+}
+
 void ReplayingPlatform::depart(std::string what) {
   if (departure_.empty()) departure_ = std::move(what);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/forwarding_platform.h"
 #include "replay/replay_file.h"
+#include "replay/sound_start_print.h"
 
 class ReplayingPlatform : public ForwardingPlatform {
  public:
@@ -18,6 +19,7 @@ class ReplayingPlatform : public ForwardingPlatform {
   bool poll_event(KeyEvent& event) override;
   uint32_t game_ticks() override;
   int32_t game_voice_level(int32_t voice, int32_t level) override;
+  void game_sound_start(const SoundStart& start) override;
 
   // After the run: was it stopped by the viewer's Escape?
   bool left_early() const { return left_early_; }
@@ -28,6 +30,8 @@ class ReplayingPlatform : public ForwardingPlatform {
   // line where it did.
   std::string departure() const;
   int32_t polls() const { return polls_; }
+  // The sound starts' fingerprint so far, of the polls as the recording counts them.
+  uint64_t starts() const { return starts_.value(); }
 
  private:
   void read_live_keys();
@@ -39,6 +43,7 @@ class ReplayingPlatform : public ForwardingPlatform {
   const Replay& replay_;
   size_t next_ = 0;
   int32_t polls_ = 0;
+  SoundStartPrint starts_;
   bool poll_open_ = false;
   bool escape_given_ = false;
   bool left_early_ = false;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "replay/sound_start_print.h"
 #include "replay/state_bytes.h"
 #include "replay/state_hash.h"
 
@@ -32,14 +33,23 @@ int32_t GameRecorder::game_voice_level(int32_t voice, int32_t level) {
   return read;
 }
 
+void GameRecorder::game_sound_start(const SoundStart& start) {
+  sounds_.push_back({polls_, start});
+  inner().game_sound_start(start);
+}
+
 void GameRecorder::pass_starts() {
   in_pass_ = true;
   // Between games only this pass's reads are kept: a game begun in it
   // begins with them.
-  if (!playing_) entries_.clear();
+  if (!playing_) {
+    entries_.clear();
+    sounds_.clear();
+  }
   *pass_start_ = game;
   pass_start_polls_ = polls_;
   pass_start_entries_ = entries_.size();
+  pass_start_sounds_ = sounds_.size();
   pass_start_us_ = inner().now_us();
   if (starts_with_next_pass_) {
     starts_with_next_pass_ = false;
@@ -55,7 +65,9 @@ void GameRecorder::game_starts() {
     playing_ = true;
     return;
   }
-  if (playing_ && pass_start_->lives > 0) finish(*pass_start_, pass_start_polls_, pass_start_entries_);
+  if (playing_ && pass_start_->lives > 0) {
+    finish({*pass_start_, pass_start_polls_, pass_start_entries_, pass_start_sounds_});
+  }
   begin_at_pass_start();
 }
 
@@ -65,40 +77,48 @@ void GameRecorder::begin_at_pass_start() {
   game_start_us_ = pass_start_us_;
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(pass_start_entries_));
   pass_start_entries_ = 0;
+  sounds_.erase(sounds_.begin(), sounds_.begin() + static_cast<std::ptrdiff_t>(pass_start_sounds_));
+  pass_start_sounds_ = 0;
   playing_ = true;
 }
 
 void GameRecorder::pass_ends() {
   in_pass_ = false;
   if (playing_ && game.lives <= 0) {
-    finish(game, polls_, entries_.size());
+    finish({game, polls_, entries_.size(), sounds_.size()});
     entries_.clear();
+    sounds_.clear();
   }
 }
 
 void GameRecorder::run_ends() {
-  if (playing_ && !starts_with_next_pass_) finish(game, polls_, entries_.size());
+  if (playing_ && !starts_with_next_pass_) finish({game, polls_, entries_.size(), sounds_.size()});
   playing_ = false;
   entries_.clear();
+  sounds_.clear();
 }
 
-void GameRecorder::finish(const GameState& end, int32_t end_polls, size_t end_entries) {
+void GameRecorder::finish(const End& end) {
   playing_ = false;
   FinishedGame done;
-  done.score = end.score;
-  done.wave = end.wave;
+  done.score = end.state.score;
+  done.wave = end.state.wave;
   done.play_ms = static_cast<int64_t>((inner().now_us() - game_start_us_) / 1000);
+  done.first_poll = game_start_polls_;
   std::vector<uint8_t> start = state_bytes(*game_start_);
   ReplayHeader header;
-  header.score = end.score;
+  header.score = end.state.score;
   header.start_bytes = start.size();
   std::string& text = done.replay_text;
   text = replay_header(header) + replay_start_lines(start);
-  for (size_t i = 0; i < end_entries; ++i) {
+  for (size_t i = 0; i < end.entries; ++i) {
     ReplayEntry e = entries_[i];
     e.poll -= game_start_polls_;
     text += replay_line(e);
   }
-  text += replay_final_line(end_polls - game_start_polls_, hash_game_state(end), hash_frame(end));
+  SoundStartPrint starts;
+  for (size_t i = 0; i < end.sounds; ++i) starts.add(sounds_[i].poll - game_start_polls_, sounds_[i].start);
+  text += replay_final_line(end.polls - game_start_polls_,
+                            {hash_game_state(end.state), hash_frame(end.state), starts.value()});
   sink_(done);
 }

@@ -20,7 +20,8 @@
 struct FinishedGame {
   int32_t score = 0;
   int32_t wave = 0;
-  int64_t play_ms = 0;  // real time from its first pass to its end
+  int64_t play_ms = 0;     // real time from its first pass to its end
+  int32_t first_poll = 0;  // the run's polls ended before its first pass
   std::string replay_text;
 };
 
@@ -32,6 +33,7 @@ class GameRecorder : public ForwardingPlatform {
   bool poll_event(KeyEvent& event) override;
   uint32_t game_ticks() override;
   int32_t game_voice_level(int32_t voice, int32_t level) override;
+  void game_sound_start(const SoundStart& start) override;
 
   void pass_starts();
   // Right before new_game(): a game in play ends where this pass began.
@@ -46,15 +48,28 @@ class GameRecorder : public ForwardingPlatform {
 
  private:
   void begin_at_pass_start();
-  void finish(const GameState& end, int32_t end_polls, size_t end_entries);
+  // Where a game ends: its state, and the polls, entries and sound starts up to there.
+  struct End {
+    const GameState& state;
+    int32_t polls;
+    size_t entries;
+    size_t sounds;
+  };
+  void finish(const End& end);
 
   Sink sink_;
   std::vector<ReplayEntry> entries_;  // of the game in play; poll numbers of the run
+  struct Sound {
+    int32_t poll;
+    SoundStart start;
+  };
+  std::vector<Sound> sounds_;  // likewise
   int32_t polls_ = 0;
   // The state, polls and entries when this pass began.
   std::unique_ptr<GameState> pass_start_;
   int32_t pass_start_polls_ = 0;
   size_t pass_start_entries_ = 0;
+  size_t pass_start_sounds_ = 0;
   uint64_t pass_start_us_ = 0;
   bool in_pass_ = false;
   // The game in play, if one is: where it began.

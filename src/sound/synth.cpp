@@ -38,29 +38,39 @@ void voice_sweep(int32_t voice, float decay_rate, float slide) {
 }
 
 // Under the lock. A note without a sweep gets one of 0 and 0, which is what
-// voice_start leaves.
-void start(const Note& note) {
+// voice_start leaves. Returns the start as the voice holds it.
+SoundStart start(const Note& note) {
   voice_start(note.voice, note.level, note.frequency, note.duration);
   voice_sweep(note.voice, note.decay_rate, note.slide);
+  const SynthVoice& v = synth.voices[note.voice];
+  return {note.voice, v.level, v.frequency, v.duration, v.decay, v.slide, 0, 0};
 }
 
 }  // namespace
 
-void play_note(const Note& note) {
-  SynthLock lock;
-  start(note);
-}
+void play_note(const Note& note) { play_chord({note}); }
 
 void play_chord(std::initializer_list<Note> notes) {
-  SynthLock lock;
-  for (const Note& note : notes) start(note);
+  SoundStart started[kVoiceSlots];
+  size_t count = 0;
+  {
+    SynthLock lock;
+    for (const Note& note : notes) {
+      // A chord holds one note a voice at most; more could only replace one.
+      if (count < kVoiceSlots) started[count++] = start(note);
+    }
+  }
+  for (size_t i = 0; i < count; ++i) platform().game_sound_start(started[i]);
 }
 
 void play_sample(int32_t pos, int32_t length) {
-  SynthLock lock;
-  synth.sample_pos = pos;
-  synth.sample_remaining = length;
-  synth.sample_playing = 1;
+  {
+    SynthLock lock;
+    synth.sample_pos = pos;
+    synth.sample_remaining = length;
+    synth.sample_playing = 1;
+  }
+  platform().game_sound_start({SoundStart::kSamplePlayer, 0, 0.0f, 0.0f, 0.0f, 0.0f, pos, length});
 }
 
 void load_sample_area(const int8_t (&area)[kSampleAreaSize]) {

@@ -51,7 +51,8 @@ struct Note {
 };
 
 void play_note(const Note& note);
-// Notes that must begin in the same audio buffer, started under one lock.
+// Notes that must begin in the same audio buffer, started under one lock:
+// one note a voice at most.
 void play_chord(std::initializer_list<Note> notes);
 // Plays length entries of the sample area from pos.
 void play_sample(int32_t pos, int32_t length);

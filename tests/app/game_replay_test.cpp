@@ -19,6 +19,7 @@
 #include "replay/state_bytes.h"
 #include "replay/state_hash.h"
 #include "scores/game_recorder.h"
+#include "sim/sound_start_log.h"
 #include "state/game_state.h"
 #include "support/losing_game.h"
 
@@ -30,6 +31,7 @@ std::string temp_path(const std::string& name) {
 
 struct Session {
   std::vector<FinishedGame> games;
+  std::vector<std::string> sounds;  // the run's sound starts, as SoundStartLog writes them
   int polls = 0;
   int lives_at_end = 0;
   int score_at_end = 0;
@@ -48,8 +50,10 @@ Session play(const Script& s) {
   for (auto [poll, code] : s.taps) fake.tap(poll, code);
   fake.press(s.escape_poll, key::kEscape);
   Session session;
-  GameRecorder games(fake, [&](const FinishedGame& done) { session.games.push_back(done); });
+  SoundStartLog sounds(fake);
+  GameRecorder games(sounds, [&](const FinishedGame& done) { session.games.push_back(done); });
   EXPECT_EQ(run_program(games, {"", &games}), 0);
+  session.sounds = sounds.starts;
   session.polls = fake.polls;
   session.lives_at_end = game.lives;
   session.score_at_end = game.score;
@@ -60,6 +64,7 @@ struct Watched {
   int status;
   std::string stderr_text;
   int score;
+  std::vector<std::string> sounds;
 };
 
 Watched watch(const std::string& text, const std::string& name) {
@@ -67,9 +72,10 @@ Watched watch(const std::string& text, const std::string& name) {
   std::ofstream(path, std::ios::binary) << text;
   FakePlatform fake;
   fake.log_calls = false;
+  SoundStartLog sounds(fake);
   testing::internal::CaptureStderr();
-  int status = run_replayed(fake, path, "zentharax");
-  Watched w{status, testing::internal::GetCapturedStderr(), game.score};
+  int status = run_replayed(sounds, path, "zentharax");
+  Watched w{status, testing::internal::GetCapturedStderr(), game.score, sounds.starts};
   std::remove(path.c_str());
   return w;
 }
@@ -118,6 +124,43 @@ TEST(GameReplay, EveryWayAGameEndsReplaysToItsScore) {
     // A replay is as long as its game: the intro and the screens before the
     // first game are in none of them.
     EXPECT_LE(polls_in_games, s.polls - kPlayPoll);
+  }
+}
+
+// The starts among lines "poll P ..." with first <= P < end, their polls
+// counted from first.
+std::vector<std::string> starts_between(const std::vector<std::string>& lines, int first, int end) {
+  std::vector<std::string> within;
+  for (const std::string& line : lines) {
+    int poll = std::stoi(line.substr(5));
+    if (poll >= first && poll < end)
+      within.push_back("poll " + std::to_string(poll - first) + line.substr(line.find(' ', 5)));
+  }
+  return within;
+}
+
+// A kept game sounds as it was played: the replay starts every voice and
+// sample the run started in the game's passes, at the same polls, with the
+// same levels, pitches and sweeps.
+TEST(GameReplay, AKeptGameStartsTheSoundsOfTheRunThatKeptIt) {
+  Session s = play({"F12 in play, then lost", 5600, {{700, key::kF12}}});
+  ASSERT_EQ(s.games.size(), 2u);
+  for (size_t i = 0; i < s.games.size(); ++i) {
+    SCOPED_TRACE("game " + std::to_string(i + 1));
+    const FinishedGame& done = s.games[i];
+    int polls = parsed(done.replay_text).polls;
+    Watched w = watch(done.replay_text, "zx_sounds");
+    ASSERT_EQ(w.status, 0) << w.stderr_text;
+    // The first game's new-game notes came before its first pass, from the
+    // title screen: what its passes started counts from poll 1.
+    int from = i == 0 ? 1 : 0;
+    std::vector<std::string> want = starts_between(s.sounds, done.first_poll + from, done.first_poll + polls);
+    EXPECT_GT(want.size(), 50u);
+    EXPECT_EQ(starts_between(w.sounds, from, polls), want);
+    // Heard, not started at level 0 for want of the synthesizer's set-up.
+    EXPECT_TRUE(std::any_of(w.sounds.begin(), w.sounds.end(), [](const std::string& line) {
+      return line.find(" level 0 ") == std::string::npos && line.find(" voice ") != std::string::npos;
+    }));
   }
 }
 

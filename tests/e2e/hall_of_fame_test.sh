@@ -47,6 +47,8 @@ xdotool search --sync --name "^$caption\$" >/dev/null 2>&1 || true
 zx_wait_exit 200
 [ "$ZX_STATUS" = 0 ] || zx_fail "--watch 1: status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
 [ ! -s "$ZX_TMP/stderr" ] || zx_fail "--watch 1 said: $(cat "$ZX_TMP/stderr")"
+grep -qx "zentharax: .*\.replay: the replay ended on its recorded fingerprints, [0-9]* polls: state [0-9a-f]\{16\} frame [0-9a-f]\{16\} starts [0-9a-f]\{16\}" "$ZX_TMP/stdout" ||
+  zx_fail "--watch 1 did not say it ended on its fingerprints: $(cat "$ZX_TMP/stdout")"
 echo "ok: --watch 1 showed the game to its score, status 0"
 
 # A replay that does not end with its score: --watch fails and says so.

@@ -56,10 +56,10 @@ echo "ok: recorded $(wc -l <"$RUN") lines, $(wc -c <"$RUN") bytes ($(grep -c ' c
 # --- The simulator replays it headlessly to the same fingerprints.
 "$SIM" --replay "$RUN" --stats >"$ZX_TMP/sim.out" 2>"$ZX_TMP/sim.err" \
   || zx_fail "simulator replay failed: $(cat "$ZX_TMP/sim.err")"
-# The window's sound is made on the device's own schedule, so a recording
-# carries the state and frame fingerprints only: the simulator's sound one is
-# left out of the comparison.
-sim_final=$(grep '^final ' "$ZX_TMP/sim.out" | sed 's/ sound [0-9a-f]*$//')
+# The window's samples are made on the device's own schedule, so the
+# simulator's fingerprint of them is left out of the comparison; the sound
+# starts are decided on the game thread and are the same.
+sim_final=$(grep '^final ' "$ZX_TMP/sim.out" | sed 's/ sound [0-9a-f]* / /')
 [ "$sim_final" = "$recorded_final" ] || zx_fail "simulator: $sim_final, window recorded: $recorded_final"
 echo "ok: simulator replay gives $sim_final"
 grep -E '^(shots|awards)' "$ZX_TMP/sim.out" | sed 's/^/   /'
@@ -81,6 +81,8 @@ for runtime in classic compat; do
   zx_wait_exit 30
   [ "$ZX_STATUS" = 0 ] || zx_fail "$runtime replay ended with status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
   [ -s "$ZX_TMP/stderr" ] && zx_fail "$runtime replay: $(cat "$ZX_TMP/stderr")"
+  ended="zentharax: $RUN: the replay ended on its recorded fingerprints, ${recorded_final#final }"
+  [ "$(cat "$ZX_TMP/stdout")" = "${ended/ state/ polls: state}" ] || zx_fail "$runtime replay said: $(cat "$ZX_TMP/stdout")"
   echo "ok: $runtime replay shows the recorded paused frame and ends with the recorded fingerprints"
 done
 

@@ -29,7 +29,7 @@ std::string read_text(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::string kFinal = "final 40 state 0123456789abcdef frame fedcba9876543210\n";
+const std::string kFinal = "final 40 state 0123456789abcdef frame fedcba9876543210 starts 00112233445566ff\n";
 
 TEST(ReplayFile, WhatTheRecorderWritesReadsBack) {
   const ReplayEntry written[] = {
@@ -44,7 +44,7 @@ TEST(ReplayFile, WhatTheRecorderWritesReadsBack) {
     if (i == 1) text += replay_flush_line(12);
     if (i == 4) text += replay_flush_line(40);
   }
-  text += replay_final_line(40, 0x0123456789abcdefull, 0xfedcba9876543210ull);
+  text += replay_final_line(40, {0x0123456789abcdefull, 0xfedcba9876543210ull, 0x00112233445566ffull});
   EXPECT_EQ(text.substr(0, kHeader.size()), kHeader);
   EXPECT_NE(text.find("\n12 voice 2 -7\n"), std::string::npos);
   EXPECT_NE(text.find("\n0 28 up\nflush 12\n12 clock 4294967295\n"), std::string::npos);
@@ -67,6 +67,15 @@ TEST(ReplayFile, WhatTheRecorderWritesReadsBack) {
   EXPECT_EQ(replay.polls, 40);
   EXPECT_EQ(replay.state_hash, 0x0123456789abcdefull);
   EXPECT_EQ(replay.frame_hash, 0xfedcba9876543210ull);
+  EXPECT_EQ(replay.starts_hash, 0x00112233445566ffull);
+
+  // An older recording's final line, without the sound starts, reads too.
+  text.erase(text.rfind(" starts "), std::string(" starts 00112233445566ff").size());
+  error = parse_replay(text, replay);
+  ASSERT_FALSE(error) << error->line << ": " << error->what;
+  EXPECT_TRUE(replay.complete);
+  EXPECT_EQ(replay.frame_hash, 0xfedcba9876543210ull);
+  EXPECT_FALSE(replay.starts_hash);
 }
 
 // What a kill leaves: the file up to some byte. It holds the run up to its
@@ -153,6 +162,13 @@ const BadFile kBadFiles[] = {
     {"a short hash", kHeader + "final 40 state 0123 frame fedcba9876543210\n", 2, "expected: final POLLS"},
     {"upper-case hash", kHeader + "final 40 state 0123456789ABCDEF frame fedcba9876543210\n", 2,
      "expected: final POLLS"},
+    {"a short sound-start hash", kHeader + "final 40 state 0123456789abcdef frame fedcba9876543210 starts 12\n", 2,
+     "expected: final POLLS"},
+    {"the sound-start hash misnamed",
+     kHeader + "final 40 state 0123456789abcdef frame fedcba9876543210 sound 00112233445566ff\n", 2,
+     "expected: final POLLS"},
+    {"the sound-start hash without its name",
+     kHeader + "final 40 state 0123456789abcdef frame fedcba9876543210 00112233445566ff\n", 2, "expected: final POLLS"},
     {"fewer polls than its events", kHeader + "50 clock 3\n" + kFinal, 3, "the run made 40 polls"},
     {"a key event in a poll that never ended", kHeader + "40 57 down\n" + kFinal, 3,
      "the run made 40 polls, but a key event stands in poll 40"},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -49,6 +50,7 @@ struct Session {
   uint64_t final_frame = 0;
   int status = -1;
   std::string stderr_text;
+  std::string stdout_text;
 };
 
 void note_poll(int poll, void* context) {
@@ -101,9 +103,11 @@ int record(Session& s, const std::string& path) {
 
 void replay(Session& s, const std::string& path) {
   SoundStartLog sounds(s.fake);
+  testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   s.status = run_replayed(sounds, path, "zentharax");
   s.stderr_text = testing::internal::GetCapturedStderr();
+  s.stdout_text = testing::internal::GetCapturedStdout();
   s.final_state = hash_game_state();
   s.final_frame = hash_frame();
   s.sounds = sounds.starts;
@@ -145,12 +149,14 @@ TEST_F(ReplayRoundTrip, TheRecordingHoldsEveryKindOfInputAndTheFinalFingerprints
   EXPECT_NE(text.find(" voice 0 "), std::string::npos);
   EXPECT_NE(text.find("\n1800 voice 2 0\n"), std::string::npos);
   // The run's last poll is the one with Escape; the fingerprints are those
-  // the program ended with.
+  // the program ended with, and the sound starts'.
   char final_line[96];
-  std::snprintf(final_line, sizeof final_line, "final %d state %016llx frame %016llx\n", kEscapePoll + 1,
+  std::snprintf(final_line, sizeof final_line, "final %d state %016llx frame %016llx starts ", kEscapePoll + 1,
                 static_cast<unsigned long long>(recorded_->final_state),
                 static_cast<unsigned long long>(recorded_->final_frame));
-  EXPECT_EQ(text.substr(text.rfind("final ")), final_line);
+  std::string last = text.substr(text.rfind("final "));
+  EXPECT_EQ(last.substr(0, std::strlen(final_line)), final_line);
+  EXPECT_EQ(last.size(), std::strlen(final_line) + 17) << last;
   EXPECT_EQ(recorded_->fake.polls, kEscapePoll + 1);
 }
 
@@ -160,6 +166,11 @@ TEST_F(ReplayRoundTrip, AReplayGivesTheSameFramesStateAndSoundStartsAtEveryPoll)
   replay(s, path_);
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.stderr_text, "");
+  // One line says so, with the fingerprints it ended on.
+  std::string final_line = read_file(path_).substr(read_file(path_).rfind("final ") + 6);
+  EXPECT_EQ(s.stdout_text, "zentharax: " + path_ + ": the replay ended on its recorded fingerprints, " +
+                               final_line.substr(0, final_line.find(' ')) +
+                               " polls:" + final_line.substr(final_line.find(' ')));
   ASSERT_EQ(s.frames.size(), recorded_->frames.size());
   for (size_t p = 0; p < s.frames.size(); ++p) {
     ASSERT_EQ(s.frames[p], recorded_->frames[p]) << "poll " << p;
@@ -220,6 +231,13 @@ TEST_F(ReplayRoundTrip, ARunThatLeavesItsRecordingFails) {
     size_t start = text.rfind('\n', at) + 1;
     return std::make_pair(start, text.find('\n', at) + 1 - start);
   };
+  // The file with the first digit of a final fingerprint changed.
+  auto other_first_digit = [&](const std::string& name) {
+    size_t at = text.rfind(name) + name.size();
+    std::string changed = text;
+    changed[at] = changed[at] == '0' ? '1' : '0';
+    return changed;
+  };
   struct Case {
     const char* name;
     std::function<std::string()> edit;
@@ -263,14 +281,9 @@ TEST_F(ReplayRoundTrip, ARunThatLeavesItsRecordingFails) {
          return kept + "final 2000" + text.substr(text.find(" state", text.rfind("final ")));
        },
        "the run goes on past the recording's 2000 polls"},
-      {"other final fingerprints",
-       [&] {
-         size_t at = text.rfind(" state ") + 7;
-         std::string changed = text;
-         changed[at] = changed[at] == '0' ? '1' : '0';
-         return changed;
-       },
-       "the replay ended with state "},
+      {"other sound starts", [&] { return other_first_digit(" starts "); },
+       "the replay's sound starts have the fingerprint "},
+      {"other final fingerprints", [&] { return other_first_digit(" state "); }, "the replay ended with state "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -42,7 +42,7 @@ FinishedGame finished(int32_t score) {
   game.wave = 3;
   game.play_ms = 61500;
   game.replay_text = replay_header(header) + replay_start_lines(bytes) + "0 57 down\n" +
-                     replay_final_line(5, 0x0123456789abcdefull, 0xfedcba9876543210ull);
+                     replay_final_line(5, {0x0123456789abcdefull, 0xfedcba9876543210ull, 0x1122334455667788ull});
   return game;
 }
 
