@@ -6,7 +6,8 @@ the game reads. Run it after changing a drawing:  tools/make_art.py
 
 The icon goes to data/icon.bmp (32 x 32, black is transparent), which the
 game sets as its window icon, and to data/icons/hicolor/NxN/apps/zentharax.png
-at the desktop's usual sizes.
+at the desktop's usual sizes: a 16 x 16 drawing and a 32 x 32 one, each
+only ever enlarged by whole numbers.
 """
 import pathlib
 import struct
@@ -430,6 +431,17 @@ ICON_TERRAIN = [
     "R.................RRRR........RR",
 ]
 ICON_STARS = {(2, 5): 'W', (4, 20): 'C', (1, 27): 'G', (5, 29): 'W', (0, 13): 'C'}
+# The small icon, drawn for 16 x 16 rather than shrunk: the ship as the game
+# shows it, pixel for pixel, over a one-pixel ridge with two peaks.
+SMALL_ICON_TERRAIN = [
+    "..........R.....",
+    ".........R.R....",
+    "...R....R...R...",
+    "..R.R..R.....R..",
+    ".R...RR.......R.",
+    "R..............R",
+]
+SMALL_ICON_STARS = {(0, 12): 'C', (1, 3): 'W'}
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 COLOUR_TABLE = [0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xF0, 0xFF,
                 0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xFC, 0xFF]
@@ -450,44 +462,44 @@ def icon_drawing():
     return ["".join(r) for r in picture]
 
 
+def small_icon_drawing():
+    """16 rows of 16 drawing letters."""
+    picture = [["."] * 16 for _ in range(16)]
+    for (y, x), letter in SMALL_ICON_STARS.items():
+        picture[y][x] = letter
+    for y, row in enumerate(SHIP_RIGHT[1][1:7]):  # the ship's rows without the blank ones
+        for x, letter in enumerate(row):
+            if letter != ".":
+                picture[3 + y][x] = letter
+    for y, row in enumerate(SMALL_ICON_TERRAIN):
+        picture[10 + y] = list(row)
+    return ["".join(r) for r in picture]
+
+
 def rgb332(v):
     widen = lambda c: (c << 5) | (c << 2) | (c >> 1)
     return (widen((v >> 5) & 7), widen((v >> 2) & 7), (v & 3) * 85)
 
 
-def icon_rgba():
-    """The icon as rows of (r, g, b, a), in the colours the game shows."""
+def rgba(drawing):
+    """A drawing as rows of (r, g, b, a), in the colours the game shows."""
     colour = lambda letter: rgb332(COLOUR_TABLE[ord(PIXEL[letter]) - ord('0')]) + (255,)
-    return [[(0, 0, 0, 0) if ch == "." else colour(ch) for ch in row] for row in icon_drawing()]
+    return [[(0, 0, 0, 0) if ch == "." else colour(ch) for ch in row] for row in drawing]
 
 
-def resampled(pixels, size):
-    """Area-averaged to size x size: whole-number enlargements stay crisp,
-    reductions blend, and transparent pixels lend no colour."""
-    n = len(pixels)
-    out = []
-    for oy in range(size):
-        row = []
-        for ox in range(size):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            y0, y1 = oy * n / size, (oy + 1) * n / size
-            x0, x1 = ox * n / size, (ox + 1) * n / size
-            for sy in range(int(y0), min(n, int(-(-y1 // 1)))):
-                wy = min(y1, sy + 1) - max(y0, sy)
-                for sx in range(int(x0), min(n, int(-(-x1 // 1)))):
-                    w = wy * (min(x1, sx + 1) - max(x0, sx))
-                    r, g, b, a = pixels[sy][sx]
-                    alpha = w * a / 255
-                    acc[0] += r * alpha
-                    acc[1] += g * alpha
-                    acc[2] += b * alpha
-                    acc[3] += alpha
-            area = (n / size) ** 2
-            if acc[3] == 0:
-                row.append((0, 0, 0, 0))
-            else:
-                row.append(tuple(round(c / acc[3]) for c in acc[:3]) + (round(255 * acc[3] / area),))
-        out.append(row)
+def icon_at(size):
+    """The icon at size x size, crisp: of the two drawings, the one that a
+    whole-number enlargement brings nearest the size (the larger drawing on
+    a tie), centred on transparent pixels where it falls short."""
+    drawings = [rgba(icon_drawing()), rgba(small_icon_drawing())]
+    pixels, scale = max(((d, size // len(d)) for d in drawings if len(d) <= size),
+                        key=lambda ds: (len(ds[0]) * ds[1], len(ds[0])))
+    margin = (size - len(pixels) * scale) // 2
+    clear = (0, 0, 0, 0)
+    out = [[clear] * size for _ in range(size)]
+    for y in range(len(pixels) * scale):
+        for x in range(len(pixels) * scale):
+            out[margin + y][margin + x] = pixels[y // scale][x // scale]
     return out
 
 
@@ -505,12 +517,11 @@ def bmp_bytes(pixels):
 
 
 def write_icon():
-    pixels = icon_rgba()
-    (ROOT / "data" / "icon.bmp").write_bytes(bmp_bytes(pixels))
+    (ROOT / "data" / "icon.bmp").write_bytes(bmp_bytes(icon_at(32)))
     for size in ICON_SIZES:
         path = ROOT / "data" / "icons" / "hicolor" / f"{size}x{size}" / "apps" / "zentharax.png"
         path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(png_bytes(resampled(pixels, size)))
+        path.write_bytes(png_bytes(icon_at(size)))
 
 
 if __name__ == "__main__":

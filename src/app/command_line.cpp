@@ -1,19 +1,22 @@
 #include "app/command_line.h"
 
 const char kUsageText[] =
-    "usage: zentharax [--record FILE | --replay FILE | --scores | --watch N | --help | --version]\n"
+    "usage: zentharax [--no-sound] [--record FILE | --replay FILE | --scores | --watch N]\n"
+    "       zentharax --help | --version\n"
     "  --record FILE  play as usual and write every input of the run to FILE\n"
     "  --replay FILE  show the run recorded in FILE, exactly as it went\n"
     "                 (only F1-F3 and Escape are read from the keyboard)\n"
     "  --scores       print the hall of fame: the ten best games kept\n"
     "  --watch N      show the replay of entry N of the hall of fame, as --replay\n"
     "                 does; it fails if the game does not end with that score\n"
+    "  --no-sound     play without sound (SDL's dummy audio driver), for a\n"
+    "                 machine without a sound device\n"
     "  --help         this text\n"
     "  --version      the game's version\n"
     "keys:                              gamepad:\n"
     "  A / Z          up / down         d-pad or left stick up / down\n"
     "  Space          reverse           left face button\n"
-    "  Shift          thrust            right shoulder or right trigger\n"
+    "  right Shift    thrust            right shoulder or right trigger\n"
     "  Return         fire              bottom face button\n"
     "  Tab            smart bomb        top face button\n"
     "  H              hyperspace        left shoulder\n"
@@ -33,7 +36,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help" || arg == "--version") {
+    if (arg == "--no-sound") {
+      line.no_sound = true;
+    } else if (arg == "--help" || arg == "--version") {
       if (line.action != CommandLine::Action::help && line.action != CommandLine::Action::version) {
         line.action = arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
       }

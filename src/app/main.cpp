@@ -28,6 +28,7 @@ int run(int argc, char** argv) {
       break;
   }
   catch_stop_signals();
+  if (line.no_sound) use_silent_audio();
   auto sdl = make_sdl_platform();
   StoppablePlatform stoppable(*sdl);
   if (line.action == CommandLine::Action::replay) return run_replayed(stoppable, line.file, "zentharax");

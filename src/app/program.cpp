@@ -59,6 +59,7 @@ int run_on_platform(Platform& p, const std::string& caption, const std::function
 
   if (!p.open_audio(game_audio_request())) {
     std::fprintf(stderr, "Couldn't open audio: %s\n", p.error());
+    std::fputs("zentharax: no sound device could be opened; zentharax --no-sound plays without sound\n", stderr);
     return -1;
   }
   std::string icon = find_data_file("icon.bmp", data_search_dirs());

@@ -3,3 +3,6 @@
 
 // Sets NAME to VALUE unless the player has set NAME already.
 void set_env_default(const char* name, const char* value);
+
+// Sets NAME to VALUE, whatever it was.
+void set_env(const char* name, const char* value);

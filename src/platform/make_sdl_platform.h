@@ -8,3 +8,7 @@
 #include "platform/platform.h"
 
 std::unique_ptr<Platform> make_sdl_platform();
+
+// Sound through SDL's dummy audio driver, chosen before the platform starts:
+// the game plays silently where no sound device opens.
+void use_silent_audio();

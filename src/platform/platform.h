@@ -82,7 +82,8 @@ class Platform {
   virtual void fill(uint8_t colour) = 0;
 
   // The next pending key event, already mapped to a set-1 scancode; every
-  // other event (the window's close request included) is dropped.
+  // other event is dropped, but the window's close request asks for a stop
+  // (stop_request.h).
   virtual bool poll_event(KeyEvent& event) = 0;
 
   virtual uint32_t ticks() = 0;  // milliseconds since init

@@ -205,6 +205,8 @@ void clear_surface(SDL_Surface* surface) {
 
 }  // namespace
 
+void use_silent_audio() { set_env("SDL_AUDIODRIVER", "dummy"); }
+
 bool SdlPlatform::init() {
   choose_runtime_defaults();
   ask_for_one_pad_layout();
@@ -215,9 +217,8 @@ bool SdlPlatform::init() {
   if (!driver_chosen) set_env_default("CACA_DRIVER", "null");
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
   open_gamepads();
-  // SDL turns SIGINT and SIGTERM into quit requests, which the game ignores
-  // like the window's close button; a terminal's Ctrl-C or a kill should
-  // still end the game.
+  // SDL turns SIGINT and SIGTERM into quit requests of its own; ours end
+  // the game the same way, and a second one at once.
   catch_stop_signals();
   char name[32] = "";
   SDL_VideoDriverName(name, sizeof name);
@@ -340,6 +341,10 @@ void SdlPlatform::fill(uint8_t colour) {
 bool SdlPlatform::poll_event(KeyEvent& event) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    // A deliberate change from the old game, which ignored the close
+    // button: the window's close request (its button, Alt+F4) ends the game
+    // as the stop signals do, through a held Escape and the normal shutdown.
+    if (e.type == SDL_QUIT) stop_requested = true;
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
     event.down = e.type == SDL_KEYDOWN;
     event.scancode = map_scancode(e.key.keysym);

@@ -1,5 +1,6 @@
 // A stop asked for from outside the game: SIGINT, SIGTERM or SIGHUP (where
-// there are no signals, a console control handler sets the same flag). The
+// there are no signals, a console control handler sets the same flag), or
+// the window's close request, which the SDL platform turns into it. The
 // game is then handed a held Escape at every poll, and leaves the way it
 // does when the player holds Escape, through its normal shutdown.
 #pragma once

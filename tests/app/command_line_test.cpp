@@ -64,10 +64,40 @@ TEST(CommandLine, EachArgumentList) {
   EXPECT_EQ(parse({"--watch", "10"}).rank, 10);
 }
 
+// --no-sound goes with every other option, in any place, and changes nothing
+// else the line says.
+TEST(CommandLine, NoSoundGoesWithEveryOption) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    bool no_sound;
+  };
+  const Case cases[] = {
+      {{}, Action::play, false},
+      {{"--no-sound"}, Action::play, true},
+      {{"--no-sound", "--record", "r"}, Action::record, true},
+      {{"--replay", "r", "--no-sound"}, Action::replay, true},
+      {{"--watch", "3", "--no-sound"}, Action::watch, true},
+      {{"--no-sound", "--help"}, Action::help, true},
+      {{"--record", "--no-sound"}, Action::record, false},  // the FILE is named --no-sound
+      {{"--no-sound", "--nosound"}, Action::bad, true},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse(c.args);
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    EXPECT_EQ(line.action, c.action) << shown;
+    EXPECT_EQ(line.no_sound, c.no_sound) << shown;
+  }
+  EXPECT_EQ(parse({"--no-sound", "--watch", "4"}).rank, 4);
+  EXPECT_EQ(parse({"--replay", "r", "--no-sound"}).file, "r");
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
   std::string help = kUsageText;
-  for (const char* word : {"--record FILE", "--replay FILE", "--scores", "--watch N", "--help", "--version", "Shift",
-                           "Return", "Tab", "Space", "F1 F2 F3", "F5 F6 F7", "F12", "Escape", "P "}) {
+  for (const char* word :
+       {"--record FILE", "--replay FILE", "--scores", "--watch N", "--no-sound", "--help", "--version", "right Shift",
+        "Return", "Tab", "Space", "F1 F2 F3", "F5 F6 F7", "F12", "Escape", "P "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -78,7 +108,7 @@ TEST(CommandLine, HelpNamesTheGamepadControlBesideEachKey) {
   const std::pair<const char*, const char*> lines[] = {
       {"  A / Z ", "d-pad or left stick up / down"},
       {"  Space ", "left face button"},
-      {"  Shift ", "right shoulder or right trigger"},
+      {"  right Shift ", "right shoulder or right trigger"},
       {"  Return ", "bottom face button"},
       {"  Tab ", "top face button"},
       {"  H ", "left shoulder"},

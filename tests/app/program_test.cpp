@@ -118,7 +118,10 @@ TEST(Program, StartUpFailuresReportAndEnd) {
   };
   const Case cases[] = {
       {"SDL_Init", true, false, -1, 1, "Couldn't initialize SDL: no driver\n", 1},
-      {"audio", false, true, -1, -1, "Couldn't open audio: no driver\n", 3},
+      {"audio", false, true, -1, -1,
+       "Couldn't open audio: no driver\n"
+       "zentharax: no sound device could be opened; zentharax --no-sound plays without sound\n",
+       3},
       {"video", false, false, 0, 1, "Couldn't set 320x240x8 video mode: no driver\n", 5},
   };
   for (const Case& c : cases) {

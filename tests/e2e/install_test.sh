@@ -21,7 +21,18 @@ installed_files=(
 )
 for size in "${icon_sizes[@]}"; do installed_files+=("share/icons/hicolor/${size}x${size}/apps/zentharax.png"); done
 
-# expect_installed ROOT: every file under ROOT, the icons at their sizes.
+# crisp FILE: every pixel of a picture is clear or opaque in one of the
+# game's colours, as an icon drawn for its size is; a shrunk one blends.
+crisp() {
+  convert "$1" -depth 8 rgba:- | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+game = {(0, 0, 255), (0, 255, 0), (36, 255, 255), (255, 0, 0), (255, 146, 255), (255, 146, 0), (255, 255, 255), (255, 255, 0)}
+blended = [i // 4 for i in range(0, len(data), 4) if data[i + 3] != 0 and (data[i + 3] != 255 or tuple(data[i:i + 3]) not in game)]
+sys.exit(1 if blended else 0)'
+}
+
+# expect_installed ROOT: every file under ROOT, the icons at their sizes and crisp.
 expect_installed() {
   local file size
   for file in "${installed_files[@]}"; do
@@ -31,6 +42,7 @@ expect_installed() {
   for size in "${icon_sizes[@]}"; do
     file="$1/share/icons/hicolor/${size}x${size}/apps/zentharax.png"
     [ "$(zx_size "$file")" = "${size}x${size}" ] || zx_fail "$file is $(zx_size "$file")"
+    crisp "$file" || zx_fail "$file has blended pixels"
   done
 }
 

@@ -58,16 +58,45 @@ echo "ok: no video driver gives status 1 and its message"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/dir/audio.raw zx_launch
 zx_wait_exit 10
 [ "$ZX_STATUS" = 255 ] || zx_fail "unwritable audio: status $ZX_STATUS"
-grep -q "^Couldn't open audio: " "$ZX_TMP/stderr" || zx_fail "unwritable audio: $(cat "$ZX_TMP/stderr")"
+[ "$(head -n 1 "$ZX_TMP/stderr")" = "Couldn't open audio: Couldn't open /nonexistent/dir/audio.raw" ] &&
+  [ "$(tail -n +2 "$ZX_TMP/stderr")" = \
+    "zentharax: no sound device could be opened; zentharax --no-sound plays without sound" ] ||
+  zx_fail "unwritable audio: $(cat "$ZX_TMP/stderr")"
 if xdotool search --name "$ZX_WINDOW_NAME" >/dev/null 2>&1; then zx_fail "a window opened without audio"; fi
-echo "ok: failed audio gives status 255, its message and no window"
+echo "ok: failed audio gives status 255, its message, the way to play without sound and no window"
+
+# --no-sound plays through the dummy driver, whatever SDL_AUDIODRIVER says.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/dir/audio.raw zx_launch --no-sound
+zx_until_start_screen >/dev/null
+zx_keydown Escape
+zx_wait_exit 10
+[ "$ZX_STATUS" = 0 ] && [ ! -s "$ZX_TMP/stderr" ] || zx_fail "--no-sound: status $ZX_STATUS, $(cat "$ZX_TMP/stderr")"
+echo "ok: --no-sound plays where the audio device fails"
 
 # script/play adds how to play without sound after the game's own line.
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 status=0
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/dir/audio.raw "$repo/script/play" >/dev/null 2>"$ZX_TMP/play.err" || status=$?
 [ "$status" = 255 ] || zx_fail "script/play without audio: status $status"
-[ "$(tail -n 1 "$ZX_TMP/play.err")" = "script/play: to play without sound: SDL_AUDIODRIVER=dummy script/play" ] ||
+[ "$(tail -n 1 "$ZX_TMP/play.err")" = "script/play: to play without sound: script/play --no-sound" ] ||
   zx_fail "script/play without audio: $(cat "$ZX_TMP/play.err")"
 grep -c "^Couldn't open audio: " "$ZX_TMP/play.err" | grep -qx 1 || zx_fail "script/play: the game's line is not there once"
 echo "ok: script/play says how to play without sound after status 255"
+
+# script/play as a user with neither root nor sudo, on a machine that lacks
+# every package: the one install line to run as root, and nothing built.
+stub="$ZX_TMP/no-sudo-bin"
+mkdir "$stub"
+for tool in bash dirname grep; do ln -s "$(command -v "$tool")" "$stub/$tool"; done
+printf '#!/bin/sh\necho 1000\n' >"$stub/id"
+printf '#!/bin/sh\nexit 1\n' >"$stub/dpkg-query"  # nothing is installed
+printf '#!/bin/sh\necho apt-get run >>"%s"\nexit 1\n' "$ZX_TMP/apt-get-runs" >"$stub/apt-get"
+chmod +x "$stub/id" "$stub/dpkg-query" "$stub/apt-get"
+status=0
+PATH=$stub "$repo/script/play" >"$ZX_TMP/play.out" 2>"$ZX_TMP/play.err" || status=$?
+[ "$status" = 1 ] || zx_fail "script/play without sudo: status $status: $(cat "$ZX_TMP/play.err")"
+[ "$(cat "$ZX_TMP/play.err")" = \
+  "bootstrap: as root, run: apt-get install --no-install-recommends cmake g++ make pkg-config libsdl1.2-dev libsdl1.2-compat" ] ||
+  zx_fail "script/play without sudo: $(cat "$ZX_TMP/play.err")"
+[ ! -e "$ZX_TMP/apt-get-runs" ] || zx_fail "script/play without sudo ran apt-get itself"
+echo "ok: script/play without root or sudo prints the install line to run as root"

@@ -7,7 +7,7 @@
 # second signal ends the game at once. Then kill -9 at random moments of recorded runs, in the
 # simulator and in the window: every file replays to its last flush, and in
 # the simulator the replay of what a kill left goes through the same states
-# as the run did.
+# as the run did. The window's close request stops the game as a signal does.
 source "$(dirname "$0")/lib.sh"
 SIM=$(zx_sim)
 zx_start_xvfb
@@ -44,9 +44,10 @@ reach() {
 # The shutdown's 320 x 256 window, seen while the game is still running
 # after the signal; then the exit.
 expect_normal_shutdown() {  # expect_normal_shutdown WHAT
-  local w shutdown_seen="" geometry
+  local w shutdown_seen="" geometry deadline=$((SECONDS + ZX_WAIT_SECONDS))
   w=$(zx_window)
   while kill -0 "$ZX_PID" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || zx_fail "$1: the game did not end (waited $ZX_WAIT_SECONDS s)"
     geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p' || true)
     [ "$geometry" = 320x256 ] && shutdown_seen=yes
     sleep 0.02
@@ -101,6 +102,21 @@ zx_until "not full screen before the signal" full_screen
 kill -TERM "$ZX_PID"
 expect_normal_shutdown "compat, full screen, SIGTERM"
 echo "ok: compat, full screen, SIGTERM: back to the 320 x 256 window, status 0"
+
+# The window's close request (Alt+F4 through the window manager, as its
+# close button does) stops the game as a signal does, recording and all.
+for runtime in classic compat; do
+  zx_runtime "$runtime"
+  rm -f "$ZX_TMP/run.replay"
+  zx_launch --record "$ZX_TMP/run.replay"
+  reach play
+  xdotool windowactivate --sync "$(zx_window)" key alt+F4
+  expect_normal_shutdown "$runtime, the close request"
+  final=$(tail -n 1 "$ZX_TMP/run.replay")
+  "$SIM" --replay "$ZX_TMP/run.replay" | grep '^final ' | sed 's/ sound [0-9a-f]*$//' | grep -qxF "$final" ||
+    zx_fail "$runtime, the close request: the recording ends with '$final' and does not replay to it"
+  echo "ok: $runtime: the close request ends the game through its shutdown, status 0, the recording whole"
+done
 
 # The recording of a stop in play replays in the window too, to its
 # fingerprints, on the other runtime.

@@ -35,4 +35,16 @@ TEST(EnvironmentDefault, ThePlayersOwnValueWins) {
   unsetenv(kName);
 }
 
+TEST(Environment, SetReplacesWhatWasThere) {
+  for (const char* before : {"1", "", "disk"}) {
+    setenv(kName, before, 1);
+    set_env(kName, "dummy");
+    EXPECT_EQ(value_of(kName), "dummy") << "was '" << before << "'";
+  }
+  unsetenv(kName);
+  set_env(kName, "dummy");
+  EXPECT_EQ(value_of(kName), "dummy") << "was unset";
+  unsetenv(kName);
+}
+
 }  // namespace
