@@ -16,6 +16,7 @@
 #include "platform/desktop_fit.h"
 #include "platform/environment.h"
 #include "platform/gamepad.h"
+#include "platform/make_sdl_platform.h"
 #include "platform/palette.h"
 #include "platform/stop_request.h"
 
