@@ -14,6 +14,7 @@
 #include "gfx/data_files.h"
 #include "gfx/sprites.h"
 #include "gfx/text.h"
+#include "platform/file_names.h"
 #include "platform/input_file.h"
 #include "replay/recording_platform.h"
 #include "replay/replay_file.h"
@@ -29,12 +30,13 @@ namespace {
 std::optional<std::string> kept_from_recording(const std::string& path) {
   std::error_code error;
   // Nothing there yet, or a directory, which opening it for writing names.
-  auto status = std::filesystem::status(path, error);
+  auto status = std::filesystem::status(fs_path(path), error);
   if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) return std::nullopt;
   for (const char* name : kDataFileNames) {
     for (const std::string& dir : data_search_dirs()) {
-      std::string data = dir == "." ? name : dir + "/" + name;
-      if (std::filesystem::equivalent(path, data, error)) return std::string("the game's data file ") + name;
+      if (std::filesystem::equivalent(fs_path(path), fs_path(data_file_in(dir, name)), error)) {
+        return std::string("the game's data file ") + name;
+      }
     }
   }
   InputFile opened;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/executable_dir.h"
+#include "platform/file_names.h"
 #include "platform/input_file.h"
 
 std::vector<std::string> data_search_dirs(const DataPlaces& places) {
@@ -17,12 +18,14 @@ std::vector<std::string> data_search_dirs(const DataPlaces& places) {
     if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   };
   if (!places.exe_dir.empty()) {
-    std::filesystem::path exe_dir(places.exe_dir);
+    std::filesystem::path exe_dir = fs_path(places.exe_dir);
     add(places.exe_dir);
-    add((exe_dir / "../share/zentharax").lexically_normal().string());
-    add((exe_dir / places.data_from_exe_dir).lexically_normal().string());
+    if (!places.data_from_exe_dir.empty()) {
+      add((exe_dir / "../share/zentharax").lexically_normal().string());
+      add((exe_dir / places.data_from_exe_dir).lexically_normal().string());
+    }
   }
-  add(places.installed_dir);
+  if (!places.installed_dir.empty()) add(places.installed_dir);
   return dirs;
 }
 
@@ -30,11 +33,17 @@ std::vector<std::string> data_search_dirs() {
   return data_search_dirs({executable_dir(), ZX_DATA_FROM_BIN_DIR, ZX_DATA_DIR});
 }
 
+std::string data_file_in(const std::string& dir, const std::string& name) {
+  // The system's own separator, so that a message names the file as its
+  // file manager would.
+  return dir == "." ? name : (fs_path(dir) / fs_path(name)).string();
+}
+
 std::string find_data_file(const std::string& name, const std::vector<std::string>& dirs) {
   for (const auto& dir : dirs) {
-    std::string path = dir == "." ? name : dir + "/" + name;
+    std::string path = data_file_in(dir, name);
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
+    if (std::filesystem::exists(std::filesystem::symlink_status(fs_path(path), error))) return path;
   }
   return "";
 }

@@ -33,7 +33,9 @@ struct DataFile {
   std::string text;
 };
 
-// Where an installed copy keeps its data, seen from its executable.
+// Where an installed copy keeps its data, seen from its executable. A
+// program whose data lies only beside it (the Windows game's one folder)
+// has both data directories "".
 struct DataPlaces {
   std::string exe_dir;            // the executable's directory, "" if unknown
   std::string data_from_exe_dir;  // the data directory relative to it, as configured
@@ -43,11 +45,15 @@ struct DataPlaces {
 // The working directory, the executable's directory, <that>/../share/zentharax
 // and the configured data directory relative to it (so a tree installed with
 // any prefix, or moved, finds its data), then the configured data directory;
-// each once, in that order.
+// each once, in that order, and those not configured left out.
 std::vector<std::string> data_search_dirs(const DataPlaces& places);
 
 // The same for this program as built and run.
 std::vector<std::string> data_search_dirs();
+
+// dir/name with the system's separator; name itself for the working
+// directory, ".".
+std::string data_file_in(const std::string& dir, const std::string& name);
 
 // The first of dirs/name that exists, as a name: a symlink counts even if it
 // leads nowhere, so that it is reported rather than passed over ("" when

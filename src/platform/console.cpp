@@ -24,6 +24,9 @@ bool redirected(DWORD which) {
 void open_console_streams() {
   if (!redirected(STD_ERROR_HANDLE)) {
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+      // The messages are UTF-8 (the manifest's code page): so the console
+      // shows a folder's accents as they are.
+      SetConsoleOutputCP(CP_UTF8);
       std::freopen("CONOUT$", "w", stdout);
       std::freopen("CONOUT$", "w", stderr);
     } else {
@@ -48,7 +51,12 @@ int close_console_streams(int status) {
   std::fclose(stderr);
   DeleteFileW(unseen_path.c_str());
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!text.empty()) MessageBoxA(nullptr, text.c_str(), "ZENTHARAX", MB_OK | MB_ICONERROR);
+  if (!text.empty()) {
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+    MessageBoxW(nullptr, wide.c_str(), L"ZENTHARAX", MB_OK | MB_ICONERROR);
+  }
   return status;
 }
 

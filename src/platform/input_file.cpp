@@ -8,6 +8,8 @@
 #ifdef _WIN32
 #include <filesystem>
 #include <system_error>
+
+#include "platform/file_names.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,16 +36,18 @@ const char* kind_of(const struct stat& info) {
 // name's status says what it is before it is opened.
 std::FILE* open_for_reading(const std::string& path, std::string& why) {
   std::error_code error;
-  auto status = std::filesystem::symlink_status(path, error);
-  if (std::filesystem::is_symlink(status) && !std::filesystem::exists(std::filesystem::status(path, error))) {
+  std::filesystem::path name = fs_path(path);
+  auto status = std::filesystem::symlink_status(name, error);
+  if (std::filesystem::is_symlink(status) && !std::filesystem::exists(std::filesystem::status(name, error))) {
     why = "a symlink that leads nowhere";
     return nullptr;
   }
-  if (std::filesystem::is_directory(std::filesystem::status(path, error))) {
+  if (std::filesystem::is_directory(std::filesystem::status(name, error))) {
     why = "a directory, not a regular file";
     return nullptr;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // By its UTF-16 form, whatever the system's code page.
+  std::FILE* file = _wfopen(name.c_str(), L"rb");
   if (file == nullptr) why = std::strerror(errno);
   return file;
 }

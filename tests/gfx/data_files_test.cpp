@@ -36,6 +36,7 @@ TEST(DataFileSearch, WorkingDirectoryThenBesideTheProgramThenWhereItWasInstalled
       {"no executable's directory known",
        {"", "../share/zentharax", "/usr/local/share/zentharax"},
        {".", "/usr/local/share/zentharax"}},
+      {"data only beside the executable", {"/home/p/zx", "", ""}, {".", "/home/p/zx"}},
   };
   for (const auto& c : cases) EXPECT_EQ(data_search_dirs(c.places), c.dirs) << c.what;
 }

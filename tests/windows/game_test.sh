@@ -3,7 +3,8 @@
 # has it: the start screen and the title checked against the font, C, Space,
 # play, Enter drawing a laser beam; the new-game chord in the disk-audio
 # capture; a bad data file refused with its one line and status 1; and the
-# zip unpacked into a fresh folder, started from somewhere else.
+# zip unpacked into a folder with an accented name, started from somewhere
+# else.
 # Needs ZX_WINDOWS_BUILD (the unpacked zip) and the zip beside it.
 source "$(dirname "$0")/lib.sh"
 zx_start_xvfb
@@ -56,17 +57,26 @@ grep -q '^des.txt' "$ZX_TMP/broken.err" || zx_fail "windows: the line does not n
 grep -q $'\r' "$ZX_TMP/broken.err" && zx_fail "windows: a CR in the message"
 echo "ok: windows bad des.txt: $(cat "$ZX_TMP/broken.err")"
 
-# The zip unpacked into a fresh folder, started from another working
-# directory: the data files are found beside the exe.
-fresh=$ZX_TMP/fresh
+# The zip unpacked into a folder whose name is not ASCII, started from
+# another working directory: the data files are found beside the exe, and
+# a message names the folder as Windows does, accents and backslashes.
+fresh="$ZX_TMP/Jeux vidéo"
 mkdir "$fresh"
 (cd "$fresh" && unzip -q "$windows.zip")
+unpacked=$fresh/$(basename "$windows")
+mv "$unpacked/des.txt" "$ZX_TMP/des.txt.aside"
 zw_fresh_server
+(cd "$ZX_TMP" && timeout 30 wine "$unpacked/zentharax-sim.exe" --passes 1 2>"$ZX_TMP/missing.err") && zx_fail "windows: no des.txt and yet status 0"
+said="des.txt: not found in the working directory or $(winepath -w "$unpacked")"
+grep -qF "$said" "$ZX_TMP/missing.err" || zx_fail "windows: without des.txt the message is $(cat "$ZX_TMP/missing.err"), not $said"
+echo "ok: windows names the non-ASCII folder: $(cat "$ZX_TMP/missing.err")"
+mv "$ZX_TMP/des.txt.aside" "$unpacked/des.txt"
+
 export SDL_AUDIODRIVER=dummy
-ZX_BIN=$fresh/$(basename "$windows")/zentharax.exe
+ZX_BIN=$unpacked/zentharax.exe
 zx_launch
 zx_until_start_screen >/dev/null
 zx_keydown Escape
 zx_wait_exit 15
-[ "$ZX_STATUS" = 0 ] || zx_fail "windows: the unzipped game ended with status $ZX_STATUS"
-echo "ok: windows zip unpacked elsewhere starts and finds its data"
+[ "$ZX_STATUS" = 0 ] || zx_fail "windows: the game in Jeux vidéo ended with status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
+echo "ok: windows zip unpacked into Jeux vidéo, started from elsewhere, finds its data"

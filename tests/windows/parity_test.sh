@@ -30,8 +30,11 @@ done
 # Replays across: each system records a bot run, the other replays it to
 # the recorded fingerprints (a replay that goes otherwise fails).
 (cd "$ZX_TMP" && "$linux" --bot --passes 6000 --record from-linux.replay >/dev/null)
-(cd "$ZX_TMP" && zw_sim --bot --passes 6000 --seed 9 --record from-windows.replay >/dev/null)
-grep -q $'\r' "$ZX_TMP/from-windows.replay" && zx_fail "the Windows replay has CR line ends"
-(cd "$ZX_TMP" && zw_sim --replay from-linux.replay >/dev/null) || zx_fail "a Linux replay does not replay on Windows"
-(cd "$ZX_TMP" && "$linux" --replay from-windows.replay >/dev/null) || zx_fail "a Windows replay does not replay on Linux"
-echo "ok: replays recorded on either system replay on the other"
+# The Windows names are not ASCII: written and read under the names given.
+(cd "$ZX_TMP" && zw_sim --bot --passes 6000 --seed 9 --record "partie de Zoé.replay" >/dev/null)
+[ -f "$ZX_TMP/partie de Zoé.replay" ] || zx_fail "no 'partie de Zoé.replay' after --record: $(ls "$ZX_TMP")"
+grep -q $'\r' "$ZX_TMP/partie de Zoé.replay" && zx_fail "the Windows replay has CR line ends"
+mkdir "$ZX_TMP/Jeux vidéo" && cp "$ZX_TMP/from-linux.replay" "$ZX_TMP/Jeux vidéo/de Linux.replay"
+zw_sim --replay "$(winepath -w "$ZX_TMP/Jeux vidéo/de Linux.replay")" >/dev/null || zx_fail "a Linux replay does not replay on Windows"
+(cd "$ZX_TMP" && "$linux" --replay "partie de Zoé.replay" >/dev/null) || zx_fail "a Windows replay does not replay on Linux"
+echo "ok: replays recorded on either system replay on the other, under names that are not ASCII"
