@@ -17,7 +17,14 @@ class Checker {
   // The limits give the type, so a game quantity (f32) is checked as its float.
   template <typename T>
   void within(const char* field, int index, std::type_identity_t<T> value, T low, T high) {
-    if (!failure.empty() || (value >= low && value <= high)) return;
+    if (value >= low && value <= high) [[likely]]
+      return;
+    if (failure.empty()) refuse(field, index, value, low, high);
+  }
+
+  // Out of line, so that the test above is all a pass pays for.
+  template <typename T>
+  [[gnu::noinline]] void refuse(const char* field, int index, T value, T low, T high) {
     std::ostringstream out;
     out << field;
     if (index >= 0) out << "[" << index << "]";
