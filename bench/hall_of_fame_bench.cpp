@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/error_lines.h"
 #include "platform/fake_platform.h"
 #include "scores/game_recorder.h"
 #include "scores/hall_of_fame.h"
@@ -53,7 +54,7 @@ void BM_AnHourLongGame(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     reset_game_state();
     game.lives = 3;
-    HallOfFame hall(dir, "zentharax_bench");
+    HallOfFame hall(dir, error_printer("zentharax_bench"));
     double end_seconds = 0;
     size_t file_bytes = 0;
     GameRecorder recorder(fake, [&](const FinishedGame& done) {

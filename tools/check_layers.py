@@ -14,7 +14,7 @@ from collections import Counter
 from pathlib import Path
 
 LAYERS = [
-    ["platform"],
+    ["platform", "parsing"],
     ["state"],
     ["gfx", "sound"],
     ["world"],

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/error_lines.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
 #include "platform/data_directory.h"
@@ -10,7 +11,7 @@
 #include "scores/hall_of_fame.h"
 
 int run_played(Platform& p, const std::string& record_path, const char* program) {
-  HallOfFame hall(data_directory(), program);
+  HallOfFame hall(data_directory(), error_printer(program));
   hall.load();
   GameRecorder games(p, [&](const FinishedGame& done) {
     std::string before = hall.caption();
@@ -23,7 +24,7 @@ int run_played(Platform& p, const std::string& record_path, const char* program)
 }
 
 int print_scores(const char* program) {
-  HallOfFame hall(data_directory(), program);
+  HallOfFame hall(data_directory(), error_printer(program));
   hall.load();
   if (hall.entries().empty()) {
     std::printf("no scores kept yet\n");
@@ -34,7 +35,7 @@ int print_scores(const char* program) {
 }
 
 int run_watched(Platform& p, int rank, const char* program) {
-  HallOfFame hall(data_directory(), program);
+  HallOfFame hall(data_directory(), error_printer(program));
   hall.load();
   if (rank < 1 || static_cast<size_t>(rank) > hall.entries().size()) {
     std::fprintf(stderr, "%s: the hall of fame has %zu entries, no entry %d\n", program, hall.entries().size(), rank);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/error_lines.h"
 #include "app/main_loop.h"
 #include "gfx/data_files.h"
 #include "gfx/frame_buffer.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kIntroFrames = 31;
+constexpr const char* kGameName = "zentharax";
 
 void play_intro() {
   for (int i = 0; i < kIntroFrames; ++i) {
@@ -47,8 +49,7 @@ int run_on_platform(Platform& p, const std::string& caption, const std::function
   synth.voice_count = 3;
   // A bad data file stops the program here, with no window and no intro;
   // the set-up uses what was read.
-  read_sprite_file();
-  read_font_file();
+  if (!report_data_file(kGameName, read_sprite_file()) || !report_data_file(kGameName, read_font_file())) return 1;
 
   if (!p.init()) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", p.error());

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "app/error_lines.h"
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "enemies/setup.h"
@@ -67,8 +68,7 @@ int run_recorded(Platform& p, const std::string& path, const char* program, cons
   }
   // A bad data file stops the program before the record file is touched, so
   // an older replay there is not lost to a run that never starts.
-  check_sprite_file();
-  check_font_file();
+  if (!report_data_file(program, check_sprite_file()) || !report_data_file(program, check_font_file())) return 1;
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return cannot_write(std::strerror(errno));
   // The header written through to the file: a full disk shows now, not
@@ -78,7 +78,7 @@ int run_recorded(Platform& p, const std::string& path, const char* program, cons
     std::fclose(out);
     return cannot_write(std::strerror(error));
   }
-  RecordingPlatform recorder(p, out, path, program);
+  RecordingPlatform recorder(p, out, path, error_printer(program));
   int status = run_program(recorder, extras);
   recorder.finish();
   bool closed = std::fclose(out) == 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -48,21 +47,20 @@ std::string find_data_file(const std::string& name, const std::vector<std::strin
   return "";
 }
 
-DataFile read_data_file(const std::string& name, const std::vector<std::string>& dirs) {
-  DataFile file{find_data_file(name, dirs), ""};
+std::optional<FileError> read_data_file(const std::string& name, const std::vector<std::string>& dirs, DataFile& file) {
+  file = {find_data_file(name, dirs), ""};
   if (file.path.empty()) {
+    file.path = name;
     std::string where;
     for (size_t i = 0; i < dirs.size(); ++i) {
       where += i == 0 ? "" : (i + 1 == dirs.size() ? " or " : ", ");
       where += dirs[i] == "." ? "the working directory" : dirs[i];
     }
-    stop_on_bad_data_file(name, {0, "not found in " + where});
+    return FileError{0, "not found in " + where};
   }
   InputFile opened;
   std::string why;
-  if (!open_input_file(file.path, kDataFileMaxBytes, opened, why)) {
-    stop_on_bad_data_file(file.path, {0, "cannot be read: " + why});
-  }
+  if (!open_input_file(file.path, kDataFileMaxBytes, opened, why)) return FileError{0, "cannot be read: " + why};
   char chunk[4096];
   size_t got;
   // Bounded however the file grows while it is read.
@@ -73,62 +71,52 @@ DataFile read_data_file(const std::string& name, const std::vector<std::string>&
   bool failed = std::ferror(opened.file);
   int read_errno = errno;
   std::fclose(opened.file);
-  if (failed) stop_on_bad_data_file(file.path, {0, std::string("cannot be read: ") + std::strerror(read_errno)});
+  if (failed) return FileError{0, std::string("cannot be read: ") + std::strerror(read_errno)};
   if (static_cast<int64_t>(file.text.size()) > kDataFileMaxBytes) {
-    stop_on_bad_data_file(file.path, {0, "cannot be read: grew larger than " + size_in_words(kDataFileMaxBytes)});
+    return FileError{0, "cannot be read: grew larger than " + size_in_words(kDataFileMaxBytes)};
   }
-  return file;
+  return std::nullopt;
 }
 
-static std::string located(const std::string& path, int line) {
-  return line > 0 ? path + ":" + std::to_string(line) : path;
+DataFileReport KeptDataFile::parsed(std::vector<uint8_t>& data) const {
+  DataFile file;
+  if (auto error = read_data_file(name_, data_search_dirs(), file)) return {file.path, {error, {}}};
+  data.assign(bytes_, 0);
+  return {file.path, parse_(file.text, data.data())};
 }
 
-void stop_on_bad_data_file(const std::string& path, const DataFileProblem& problem) {
-  std::fprintf(stderr, "%s: %s\n", located(path, problem.line).c_str(), problem.what.c_str());
-  std::exit(1);
+DataFileReport KeptDataFile::read() {
+  std::vector<uint8_t> data;
+  DataFileReport report = parsed(data);
+  if (report.outcome.error) {
+    kept_.reset();
+  } else {
+    kept_ = std::move(data);
+  }
+  return report;
 }
 
-void warn_about_data_file(const std::string& path, const DataFileProblem& problem) {
-  std::fprintf(stderr, "%s: warning: %s\n", located(path, problem.line).c_str(), problem.what.c_str());
+DataFileReport KeptDataFile::check() const {
+  std::vector<uint8_t> data;
+  DataFileReport report = parsed(data);
+  report.outcome.warning.reset();
+  return report;
 }
-
-std::optional<std::string_view> DataFileLines::next() {
-  if (rest_.empty()) return std::nullopt;
-  size_t end = rest_.find('\n');
-  std::string_view line = rest_.substr(0, end);
-  rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
-  ++number_;
-  return line;
-}
-
-std::vector<uint8_t> KeptDataFile::parsed(bool warn) const {
-  DataFile file = read_data_file(name_);
-  std::vector<uint8_t> data(bytes_);
-  ParseOutcome outcome = parse_(file.text, data.data());
-  if (outcome.error) stop_on_bad_data_file(file.path, *outcome.error);
-  if (warn && outcome.warning) warn_about_data_file(file.path, *outcome.warning);
-  return data;
-}
-
-void KeptDataFile::read() { kept_ = parsed(true); }
-
-void KeptDataFile::check() const { parsed(false); }
 
 void KeptDataFile::take(uint8_t* into) {
-  if (!kept_) read();
+  if (!kept_ && read().outcome.error) return;
   std::copy(kept_->begin(), kept_->end(), into);
   kept_.reset();
 }
 
-std::optional<DataFileProblem> only_blank_lines_follow(DataFileLines& lines, const char* needed) {
+std::optional<FileError> only_blank_lines_follow(LineReader& lines, const char* needed) {
   while (auto line = lines.next()) {
     if (line->find_first_not_of(" \t\r") == std::string_view::npos) continue;
     std::string shown(line->substr(0, 20));
     for (char& c : shown) c = (c >= 32 && c < 127) ? c : '?';
-    return DataFileProblem{lines.number(), std::string("only blank lines may follow the ") + needed +
-                                               " the file needs, this one has '" + shown +
-                                               (line->size() > 20 ? "...'" : "'")};
+    return FileError{lines.number(), std::string("only blank lines may follow the ") + needed +
+                                         " the file needs, this one has '" + shown +
+                                         (line->size() > 20 ? "...'" : "'")};
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
-// Finding and reading the game's two data files, and stopping with one clear
-// line on standard error when one is missing or malformed.
+// Finding and reading the game's two data files. What is wrong with one is
+// handed back to the program, which reports it and stops.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +8,19 @@
 #include <string_view>
 #include <vector>
 
-// What is wrong with a data file, or worth a word about it. Line 0 means the
-// file as a whole; lines count from 1.
-struct DataFileProblem {
-  int line;
-  std::string what;
-};
+#include "parsing/line_reader.h"
 
 // What a parser makes of a file's text: an error stops the program, a
 // warning is printed and the game goes on.
 struct ParseOutcome {
-  std::optional<DataFileProblem> error;
-  std::optional<DataFileProblem> warning;
+  std::optional<FileError> error;
+  std::optional<FileError> warning;
+};
+
+// What reading a data file came to, with its path for the messages.
+struct DataFileReport {
+  std::string path;
+  ParseOutcome outcome;
 };
 
 // The game's data files, by name, and the most a data file may hold.
@@ -61,33 +62,15 @@ std::string data_file_in(const std::string& dir, const std::string& name);
 // bare name.
 std::string find_data_file(const std::string& name, const std::vector<std::string>& dirs);
 
-// Reads the whole of the first `name` found in dirs. Stops the program if
-// there is none, or it is not a regular file of at most kDataFileMaxBytes,
-// or it cannot be read.
-DataFile read_data_file(const std::string& name, const std::vector<std::string>& dirs = data_search_dirs());
-
-// "path:line: what" on standard error, then exit status 1.
-[[noreturn]] void stop_on_bad_data_file(const std::string& path, const DataFileProblem& problem);
-
-// "path:line: warning: what" on standard error.
-void warn_about_data_file(const std::string& path, const DataFileProblem& problem);
-
-// A file's text line by line, as fgets hands it over but without the line
-// end. A last line without a line end still counts.
-class DataFileLines {
- public:
-  explicit DataFileLines(std::string_view text) : rest_(text) {}
-  std::optional<std::string_view> next();
-  int number() const { return number_; }  // of the line last returned
-
- private:
-  std::string_view rest_;
-  int number_ = 0;
-};
+// Reads the whole of the first `name` found in dirs into file; on failure
+// (there is none, or it is not a regular file of at most kDataFileMaxBytes,
+// or it cannot be read) says why, of the file as a whole, with file.path the
+// one found (name itself when none is).
+std::optional<FileError> read_data_file(const std::string& name, const std::vector<std::string>& dirs, DataFile& file);
 
 // After the lines a file needs (what they are, for the message), only
 // blank lines may follow: the first other one is the problem.
-std::optional<DataFileProblem> only_blank_lines_follow(DataFileLines& lines, const char* needed);
+std::optional<FileError> only_blank_lines_follow(LineReader& lines, const char* needed);
 
 // A data file read and checked ahead of its use, kept until the set-up
 // takes it, so that a bad one stops the program before anything starts.
@@ -96,23 +79,23 @@ class KeptDataFile {
   using Parser = ParseOutcome (*)(std::string_view text, uint8_t* into);
   KeptDataFile(const char* name, size_t bytes, Parser parse) : name_(name), bytes_(bytes), parse_(parse) {}
 
-  // Reads and parses the file now: an error stops the program, a warning is
-  // printed.
-  void read();
-  // Reads and parses the file and keeps nothing: an error stops the program,
-  // a warning waits for read().
-  void check() const;
-  // Copies what read() kept into into, once; with nothing kept, reads the
-  // file first.
+  // Reads and parses the file now and keeps what it holds, unless there is
+  // an error.
+  DataFileReport read();
+  // Reads and parses the file and keeps nothing; a warning is left out, for
+  // read() to give.
+  DataFileReport check() const;
+  // Copies what read() kept into into, once. With nothing kept, reads the
+  // file first; a file with an error then leaves into as it was (the
+  // program reads, and stops on, a bad file before any set-up).
   void take(uint8_t* into);
 
  private:
+  DataFileReport parsed(std::vector<uint8_t>& data) const;
+
   const char* name_;
   size_t bytes_;
   Parser parse_;
-  // The file read and parsed now; an error stops the program.
-  std::vector<uint8_t> parsed(bool warn) const;
-
   std::optional<std::vector<uint8_t>> kept_;
 };
 

@@ -16,7 +16,7 @@ constexpr int kPixelsFrom = 4;    // characters 0 to 3 of a pixel line are ignor
 }  // namespace
 
 ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
-  DataFileLines lines(text);
+  LineReader lines(text);
   for (int sprite = 0; sprite < kSpriteCount; ++sprite) {
     for (int r = 0; r < kSpriteLines; ++r) {
       auto line = lines.next();
@@ -25,23 +25,22 @@ ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
       bool last_separator = sprite == kSpriteCount - 1 && r == kSpriteSide;
       if (!line && last_separator) break;
       if (!line) {
-        return {DataFileProblem{lines.number() + 1,
-                                "the file ends here, but 680 lines are needed (40 sprites of 17 lines)"},
+        return {FileError{lines.number() + 1, "the file ends here, but 680 lines are needed (40 sprites of 17 lines)"},
                 {}};
       }
       if (r == kSpriteSide) continue;  // the separator
       if (line->size() < kPixelsFrom + kSpriteSide) {
-        return {DataFileProblem{lines.number(),
-                                "a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has " +
-                                    std::to_string(line->size())},
-                {}};
+        return {
+            FileError{lines.number(), "a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has " +
+                                          std::to_string(line->size())},
+            {}};
       }
       for (int c = 0; c < kSpriteSide; ++c) {
         char ch = (*line)[kPixelsFrom + c];
         if (ch < '0' || ch > '?') {
-          return {DataFileProblem{lines.number(), "character " + shown_char(ch) + " at column " +
-                                                      std::to_string(kPixelsFrom + c + 1) +
-                                                      " is not a pixel character '0' to '?'"},
+          return {FileError{lines.number(), "character " + shown_char(ch) + " at column " +
+                                                std::to_string(kPixelsFrom + c + 1) +
+                                                " is not a pixel character '0' to '?'"},
                   {}};
         }
         sheet[sprite * kSpriteBytes + r * kSpriteSide + c] = colour_table[ch - '0'];
@@ -55,9 +54,9 @@ namespace {
 KeptDataFile sprite_file(kSpriteFile, kSpriteCount* kSpriteBytes, parse_sprite_sheet);
 }
 
-void read_sprite_file() { sprite_file.read(); }
+DataFileReport read_sprite_file() { return sprite_file.read(); }
 
-void check_sprite_file() { sprite_file.check(); }
+DataFileReport check_sprite_file() { return sprite_file.check(); }
 
 void load_sprites(uint8_t* sheet) { sprite_file.take(sheet); }
 

@@ -12,13 +12,13 @@
 // follow. Pure: no output, no exit.
 ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet);
 
-// Reads and checks "des.txt" and keeps the sheet for load_sprites, so that a
-// bad file stops the program before anything has started.
-void read_sprite_file();
-// Stops the program as read_sprite_file would, keeping nothing.
-void check_sprite_file();
+// Reads and checks "des.txt" and keeps the sheet for load_sprites, so that
+// the program can stop on a bad file before anything has started.
+DataFileReport read_sprite_file();
+// Reads and checks it as read_sprite_file does, keeping nothing.
+DataFileReport check_sprite_file();
 // Puts the sheet read_sprite_file kept into sheet, once; without one, reads
-// the file now. Stops the program if the file is missing or malformed.
+// the file now (see KeptDataFile::take).
 void load_sprites(uint8_t* sheet);
 void draw_sprite(int sprite, int x, int y);
 void erase_sprite(int sprite, int x, int y);

@@ -26,7 +26,7 @@ ParseOutcome parse_font(std::string_view text, uint8_t* glyphs) {
   std::memset(glyphs, 0, kGlyphCount * kGlyphBytes);
   ParseOutcome outcome;
   int odd_lines = 0;
-  DataFileLines lines(text);
+  LineReader lines(text);
   for (int ch = kFirstCode; ch <= kLastCode; ++ch) {
     auto line = lines.next();
     if (!line) {
@@ -71,9 +71,9 @@ namespace {
 KeptDataFile font_file(kFontFile, kGlyphCount* kGlyphBytes, parse_font);
 }
 
-void read_font_file() { font_file.read(); }
+DataFileReport read_font_file() { return font_file.read(); }
 
-void check_font_file() { font_file.check(); }
+DataFileReport check_font_file() { return font_file.check(); }
 
 void load_font() { font_file.take(game.font_glyphs); }
 

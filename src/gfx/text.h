@@ -15,16 +15,14 @@
 // reported as a warning.
 ParseOutcome parse_font(std::string_view text, uint8_t* glyphs);
 
-// Reads and checks "charset.txt" (a warning is printed now) and keeps the
-// glyphs for load_font, so that a bad file stops the program before
-// anything has started.
-void read_font_file();
-// Stops the program as read_font_file would, keeping nothing and printing no
-// warning.
-void check_font_file();
+// Reads and checks "charset.txt" and keeps the glyphs for load_font, so
+// that the program can stop on a bad file before anything has started.
+DataFileReport read_font_file();
+// Reads and checks it as read_font_file does, keeping nothing and leaving
+// out the warning (read_font_file gives it).
+DataFileReport check_font_file();
 // Puts the glyphs read_font_file kept into game.font_glyphs, once; without
-// them, reads the file now. Stops the program if the file is missing or
-// malformed.
+// them, reads the file now (see KeptDataFile::take).
 void load_font();
 void set_text_cursor(int col, int row);
 // The byte at column c, row r (0 to 7) of the cursor's cell, or nullptr

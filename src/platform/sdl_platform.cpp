@@ -178,7 +178,7 @@ void fit_window_scale_to_desktop() {
 // connection. Ours says so in one line and leaves at once. Xlib is reached
 // through the copy SDL already loaded, so nothing else links to it.
 [[noreturn]] int display_lost(void* /*display*/) {
-  static const char kLine[] = "Lost the display: the connection to the X server closed\n";
+  static const char kLine[] = "zentharax: lost the display: the connection to the X server closed\n";
   ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
   (void)written;
   _exit(1);

@@ -8,8 +8,8 @@
 #include "replay/state_hash.h"
 #include "state/game_state.h"
 
-RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, std::string name, std::string program)
-    : ForwardingPlatform(inner), out_(out), name_(std::move(name)), program_(std::move(program)) {}
+RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, std::string name, Warn warn)
+    : ForwardingPlatform(inner), out_(out), name_(std::move(name)), warn_(std::move(warn)) {}
 
 void RecordingPlatform::write(const ReplayEntry& entry) {
   if (!failed_) pending_ += replay_line(entry);
@@ -74,6 +74,5 @@ void RecordingPlatform::fail(const std::string& why) {
   failed_ = true;
   pending_.clear();
   pending_.shrink_to_fit();
-  std::fprintf(stderr, "%s: %s: cannot be written: %s; playing on without recording\n", program_.c_str(), name_.c_str(),
-               why.c_str());
+  warn_(name_ + ": cannot be written: " + why + "; playing on without recording");
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/forwarding_platform.h"
@@ -21,8 +22,9 @@ class RecordingPlatform : public ForwardingPlatform {
   static constexpr uint64_t kFlushPeriodUs = 1000000;
 
   // out, with its header written, stays the caller's to close; a failure
-  // is reported as "PROGRAM: NAME: cannot be written: WHY; ...".
-  RecordingPlatform(Platform& inner, std::FILE* out, std::string name, std::string program);
+  // is handed to warn as "NAME: cannot be written: WHY; ...".
+  using Warn = std::function<void(const std::string& line)>;
+  RecordingPlatform(Platform& inner, std::FILE* out, std::string name, Warn warn);
 
   bool poll_event(KeyEvent& event) override;
   uint32_t game_ticks() override;
@@ -45,7 +47,7 @@ class RecordingPlatform : public ForwardingPlatform {
 
   std::FILE* out_;
   std::string name_;
-  std::string program_;
+  Warn warn_;
   std::string pending_;
   int32_t polls_ = 0;
   SoundStartPrint starts_;

@@ -19,35 +19,6 @@ constexpr size_t kMaxLine = 4096;
 
 constexpr std::string_view kMagic = "zentharax-replay";
 
-std::vector<std::string_view> split_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == ' ') {
-      ++i;
-      continue;
-    }
-    size_t end = line.find(' ', i);
-    if (end == std::string_view::npos) end = line.size();
-    fields.push_back(line.substr(i, end - i));
-    i = end;
-  }
-  return fields;
-}
-
-// Plain decimal digits (a leading minus where allowed), nothing else, within
-// [low, high].
-bool parse_number(std::string_view text, int64_t low, int64_t high, int64_t& value) {
-  if (text.empty() || text.size() > 11) return false;
-  size_t digits_from = text[0] == '-' ? 1 : 0;
-  if (digits_from == text.size()) return false;
-  for (size_t i = digits_from; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
-}
-
 bool parse_hash(std::string_view text, uint64_t& value) {
   if (text.size() != 16) return false;
   for (char c : text) {
@@ -55,13 +26,6 @@ bool parse_hash(std::string_view text, uint64_t& value) {
   }
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
   return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::string quoted(std::string_view text) {
-  constexpr size_t kShown = 40;
-  std::string shown;
-  for (char c : text.substr(0, kShown)) shown += (c >= 32 && c < 127) ? c : '?';
-  return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
 
 // The header's fields after the format number, NAME=VALUE each; a field
@@ -74,26 +38,26 @@ std::optional<std::string> read_header_fields(const std::vector<std::string_view
   for (size_t i = 2; i < f.size(); ++i) {
     size_t equals = f[i].find('=');
     std::string_view name = f[i].substr(0, equals);
-    if (equals == std::string_view::npos) return "a header field without '=': " + quoted(f[i]);
+    if (equals == std::string_view::npos) return "a header field without '=': " + quote(f[i]);
     std::string_view value = f[i].substr(equals + 1);
     if (name == "version") {
       header.version = value;
       version_seen = true;
     } else if (of_one_game && name == "score") {
-      int64_t score = 0;
-      if (!parse_number(value, 0, INT32_MAX, score)) return "not a score: " + quoted(value);
-      header.score = static_cast<int32_t>(score);
+      auto score = parse_number(value, 0, INT32_MAX);
+      if (!score) return "not a score: " + quote(value);
+      header.score = static_cast<int32_t>(*score);
       score_seen = true;
     } else if (of_one_game && name == "start") {
-      int64_t bytes = 0;
-      if (!parse_number(value, 1, INT32_MAX, bytes) || static_cast<size_t>(bytes) != state_byte_count()) {
-        return "a start state of " + quoted(value) + " bytes; this game's state has " +
+      auto bytes = parse_number(value, 1, INT32_MAX);
+      if (!bytes || static_cast<size_t>(*bytes) != state_byte_count()) {
+        return "a start state of " + quote(value) + " bytes; this game's state has " +
                std::to_string(state_byte_count());
       }
-      header.start_bytes = static_cast<size_t>(bytes);
+      header.start_bytes = static_cast<size_t>(*bytes);
       start_seen = true;
     } else {
-      return "an unknown header field " + quoted(name);
+      return "an unknown header field " + quote(name);
     }
   }
   if (!version_seen) return std::string("the header has no version= field");
@@ -116,27 +80,29 @@ int32_t Replay::line_of(size_t index) const {
 
 ReplayReader::ReplayReader(Replay& replay) : replay_(replay) { replay_ = Replay{}; }
 
-std::optional<ReplayError> ReplayReader::read_header(std::string_view line) {
+std::optional<FileError> ReplayReader::read_header(std::string_view line) {
   std::vector<std::string_view> f = split_fields(line);
-  if (f.size() < 2 || f[0] != kMagic) return ReplayError{1, "not a zentharax replay: " + quoted(line)};
+  if (f.size() < 2 || f[0] != kMagic) return FileError{1, "not a zentharax replay: " + quote(line)};
   if (f[1] != std::to_string(kReplayFormat) && f[1] != std::to_string(kGameReplayFormat)) {
-    return ReplayError{1, "recorded in replay format " + quoted(f[1]) + "; this is zentharax " + ZX_VERSION +
-                              ", which reads formats " + std::to_string(kReplayFormat) + " and " +
-                              std::to_string(kGameReplayFormat) + " only"};
+    return FileError{1, "recorded in replay format " + quote(f[1]) + "; this is zentharax " + ZX_VERSION +
+                            ", which reads formats " + std::to_string(kReplayFormat) + " and " +
+                            std::to_string(kGameReplayFormat) + " only"};
   }
-  if (auto what = read_header_fields(f, replay_.header)) return ReplayError{1, *what};
+  if (auto what = read_header_fields(f, replay_.header)) return FileError{1, *what};
   if (replay_.header.version != ZX_VERSION) {
-    return ReplayError{1, "recorded by zentharax " + quoted(replay_.header.version) + "; this is zentharax " +
-                              ZX_VERSION + ", which would show a different game"};
+    return FileError{1, "recorded by zentharax " + quote(replay_.header.version) + "; this is zentharax " + ZX_VERSION +
+                            ", which would show a different game"};
   }
   return std::nullopt;
 }
 
 // The polls count of a flush or final line: every event so far stands at or
 // before it, and every poll that handed out a key event has ended.
-std::optional<ReplayError> ReplayReader::read_count(std::string_view count, int64_t& polls) {
-  auto fail = [&](std::string what) { return ReplayError{line_number_, std::move(what)}; };
-  if (!parse_number(count, 0, INT32_MAX, polls)) return fail("not a count of polls: " + quoted(count));
+std::optional<FileError> ReplayReader::read_count(std::string_view count, int64_t& polls) {
+  auto fail = [&](std::string what) { return FileError{line_number_, std::move(what)}; };
+  auto read = parse_number(count, 0, INT32_MAX);
+  if (!read) return fail("not a count of polls: " + quote(count));
+  polls = *read;
   if (polls < last_poll_) {
     return fail("the run made " + std::to_string(polls) + " polls, but an event stands at poll " +
                 std::to_string(last_poll_));
@@ -152,19 +118,19 @@ std::optional<ReplayError> ReplayReader::read_count(std::string_view count, int6
   return std::nullopt;
 }
 
-std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
+std::optional<FileError> ReplayReader::read_line(std::string_view line) {
   ++line_number_;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  auto fail = [&](std::string what) { return ReplayError{line_number_, std::move(what)}; };
+  auto fail = [&](std::string what) { return FileError{line_number_, std::move(what)}; };
   if (line.size() > kMaxLine) return fail("a line of more than " + std::to_string(kMaxLine) + " characters");
   if (line_number_ == 1) return read_header(line);
-  if (replay_.complete) return fail("a line after the final line: " + quoted(line));
+  if (replay_.complete) return fail("a line after the final line: " + quote(line));
   std::vector<std::string_view> f = split_fields(line);
   if (f.empty()) return fail("an empty line");
   bool starting = replay_.start_state.size() < replay_.header.start_bytes;
   if (f[0] == "start") {
-    if (!starting) return fail("a start line after the start state: " + quoted(line));
-    if (f.size() != 2) return fail("expected: start HEX, got " + quoted(line));
+    if (!starting) return fail("a start line after the start state: " + quote(line));
+    if (f.size() != 2) return fail("expected: start HEX, got " + quote(line));
     return read_start(f[1]);
   }
   if (starting) {
@@ -175,7 +141,7 @@ std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
   if (f[0] == "final" || f[0] == "flush") {
     int64_t polls = 0;
     if (f[0] == "flush") {
-      if (f.size() != 2) return fail("expected: flush POLLS, got " + quoted(line));
+      if (f.size() != 2) return fail("expected: flush POLLS, got " + quote(line));
       if (auto error = read_count(f[1], polls)) return error;
       replay_.flushes.push_back(replay_.entries.size());
       flushed_entries_ = replay_.entries.size();
@@ -184,7 +150,7 @@ std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
       if ((f.size() != 6 && f.size() != 8) || f[2] != "state" || f[4] != "frame" ||
           !parse_hash(f[3], replay_.state_hash) || !parse_hash(f[5], replay_.frame_hash) ||
           (f.size() == 8 && (f[6] != "starts" || !parse_hash(f[7], starts)))) {
-        return fail("expected: final POLLS state HASH frame HASH starts HASH (16 hex digits), got " + quoted(line));
+        return fail("expected: final POLLS state HASH frame HASH starts HASH (16 hex digits), got " + quote(line));
       }
       if (f.size() == 8) replay_.starts_hash = starts;
       if (auto error = read_count(f[1], polls)) return error;
@@ -194,33 +160,31 @@ std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
     return std::nullopt;
   }
 
-  int64_t poll = 0;
-  if (!parse_number(f[0], 0, INT32_MAX, poll)) return fail("not a poll number: " + quoted(f[0]));
-  if (poll < last_poll_) {
-    return fail("out of order: poll " + std::to_string(poll) + " after poll " + std::to_string(last_poll_));
+  auto poll = parse_number(f[0], 0, INT32_MAX);
+  if (!poll) return fail("not a poll number: " + quote(f[0]));
+  if (*poll < last_poll_) {
+    return fail("out of order: poll " + std::to_string(*poll) + " after poll " + std::to_string(last_poll_));
   }
-  ReplayEntry entry{static_cast<int32_t>(poll), 0, ReplayKind::clock, 0};
-  int64_t number = 0;
+  ReplayEntry entry{static_cast<int32_t>(*poll), 0, ReplayKind::clock, 0};
   if (f.size() >= 2 && f[1] == "clock") {
-    if (f.size() != 3 || !parse_number(f[2], 0, UINT32_MAX, number)) {
-      return fail("expected: POLL clock MILLISECONDS (0 to 4294967295), got " + quoted(line));
-    }
-    entry.value = static_cast<uint32_t>(number);
+    auto ms = f.size() == 3 ? parse_number(f[2], 0, UINT32_MAX) : std::nullopt;
+    if (!ms) return fail("expected: POLL clock MILLISECONDS (0 to 4294967295), got " + quote(line));
+    entry.value = static_cast<uint32_t>(*ms);
   } else if (f.size() >= 2 && f[1] == "voice") {
     entry.kind = ReplayKind::voice;
-    int64_t level = 0;
-    if (f.size() != 4 || !parse_number(f[2], 0, 4, number) || !parse_number(f[3], INT32_MIN, INT32_MAX, level)) {
-      return fail("expected: POLL voice VOICE(0 to 4) LEVEL, got " + quoted(line));
-    }
-    entry.code = static_cast<uint8_t>(number);
-    entry.value = static_cast<uint32_t>(static_cast<int32_t>(level));
+    auto voice = f.size() == 4 ? parse_number(f[2], 0, 4) : std::nullopt;
+    auto level = f.size() == 4 ? parse_number(f[3], INT32_MIN, INT32_MAX) : std::nullopt;
+    if (!voice || !level) return fail("expected: POLL voice VOICE(0 to 4) LEVEL, got " + quote(line));
+    entry.code = static_cast<uint8_t>(*voice);
+    entry.value = static_cast<uint32_t>(static_cast<int32_t>(*level));
   } else {
     if (f.size() != 3 || (f[2] != "down" && f[2] != "up")) {
-      return fail("expected: POLL SCANCODE down|up, POLL clock MS or POLL voice V LEVEL, got " + quoted(line));
+      return fail("expected: POLL SCANCODE down|up, POLL clock MS or POLL voice V LEVEL, got " + quote(line));
     }
-    if (!parse_number(f[1], 0, 255, number)) return fail("not a scancode 0 to 255: " + quoted(f[1]));
+    auto scancode = parse_number(f[1], 0, 255);
+    if (!scancode) return fail("not a scancode 0 to 255: " + quote(f[1]));
     entry.kind = f[2] == "down" ? ReplayKind::key_down : ReplayKind::key_up;
-    entry.code = static_cast<uint8_t>(number);
+    entry.code = static_cast<uint8_t>(*scancode);
   }
   last_poll_ = entry.poll;
   if (is_key_event(entry)) last_key_poll_ = entry.poll;
@@ -229,28 +193,28 @@ std::optional<ReplayError> ReplayReader::read_line(std::string_view line) {
 }
 
 // Whole lines of two hex digits a byte, as many as the line holds.
-std::optional<ReplayError> ReplayReader::read_start(std::string_view hex) {
+std::optional<FileError> ReplayReader::read_start(std::string_view hex) {
   size_t wanted = std::min(kStartBytesPerLine, replay_.header.start_bytes - replay_.start_state.size());
   if (hex.size() != 2 * wanted) {
-    return ReplayError{line_number_, "expected " + std::to_string(wanted) + " bytes of the start state, got " +
-                                         std::to_string(hex.size()) + " hex digits"};
+    return FileError{line_number_, "expected " + std::to_string(wanted) + " bytes of the start state, got " +
+                                       std::to_string(hex.size()) + " hex digits"};
   }
   auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
   for (size_t i = 0; i < hex.size(); i += 2) {
     int high = digit(hex[i]);
     int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return ReplayError{line_number_, "not hex digits: " + quoted(hex.substr(i, 2))};
+    if (high < 0 || low < 0) return FileError{line_number_, "not hex digits: " + quote(hex.substr(i, 2))};
     replay_.start_state.push_back(static_cast<uint8_t>(high * 16 + low));
   }
   ++replay_.start_lines;
   return std::nullopt;
 }
 
-std::optional<ReplayError> ReplayReader::finish(bool cut) {
-  if (line_number_ == 0 && !cut) return ReplayError{1, "empty: not a zentharax replay"};
-  if (line_number_ == 0) return ReplayError{1, "not a zentharax replay: its first line has no end"};
+std::optional<FileError> ReplayReader::finish(bool cut) {
+  if (line_number_ == 0 && !cut) return FileError{1, "empty: not a zentharax replay"};
+  if (line_number_ == 0) return FileError{1, "not a zentharax replay: its first line has no end"};
   if (replay_.header.of_one_game() && !replay_.complete) {
-    return ReplayError{line_number_ + 1, "a game's replay without its final line: cut short"};
+    return FileError{line_number_ + 1, "a game's replay without its final line: cut short"};
   }
   if (replay_.header.of_one_game()) {
     // The game is played on from this state: one it can never reach (a
@@ -260,7 +224,7 @@ std::optional<ReplayError> ReplayReader::finish(bool cut) {
     auto start = std::make_unique<GameState>();
     state_from_bytes(replay_.start_state, *start);
     std::string broken = start->next_bonus_score == 0 ? "no game set up in it" : check_invariants(*start);
-    if (!broken.empty()) return ReplayError{2, "a start state no game reaches: " + broken};
+    if (!broken.empty()) return FileError{2, "a start state no game reaches: " + broken};
   }
   if (!replay_.complete) {
     // Entries after the last flush line belong to polls the file does not
@@ -270,14 +234,12 @@ std::optional<ReplayError> ReplayReader::finish(bool cut) {
   return std::nullopt;
 }
 
-std::optional<ReplayError> parse_replay(std::string_view text, Replay& replay) {
+std::optional<FileError> parse_replay(std::string_view text, Replay& replay) {
   ReplayReader reader(replay);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) return reader.finish(true);
-    if (auto error = reader.read_line(text.substr(pos, end - pos))) return error;
-    pos = end + 1;
+  LineReader lines(text);
+  while (auto line = lines.next()) {
+    if (lines.cut()) return reader.finish(true);
+    if (auto error = reader.read_line(*line)) return error;
   }
   return reader.finish(false);
 }
@@ -311,23 +273,22 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error) {
   char buffer[65536];
   size_t got = 0;
   int64_t total = 0;
-  std::optional<ReplayError> bad;
+  std::optional<FileError> bad;
   while (!bad && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
     total += static_cast<int64_t>(got);
-    std::string_view chunk(buffer, got);
-    size_t pos = 0;
-    size_t end = 0;
-    while (!bad && (end = chunk.find('\n', pos)) != std::string_view::npos) {
-      if (line.empty()) {
-        bad = reader.read_line(chunk.substr(pos, end - pos));
+    LineReader lines(std::string_view(buffer, got));
+    while (auto piece = lines.next()) {
+      if (bad) break;
+      if (lines.cut()) {
+        line.append(*piece);
+      } else if (line.empty()) {
+        bad = reader.read_line(*piece);
       } else {
-        line.append(chunk.substr(pos, end - pos));
+        line.append(*piece);
         bad = reader.read_line(line);
         line.clear();
       }
-      pos = end + 1;
     }
-    line.append(chunk.substr(pos));
     // Refused now rather than held whole, however long it goes on.
     if (!bad && line.size() > kMaxLine) bad = reader.read_line(line);
     if (total > kReplayMaxBytes) break;
@@ -344,7 +305,7 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error) {
   }
   if (!bad) bad = reader.finish(!line.empty());
   if (bad) {
-    error = path + ":" + std::to_string(bad->line) + ": " + bad->what;
+    error = located(path, *bad);
     return false;
   }
   return true;

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parsing/line_reader.h"
+
 constexpr int kReplayFormat = 2;
 constexpr int kGameReplayFormat = 3;
 constexpr size_t kStartBytesPerLine = 1024;
@@ -78,25 +80,20 @@ struct Replay {
   int32_t line_of(size_t index) const;
 };
 
-struct ReplayError {
-  int line;
-  std::string what;
-};
-
 // Reads a replay line by line, so the file's text need not be kept.
 class ReplayReader {
  public:
   explicit ReplayReader(Replay& replay);
   // One line, without its line end.
-  std::optional<ReplayError> read_line(std::string_view line);
+  std::optional<FileError> read_line(std::string_view line);
   // After the last whole line; cut tells that bytes without a line end
   // followed it (dropped: the recorder was stopped while writing them).
-  std::optional<ReplayError> finish(bool cut);
+  std::optional<FileError> finish(bool cut);
 
  private:
-  std::optional<ReplayError> read_header(std::string_view line);
-  std::optional<ReplayError> read_count(std::string_view count, int64_t& polls);
-  std::optional<ReplayError> read_start(std::string_view hex);
+  std::optional<FileError> read_header(std::string_view line);
+  std::optional<FileError> read_count(std::string_view count, int64_t& polls);
+  std::optional<FileError> read_start(std::string_view hex);
 
   Replay& replay_;
   int line_number_ = 0;
@@ -106,7 +103,7 @@ class ReplayReader {
 };
 
 // Reads a whole replay; on failure says which line and what is wrong.
-std::optional<ReplayError> parse_replay(std::string_view text, Replay& replay);
+std::optional<FileError> parse_replay(std::string_view text, Replay& replay);
 // Reads the file at path; on failure returns false with one line naming the
 // file and, where it applies, the line.
 bool load_replay(const std::string& path, Replay& replay, std::string& error);

@@ -34,9 +34,9 @@ bool read_text(const std::string& path, std::string& text, std::string& why) {
 
 }  // namespace
 
-HallOfFame::HallOfFame(std::string dir, std::string program) : dir_(std::move(dir)), program_(std::move(program)) {}
+HallOfFame::HallOfFame(std::string dir, Warn warn) : dir_(std::move(dir)), warn_(std::move(warn)) {}
 
-void HallOfFame::warn(const std::string& what) { std::fprintf(stderr, "%s: %s\n", program_.c_str(), what.c_str()); }
+void HallOfFame::warn(const std::string& what) { warn_(what); }
 
 // NAME.bad, or NAME.2.bad and on if that is taken: an earlier damaged file
 // is not overwritten either.

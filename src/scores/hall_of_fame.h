@@ -1,8 +1,9 @@
 // The hall of fame kept between runs: the score table and the replay of each
-// of its games, in the player's data directory. Every fault is one line on
-// standard error naming the file and what is wrong; the game goes on.
+// of its games, in the player's data directory. Every fault is reported as
+// one line naming the file and what is wrong; the game goes on.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@ constexpr const char* kLockFileName = "scores.lock";
 
 class HallOfFame {
  public:
-  HallOfFame(std::string dir, std::string program);
+  // Each fault is handed to warn as one line naming the file and what is
+  // wrong.
+  using Warn = std::function<void(const std::string& line)>;
+  HallOfFame(std::string dir, Warn warn);
 
   // Reads the table and checks each entry's replay. A damaged table is moved
   // aside (NAME.bad); an entry whose replay is missing, damaged or of another
@@ -41,7 +45,7 @@ class HallOfFame {
   std::string path_of(const std::string& name) const { return dir_ + "/" + name; }
 
   std::string dir_;
-  std::string program_;
+  Warn warn_;
   std::vector<ScoreEntry> entries_;
   std::set<std::string> bad_replays_;  // found damaged: left out of every write
   int kept_ = 0;

@@ -1,6 +1,5 @@
 #include "scores/score_table.h"
 
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <set>
@@ -10,27 +9,6 @@ namespace {
 constexpr std::string_view kMagic = "zentharax-scores 1";
 constexpr size_t kMaxNameLength = 120;
 
-std::vector<std::string_view> split_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t i = 0;
-  while (i < line.size()) {
-    size_t end = line.find(' ', i);
-    if (end == std::string_view::npos) end = line.size();
-    fields.push_back(line.substr(i, end - i));
-    i = end + 1;
-  }
-  return fields;
-}
-
-bool parse_number(std::string_view text, int64_t high, int64_t& value) {
-  if (text.empty() || text.size() > 10) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && value <= high;
-}
-
 bool is_date(std::string_view text) {
   constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
   if (text.size() != kShape.size()) return false;
@@ -39,13 +17,6 @@ bool is_date(std::string_view text) {
     if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
   }
   return true;
-}
-
-std::string quoted(std::string_view text) {
-  constexpr size_t kShown = 40;
-  std::string shown;
-  for (char c : text.substr(0, kShown)) shown += (c >= 32 && c < 127) ? c : '?';
-  return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
 
 }  // namespace
@@ -87,39 +58,37 @@ std::string table_text(const std::vector<ScoreEntry>& table) {
   return text;
 }
 
-std::optional<TableError> parse_table(std::string_view text, std::vector<ScoreEntry>& table) {
+std::optional<FileError> parse_table(std::string_view text, std::vector<ScoreEntry>& table) {
   table.clear();
   std::vector<ScoreEntry> read;
   std::set<std::string_view> names;
-  int line_number = 0;
-  size_t pos = 0;
-  auto fail = [&](std::string what) { return TableError{line_number, std::move(what)}; };
-  while (pos < text.size()) {
-    ++line_number;
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) return fail("cut short: the last line has no end");
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line_number == 1) {
-      if (line != kMagic) return fail("not a zentharax score table: " + quoted(line));
+  LineReader lines(text);
+  auto fail = [&](std::string what) { return FileError{lines.number(), std::move(what)}; };
+  while (auto next = lines.next()) {
+    std::string_view line = *next;
+    if (lines.cut()) return fail("cut short: the last line has no end");
+    if (lines.number() == 1) {
+      if (line != kMagic) return fail("not a zentharax score table: " + quote(line));
       continue;
     }
     std::vector<std::string_view> f = split_fields(line);
     if (f.size() != 6 || f[0] != "entry") {
-      return fail("expected: entry SCORE WAVE DATE PLAY_SECONDS REPLAY, got " + quoted(line));
+      return fail("expected: entry SCORE WAVE DATE PLAY_SECONDS REPLAY, got " + quote(line));
     }
     ScoreEntry e;
-    int64_t number = 0;
-    if (!parse_number(f[1], INT32_MAX, number)) return fail("not a score: " + quoted(f[1]));
-    e.score = static_cast<int32_t>(number);
-    if (!parse_number(f[2], INT32_MAX, number) || number < 1) return fail("not a wave: " + quoted(f[2]));
-    e.wave = static_cast<int32_t>(number);
-    if (!is_date(f[3])) return fail("not a date YYYY-MM-DDTHH:MM:SS: " + quoted(f[3]));
+    auto score = parse_number(f[1], 0, INT32_MAX);
+    if (!score) return fail("not a score: " + quote(f[1]));
+    e.score = static_cast<int32_t>(*score);
+    auto wave = parse_number(f[2], 1, INT32_MAX);
+    if (!wave) return fail("not a wave: " + quote(f[2]));
+    e.wave = static_cast<int32_t>(*wave);
+    if (!is_date(f[3])) return fail("not a date YYYY-MM-DDTHH:MM:SS: " + quote(f[3]));
     e.date = f[3];
-    if (!parse_number(f[4], INT32_MAX, number)) return fail("not a play time in seconds: " + quoted(f[4]));
-    e.play_seconds = number;
-    if (!is_replay_file_name(f[5])) return fail("not a replay file name: " + quoted(f[5]));
-    if (!names.insert(f[5]).second) return fail("a second entry for the replay " + quoted(f[5]));
+    auto seconds = parse_number(f[4], 0, INT32_MAX);
+    if (!seconds) return fail("not a play time in seconds: " + quote(f[4]));
+    e.play_seconds = *seconds;
+    if (!is_replay_file_name(f[5])) return fail("not a replay file name: " + quote(f[5]));
+    if (!names.insert(f[5]).second) return fail("a second entry for the replay " + quote(f[5]));
     e.replay = f[5];
     if (!read.empty() && read.back().score < e.score) return fail("out of order: a higher score below a lower one");
     if (read.size() == static_cast<size_t>(kTableEntries)) {
@@ -127,10 +96,7 @@ std::optional<TableError> parse_table(std::string_view text, std::vector<ScoreEn
     }
     read.push_back(std::move(e));
   }
-  if (line_number == 0) {
-    line_number = 1;
-    return fail("empty: not a zentharax score table");
-  }
+  if (lines.number() == 0) return FileError{1, "empty: not a zentharax score table"};
   table = std::move(read);
   return std::nullopt;
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parsing/line_reader.h"
+
 constexpr int kTableEntries = 10;
 
 struct ScoreEntry {
@@ -33,11 +35,7 @@ std::vector<ScoreEntry> insert_entry(std::vector<ScoreEntry>& table, const Score
 
 std::string table_text(const std::vector<ScoreEntry>& table);
 // On failure: the line (1 is the first) and what is wrong, and table empty.
-struct TableError {
-  int line;
-  std::string what;
-};
-std::optional<TableError> parse_table(std::string_view text, std::vector<ScoreEntry>& table);
+std::optional<FileError> parse_table(std::string_view text, std::vector<ScoreEntry>& table);
 
 // A replay file name the table may name: letters, digits, '-', '_' and '.',
 // ending in ".replay", never a path.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/error_lines.h"
 #include "app/hall_of_fame_runs.h"
 #include "platform/data_directory.h"
 #include "platform/fake_platform.h"
@@ -85,7 +86,7 @@ TEST_F(HallOfFameRuns, AGameIsKeptShownInTheCaptionListedAndWatched) {
   // with the best already.
   Played second = play();
   EXPECT_EQ(second.caption_at_start, best(first.score));
-  HallOfFame hall(data_directory(), "zentharax");
+  HallOfFame hall(data_directory(), error_printer("zentharax"));
   hall.load();
   ASSERT_EQ(hall.entries().size(), 2u);
   EXPECT_EQ(hall.entries()[0].score, first.score);

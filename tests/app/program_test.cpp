@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "gfx/data_file_fixtures.h"
 #include "platform/display_modes.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
@@ -136,6 +137,46 @@ TEST(Program, StartUpFailuresReportAndEnd) {
     EXPECT_EQ(fake.calls.size(), c.calls) << c.what;
     EXPECT_EQ(fake.presents, 0) << c.what;
     EXPECT_TRUE(fake.modes.empty()) << c.what;
+  }
+}
+
+// The data files are read before the platform is touched: a bad one ends the
+// program with one line naming the file and line, a doubtful one is a warning
+// line and the game plays on.
+TEST(Program, DataFilesAreReportedInOneLineAndABadOneStopsBeforeThePlatform) {
+  auto pixels = [](int, int, int) { return '1'; };
+  auto rows = [](int) { return std::string(16, '0'); };
+  std::vector<std::string> sheet = split_lines(sheet_text(pixels));
+  sheet[17][6] = 'z';
+  std::vector<std::string> short_font = split_lines(font_text(rows));
+  short_font.resize(50);
+  std::vector<std::string> odd_font = split_lines(font_text(rows));
+  odd_font[1][5] = 'a';
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string text;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a bad pixel", "des.txt", joined_lines(sheet), 1,
+       "zentharax: des.txt:18: character 'z' at column 7 is not a pixel character '0' to '?'\n"},
+      {"a short font", "charset.txt", joined_lines(short_font), 1,
+       "zentharax: charset.txt:51: the file ends here, but 96 lines are needed (character codes 32 to 127)\n"},
+      {"a lower-case digit", "charset.txt", joined_lines(odd_font), 0,
+       "zentharax: charset.txt:2: warning: character 'a' at column 6 is not a hex digit 0-9 or A-F; it counts as 0\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write(c.name, c.text);
+    InDirectory here(dir.path());
+    FakePlatform fake;
+    quit_after_intro(fake);
+    ProgramRun r = run(fake);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.stderr_text, c.message) << c.what;
+    EXPECT_EQ(fake.calls.empty(), c.status != 0) << c.what;
   }
 }
 

@@ -95,7 +95,7 @@ for kind in "${kinds[@]}"; do
     junk="$name:$((lines + 3)): only blank lines may follow the $needed the file needs, this one has 'junk'"
     message=$(why "$kind" "1 MB" $((1 << 20)) "$junk")
     [ "$kind" = junk ] || message="$name: $message"
-    expect_refused "$name, $kind" "$message" "${nobody[@]}"
+    expect_refused "$name, $kind" "zentharax: $message" "${nobody[@]}"
     rm -rf "$WORK/$name"
   done
   f="$WORK/run.replay"
@@ -112,7 +112,7 @@ done
 cp "$good_replay" "$WORK/older.replay"
 printf 'not a sprite sheet\n' >"$WORK/des.txt"
 expect_refused "--record with a bad des.txt" \
-  "des.txt:1: a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has 18" --record older.replay
+  "zentharax: des.txt:1: a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has 18" --record older.replay
 cmp -s "$good_replay" "$WORK/older.replay" || zx_fail "--record with a bad des.txt changed the older replay"
 rm "$WORK/des.txt" "$WORK/older.replay"
 

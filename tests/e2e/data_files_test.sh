@@ -45,12 +45,12 @@ expect_stop() {
 data=$(dirname "$ZX_BIN")
 sed '5s/^\(.\{8\}\)./\1x/' "$data/des.txt" >"$ZX_TMP/des.txt"
 zx_launch
-expect_stop "a letter among the pixels" 1 "des.txt:5: character 'x' at column 9 is not a pixel character '0' to '?'"
+expect_stop "a letter among the pixels" 1 "zentharax: des.txt:5: character 'x' at column 9 is not a pixel character '0' to '?'"
 rm "$ZX_TMP/des.txt"
 
 head -n 40 "$data/charset.txt" >"$ZX_TMP/charset.txt"
 zx_launch
-expect_stop "a short font" 1 "charset.txt:41: the file ends here, but 96 lines are needed (character codes 32 to 127)"
+expect_stop "a short font" 1 "zentharax: charset.txt:41: the file ends here, but 96 lines are needed (character codes 32 to 127)"
 
 # Lower-case hex only warns: the game runs.
 sed '3s/^\(...\)8/\1a/' "$data/charset.txt" >"$ZX_TMP/charset.txt"
@@ -60,7 +60,7 @@ zx_until_start_screen >/dev/null  # the start screen clears the Escape latch
 zx_keydown Escape
 zx_wait_exit 10
 [ "$ZX_STATUS" = 0 ] || zx_fail "lower-case hex: status $ZX_STATUS"
-[ "$(cat "$ZX_TMP/stderr")" = "charset.txt:3: warning: character 'a' at column 4 is not a hex digit 0-9 or A-F; it counts as 0" ] ||
+[ "$(cat "$ZX_TMP/stderr")" = "zentharax: charset.txt:3: warning: character 'a' at column 4 is not a hex digit 0-9 or A-F; it counts as 0" ] ||
   zx_fail "lower-case hex: stderr is '$(cat "$ZX_TMP/stderr")'"
 echo "ok: lower-case hex warns and the game runs"
 rm "$ZX_TMP/charset.txt"
@@ -72,7 +72,7 @@ ZX_BIN="$ZX_TMP/alone/zentharax"
 zx_launch
 zx_wait_exit 10
 [ "$ZX_STATUS" = 1 ] || zx_fail "no data files: status $ZX_STATUS"
-grep -qx "des\.txt: not found in the working directory, $ZX_TMP/alone, $ZX_TMP/share/zentharax or /.*/zentharax" "$ZX_TMP/stderr" ||
+grep -qx "zentharax: des\.txt: not found in the working directory, $ZX_TMP/alone, $ZX_TMP/share/zentharax or /.*/zentharax" "$ZX_TMP/stderr" ||
   zx_fail "no data files: stderr is '$(cat "$ZX_TMP/stderr")'"
 [ "$(wc -l <"$ZX_TMP/stderr")" = 1 ] || zx_fail "no data files: more than one line"
 echo "ok: no data files anywhere gives status 1 and one line"

@@ -6,7 +6,7 @@ export SDL_AUDIODRIVER=dummy
 # Without it, SDL2 probing for Wayland makes libwayland print a line of its own.
 export XDG_RUNTIME_DIR="$ZX_TMP"
 no_display="Couldn't initialize SDL: no display found (DISPLAY is not set); set SDL_VIDEODRIVER to choose a video driver"
-lost="Lost the display: the connection to the X server closed"
+lost="zentharax: lost the display: the connection to the X server closed"
 
 # expect_stop WHAT LINE: the game ended within 2 s with status 1 and just LINE.
 expect_stop() {

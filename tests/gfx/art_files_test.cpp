@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/data_file_fixtures.h"
 #include "gfx/data_files.h"
 #include "gfx/sprites.h"
 #include "gfx/text.h"
@@ -23,10 +24,10 @@ const std::vector<std::string> kShippedData{ZX_SOURCE_DIR "/data"};
 class ShippedArt : public testing::Test {
  protected:
   void SetUp() override {
-    ParseOutcome sprites = parse_sprite_sheet(read_data_file("des.txt", kShippedData).text, sheet.data());
+    ParseOutcome sprites = parse_sprite_sheet(read_or_fail("des.txt", kShippedData).text, sheet.data());
     ASSERT_FALSE(sprites.error) << sprites.error->line << ": " << sprites.error->what;
     EXPECT_FALSE(sprites.warning);
-    ParseOutcome font = parse_font(read_data_file("charset.txt", kShippedData).text, glyphs.data());
+    ParseOutcome font = parse_font(read_or_fail("charset.txt", kShippedData).text, glyphs.data());
     ASSERT_FALSE(font.error) << font.error->line << ": " << font.error->what;
     EXPECT_FALSE(font.warning) << font.warning->line << ": " << font.warning->what;
   }
@@ -140,7 +141,7 @@ TEST_F(ShippedArt, FontHasADistinctGlyphForEveryPrintableCode) {
 
 TEST(ShippedFiles, TheCopiesBesideTheTestsMatchTheSources) {
   for (const char* name : {"des.txt", "charset.txt"}) {
-    std::string beside = read_data_file(name, {executable_dir()}).text;
-    EXPECT_EQ(beside, read_data_file(name, kShippedData).text) << name;
+    std::string beside = read_or_fail(name, {executable_dir()}).text;
+    EXPECT_EQ(beside, read_or_fail(name, kShippedData).text) << name;
   }
 }

@@ -2,12 +2,32 @@
 // game's formats, and a scratch directory to put files in.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "gfx/data_files.h"
+
+// The first name found in dirs, read whole; a failure to read it fails the
+// test.
+inline DataFile read_or_fail(const std::string& name, const std::vector<std::string>& dirs) {
+  DataFile file;
+  if (auto error = read_data_file(name, dirs, file)) ADD_FAILURE() << located(file.path, *error);
+  return file;
+}
+
+// Why the first name found in dirs cannot be read, as the program says it
+// ("PATH: WHAT"); "" when it is read.
+inline std::string read_failure(const std::string& name, const std::vector<std::string>& dirs) {
+  DataFile file;
+  auto error = read_data_file(name, dirs, file);
+  return error ? located(file.path, *error) : "";
+}
 
 // The text of a whole sprite file whose pixel (sprite, row, column) is the
 // character pixel(s, r, c).

@@ -47,7 +47,7 @@ TEST(DataFileSearch, TheFirstDirectoryThatHasTheFileWins) {
   third.write("des.txt", "third");
   std::vector<std::string> dirs{first.path().string(), second.path().string(), third.path().string()};
   EXPECT_EQ(find_data_file("des.txt", dirs), (second.path() / "des.txt").string());
-  EXPECT_EQ(read_data_file("des.txt", dirs).text, "second");
+  EXPECT_EQ(read_or_fail("des.txt", dirs).text, "second");
   EXPECT_EQ(find_data_file("charset.txt", dirs), "");
 }
 
@@ -55,22 +55,22 @@ TEST(DataFileSearch, TheWorkingDirectoryGivesTheBareName) {
   ScratchDir dir;
   dir.write("charset.txt", "here");
   InDirectory here(dir.path());
-  DataFile file = read_data_file("charset.txt", {".", "/nonexistent"});
+  DataFile file = read_or_fail("charset.txt", {".", "/nonexistent"});
   EXPECT_EQ(file.path, "charset.txt");
   EXPECT_EQ(file.text, "here");
 }
 
-TEST(DataFileSearchDeathTest, AMissingFileNamesEveryPlaceLookedIn) {
+TEST(DataFileSearch, AMissingFileNamesEveryPlaceLookedIn) {
   ScratchDir dir;
   InDirectory here(dir.path());
-  EXPECT_EXIT(read_data_file("des.txt", {".", "/opt/a", "/opt/b"}), testing::ExitedWithCode(1),
-              "^des\\.txt: not found in the working directory, /opt/a or /opt/b\n$");
+  EXPECT_EQ(read_failure("des.txt", {".", "/opt/a", "/opt/b"}),
+            "des.txt: not found in the working directory, /opt/a or /opt/b");
 }
 
 // Whatever stands under the name, the first one found is the one read: a
 // bad one stops the program with why, in one line, and is never passed over
 // for the good one further on; nothing blocks or reads without end.
-TEST(DataFileSearchDeathTest, AnythingButARegularFileOfAtMost1MBStopsRatherThanFallingBack) {
+TEST(DataFileSearch, AnythingButARegularFileOfAtMost1MBIsRefusedRatherThanFallenBackFrom) {
   struct Bad {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
@@ -87,7 +87,7 @@ TEST(DataFileSearchDeathTest, AnythingButARegularFileOfAtMost1MBStopsRatherThanF
       {"a dangling symlink", [](const auto& p) { std::filesystem::create_symlink("gone.txt", p); },
        "a symlink to 'gone.txt', which does not exist"},
       {"one byte over 1 MB", [](const auto& p) { std::ofstream(p) << std::string((1 << 20) + 1, '\n'); },
-       "larger than 1 MB \\(1048577 bytes\\)"},
+       "larger than 1 MB (1048577 bytes)"},
   };
   for (const Bad& bad : cases) {
     SCOPED_TRACE(bad.name);
@@ -95,8 +95,8 @@ TEST(DataFileSearchDeathTest, AnythingButARegularFileOfAtMost1MBStopsRatherThanF
     bad.make(dir.path() / "des.txt");
     fallback.write("des.txt", "good");
     std::string path = (dir.path() / "des.txt").string();
-    EXPECT_EXIT(read_data_file("des.txt", {dir.path().string(), fallback.path().string()}), testing::ExitedWithCode(1),
-                "^" + path + ": cannot be read: " + bad.why + "\n$");
+    EXPECT_EQ(read_failure("des.txt", {dir.path().string(), fallback.path().string()}),
+              path + ": cannot be read: " + bad.why);
   }
 }
 
@@ -104,5 +104,5 @@ TEST(DataFileSearchDeathTest, AnythingButARegularFileOfAtMost1MBStopsRatherThanF
 TEST(DataFileSearch, AFileOfExactly1MBIsRead) {
   ScratchDir dir;
   dir.write("des.txt", std::string(1 << 20, '\n'));
-  EXPECT_EQ(read_data_file("des.txt", {dir.path().string()}).text.size(), size_t{1} << 20);
+  EXPECT_EQ(read_or_fail("des.txt", {dir.path().string()}).text.size(), size_t{1} << 20);
 }

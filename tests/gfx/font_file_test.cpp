@@ -134,46 +134,40 @@ TEST(FontLoader, FillsTheGameFontFromTheWorkingDirectory) {
   }
 }
 
-TEST(FontLoaderDeathTest, AShortFileStopsWithOneLineNamingFileAndLine) {
+TEST(FontLoader, AShortFileIsAnErrorNamingFileAndLineAndNothingIsKept) {
   ScratchDir dir;
   auto lines = split_lines(font_text(counting_rows));
   lines.resize(50);
   dir.write("charset.txt", joined_lines(lines));
   InDirectory here(dir.path());
-  EXPECT_EXIT(load_font(), testing::ExitedWithCode(1),
-              "^charset\\.txt:51: the file ends here, but 96 lines are needed \\(character codes 32 to 127\\)\n$");
+  DataFileReport report = read_font_file();
+  ASSERT_TRUE(report.outcome.error);
+  EXPECT_EQ(located(report.path, *report.outcome.error),
+            "charset.txt:51: the file ends here, but 96 lines are needed (character codes 32 to 127)");
+  // The set-up then takes nothing: the glyphs stay as they were.
+  game.font_glyphs[0] = 0x5A;
+  load_font();
+  EXPECT_EQ(game.font_glyphs[0], 0x5A);
 }
 
-TEST(FontLoaderDeathTest, NonHexCharactersOnlyWarnAndTheGameGoesOn) {
+// --record checks the files before the run reads them: the warning comes
+// once, from the read, and the glyphs with it.
+TEST(FontLoader, NonHexCharactersOnlyWarnOnceAtTheReadAndTheGlyphsAreKept) {
   ScratchDir dir;
   auto lines = split_lines(font_text(counting_rows));
   lines[1][5] = 'a';
   dir.write("charset.txt", joined_lines(lines));
   InDirectory here(dir.path());
-  EXPECT_EXIT(
-      {
-        load_font();
-        std::exit(7);
-      },
-      testing::ExitedWithCode(7),
-      "^charset\\.txt:2: warning: character 'a' at column 6 is not a hex digit 0-9 or A-F; it counts as 0\n$");
-}
-
-// --record checks the files before the run reads them: the warning still
-// comes once, from the read.
-TEST(FontLoaderDeathTest, ACheckAheadPrintsNoSecondWarning) {
-  ScratchDir dir;
-  auto lines = split_lines(font_text(counting_rows));
-  lines[1][5] = 'a';
-  dir.write("charset.txt", joined_lines(lines));
-  InDirectory here(dir.path());
-  EXPECT_EXIT(
-      {
-        check_font_file();
-        read_font_file();
-        load_font();
-        std::exit(7);
-      },
-      testing::ExitedWithCode(7),
-      "^charset\\.txt:2: warning: character 'a' at column 6 is not a hex digit 0-9 or A-F; it counts as 0\n$");
+  DataFileReport check = check_font_file();
+  EXPECT_FALSE(check.outcome.error);
+  EXPECT_FALSE(check.outcome.warning);
+  DataFileReport read = read_font_file();
+  EXPECT_FALSE(read.outcome.error);
+  ASSERT_TRUE(read.outcome.warning);
+  EXPECT_EQ(located(read.path, *read.outcome.warning),
+            "charset.txt:2: character 'a' at column 6 is not a hex digit 0-9 or A-F; it counts as 0");
+  dir.write("charset.txt", "");  // what was read is what the set-up takes
+  game = GameState{};
+  load_font();
+  EXPECT_TRUE(pixel_set(game.font_glyphs, 127, 0, 1));
 }

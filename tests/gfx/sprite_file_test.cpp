@@ -179,13 +179,15 @@ TEST(SpriteLoader, TheSheetInTheWorkingDirectoryFillsTheGivenBuffer) {
   EXPECT_EQ(sheet[39 * 256 + 15 * 16 + 15], colour_table[(39 + 15 + 15) % 16]);
 }
 
-TEST(SpriteLoaderDeathTest, AMalformedFileStopsWithOneLineNamingFileAndLine) {
+TEST(SpriteLoader, AMalformedFileIsAnErrorNamingFileAndLine) {
   ScratchDir dir;
   auto lines = split_lines(sheet_text(every_index));
   lines[17][6] = 'z';
   dir.write("des.txt", joined_lines(lines));
   InDirectory here(dir.path());
-  auto sheet = sheet_bytes();
-  EXPECT_EXIT(load_sprites(sheet.data()), testing::ExitedWithCode(1),
-              "^des\\.txt:18: character 'z' at column 7 is not a pixel character '0' to '\\?'\n$");
+  DataFileReport report = read_sprite_file();
+  ASSERT_TRUE(report.outcome.error);
+  EXPECT_EQ(located(report.path, *report.outcome.error),
+            "des.txt:18: character 'z' at column 7 is not a pixel character '0' to '?'");
+  EXPECT_EQ(located(report.path, *check_sprite_file().outcome.error), located(report.path, *report.outcome.error));
 }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/error_lines.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
 #include "platform/fake_platform.h"
@@ -108,7 +109,7 @@ TEST(Recording, AFailedWriteIsReportedOnceAndTheRunGoesOn) {
   play(w);
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
-  RecordingPlatform recorder(w.fake, full, "/dev/full", "zentharax");
+  RecordingPlatform recorder(w.fake, full, "/dev/full", error_printer("zentharax"));
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_program(recorder), 0);
   recorder.finish();

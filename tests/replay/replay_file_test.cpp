@@ -149,6 +149,7 @@ const BadFile kBadFiles[] = {
     {"garbled event", kHeader + "3 57 sideways\n" + kFinal, 2, "expected: POLL SCANCODE"},
     {"a word for a poll", kHeader + "three 57 down\n" + kFinal, 2, "not a poll number"},
     {"a negative poll", kHeader + "-3 57 down\n" + kFinal, 2, "not a poll number"},
+    {"a poll of minus 0", kHeader + "-0 57 down\n" + kFinal, 2, "not a poll number"},
     {"out of order", kHeader + "5 57 down\n4 57 up\n" + kFinal, 3, "out of order: poll 4 after poll 5"},
     {"scancode 256", kHeader + "3 256 down\n" + kFinal, 2, "not a scancode 0 to 255: '256'"},
     {"scancode -1", kHeader + "3 -1 down\n" + kFinal, 2, "not a scancode 0 to 255: '-1'"},

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/error_lines.h"
 #include "platform/data_directory.h"
 #include "replay/replay_file.h"
 #include "replay/state_bytes.h"
@@ -92,7 +93,7 @@ class HallOfFameFiles : public testing::Test {
 }  // namespace
 
 TEST_F(HallOfFameFiles, AGameIsKeptWithItsReplayInADirectoryMadeForIt) {
-  HallOfFame hall(dir.string(), "zentharax");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
   EXPECT_EQ(load(hall), "");
   EXPECT_EQ(hall.caption(), "ZENTHARAX");
   EXPECT_EQ(keep(hall, 12150), "");
@@ -107,13 +108,13 @@ TEST_F(HallOfFameFiles, AGameIsKeptWithItsReplayInADirectoryMadeForIt) {
   EXPECT_EQ(read_file(dir / "scores.txt"),
             "zentharax-scores 1\nentry 12150 3 2026-12-24T11:50:07 61 " + e.replay + "\n");
 
-  HallOfFame again(dir.string(), "zentharax");
+  HallOfFame again(dir.string(), error_printer("zentharax"));
   EXPECT_EQ(load(again), "");
   EXPECT_EQ(again.entries(), hall.entries());
 }
 
 TEST_F(HallOfFameFiles, OnlyTheTenBestAreKeptAndTheReplaysOfTheRestGo) {
-  HallOfFame hall(dir.string(), "zentharax");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
   load(hall);
   for (int32_t score = 100; score <= 1200; score += 100) keep(hall, score);
   keep(hall, 50);  // below the ten
@@ -127,7 +128,7 @@ TEST_F(HallOfFameFiles, OnlyTheTenBestAreKeptAndTheReplaysOfTheRestGo) {
 }
 
 TEST_F(HallOfFameFiles, NoGameWithoutAPointWritesAnything) {
-  HallOfFame hall(dir.string(), "zentharax");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
   load(hall);
   EXPECT_EQ(keep(hall, 0), "");
   EXPECT_FALSE(fs::exists(dir));
@@ -138,7 +139,7 @@ TEST_F(HallOfFameFiles, ADamagedTableIsMovedAsideNeverOverwritten) {
   for (const char* damage : {"zentharax-scores 1\nentry 5 5\n", "garbage\n"}) {
     SCOPED_TRACE(damage);
     std::ofstream(dir / "scores.txt", std::ios::binary) << damage;
-    HallOfFame hall(dir.string(), "zentharax");
+    HallOfFame hall(dir.string(), error_printer("zentharax"));
     std::string said = load(hall);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("zentharax: " + (dir / "scores.txt").string() + ":", 0), 0u) << said;
@@ -148,7 +149,7 @@ TEST_F(HallOfFameFiles, ADamagedTableIsMovedAsideNeverOverwritten) {
   }
   EXPECT_EQ(read_file(dir / "scores.txt.bad"), "zentharax-scores 1\nentry 5 5\n");
   EXPECT_EQ(read_file(dir / "scores.txt.2.bad"), "garbage\n");
-  HallOfFame hall(dir.string(), "zentharax");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
   load(hall);
   keep(hall, 700);
   EXPECT_EQ(scores_of(hall.entries()), std::vector<int32_t>{700});
@@ -176,7 +177,7 @@ TEST_F(HallOfFameFiles, AnEntryWhoseReplayDoesNotHoldIsLeftOutAndNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir);
-    HallOfFame writer(dir.string(), "zentharax");
+    HallOfFame writer(dir.string(), error_printer("zentharax"));
     load(writer);
     keep(writer, 900);
     keep(writer, 500);
@@ -184,7 +185,7 @@ TEST_F(HallOfFameFiles, AnEntryWhoseReplayDoesNotHoldIsLeftOutAndNamed) {
     fs::remove(dir / bad);
     if (!c.replay.empty()) std::ofstream(dir / bad, std::ios::binary) << c.replay;
 
-    HallOfFame hall(dir.string(), "zentharax");
+    HallOfFame hall(dir.string(), error_printer("zentharax"));
     std::string said = load(hall);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("zentharax: " + (dir / bad).string(), 0), 0u) << said;
@@ -203,7 +204,7 @@ TEST_F(HallOfFameFiles, AnEntryWhoseReplayDoesNotHoldIsLeftOutAndNamed) {
 TEST_F(HallOfFameFiles, ADirectoryThatCannotBeMadeIsReportedOnceAndTheGameGoesOn) {
   fs::create_directories(root);
   std::ofstream(root / "zentharax") << "a file where the directory would be\n";
-  HallOfFame hall(dir.string(), "zentharax");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
   load(hall);
   std::string first = keep(hall, 400);
   EXPECT_EQ(first.rfind("zentharax: " + dir.string() + ": cannot be created: ", 0), 0u) << first;
@@ -211,13 +212,13 @@ TEST_F(HallOfFameFiles, ADirectoryThatCannotBeMadeIsReportedOnceAndTheGameGoesOn
   EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1);
   EXPECT_EQ(keep(hall, 800), "");
   EXPECT_TRUE(hall.entries().empty());
-  HallOfFame nowhere("", "zentharax");
+  HallOfFame nowhere("", error_printer("zentharax"));
   EXPECT_EQ(keep(nowhere, 400),
             "zentharax: no data directory: neither XDG_DATA_HOME nor HOME is set; the game's score is not kept\n");
 }
 
 TEST_F(HallOfFameFiles, TemporaryFilesLeftByAKillAreCleared) {
-  HallOfFame hall(dir.string(), "zentharax");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
   load(hall);
   keep(hall, 100);
   std::ofstream(dir / "scores.txt.tmp-99999") << "half a tab";
@@ -269,7 +270,7 @@ TEST_F(HallOfFameFiles, AKillDuringAWriteLeavesTheOldTableOrTheNew) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      HallOfFame hall(dir.string(), "zentharax");
+      HallOfFame hall(dir.string(), error_printer("zentharax"));
       for (int32_t score = first;; ++score) hall.keep(finished(score), "2026-12-24T11:50:07");
     }
     usleep(static_cast<useconds_t>(delay_us(random)));
@@ -293,7 +294,7 @@ TEST_F(HallOfFameFiles, AKillDuringAWriteLeavesTheOldTableOrTheNew) {
     // Every replay whole, now and then: checking all of them each time
     // would take longer than the writes.
     if (kill_n % 50 == 49) {
-      HallOfFame hall(dir.string(), "zentharax");
+      HallOfFame hall(dir.string(), error_printer("zentharax"));
       ASSERT_EQ(load(hall), "");
       ASSERT_EQ(hall.entries(), table);
     }
@@ -311,7 +312,7 @@ TEST_F(HallOfFameFiles, TwoProcessesWritingAtOnceBothKeepTheirGames) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      HallOfFame hall(dir.string(), "zentharax");
+      HallOfFame hall(dir.string(), error_printer("zentharax"));
       hall.load();
       for (int32_t i = 0; i < 5; ++i) hall.keep(finished(base + 10 * i), "2026-12-24T11:50:07");
       _exit(0);
@@ -323,7 +324,7 @@ TEST_F(HallOfFameFiles, TwoProcessesWritingAtOnceBothKeepTheirGames) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  HallOfFame hall(dir.string(), "zentharax");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
   EXPECT_EQ(load(hall), "");
   EXPECT_EQ(scores_of(hall.entries()), (std::vector<int32_t>{42, 41, 32, 31, 22, 21, 12, 11, 2, 1}));
 }
@@ -332,11 +333,11 @@ TEST_F(HallOfFameFiles, TwoProcessesWritingAtOnceBothKeepTheirGames) {
 // process, or an id that came back) never share a replay file.
 TEST_F(HallOfFameFiles, GamesKeptInTheSameSecondByOneProcessIdKeepTheirOwnReplays) {
   for (int32_t score : {300, 500, 400}) {
-    HallOfFame hall(dir.string(), "zentharax");
+    HallOfFame hall(dir.string(), error_printer("zentharax"));
     load(hall);
     keep(hall, score);
   }
-  HallOfFame hall(dir.string(), "zentharax");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
   EXPECT_EQ(load(hall), "");
   EXPECT_EQ(scores_of(hall.entries()), (std::vector<int32_t>{500, 400, 300}));
   for (const ScoreEntry& e : hall.entries()) {

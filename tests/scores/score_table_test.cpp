@@ -137,6 +137,15 @@ TEST(ScoreTable, EachDamageNamesItsLine) {
   }
 }
 
+// The table's fields are cut as every file of the game's is: a run of
+// spaces is one separator, as in a table edited by hand.
+TEST(ScoreTable, ExtraSpacesBetweenFieldsReadAsOne) {
+  std::vector<ScoreEntry> table;
+  auto error = parse_table("zentharax-scores 1\n  entry 500  2 2026-12-24T11:50:00   95 a.replay \n", table);
+  ASSERT_FALSE(error) << error->line << ": " << error->what;
+  EXPECT_EQ(table, (std::vector<ScoreEntry>{{500, 2, "2026-12-24T11:50:00", 95, "a.replay"}}));
+}
+
 TEST(ScoreTable, TheListingShowsRankScoreWaveDateAndPlayTime) {
   std::vector<ScoreEntry> table = {{12345, 3, "2026-12-24T11:50:07", 3725, "a.replay"},
                                    {900, 1, "2026-12-23T09:05:00", 59, "b.replay"}};

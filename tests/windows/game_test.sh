@@ -53,7 +53,7 @@ zw_fresh_server
 (cd "$broken" && SDL_AUDIODRIVER=dummy wine ./zentharax.exe >"$ZX_TMP/broken.out" 2>"$ZX_TMP/broken.err") && status=0 || status=$?
 [ "$status" = 1 ] || zx_fail "windows: a bad des.txt ended with status $status"
 [ "$(wc -l <"$ZX_TMP/broken.err")" = 1 ] || zx_fail "windows: a bad des.txt said: $(cat "$ZX_TMP/broken.err")"
-grep -q '^des.txt' "$ZX_TMP/broken.err" || zx_fail "windows: the line does not name des.txt: $(cat "$ZX_TMP/broken.err")"
+grep -q '^zentharax: des.txt' "$ZX_TMP/broken.err" || zx_fail "windows: the line does not name des.txt: $(cat "$ZX_TMP/broken.err")"
 grep -q $'\r' "$ZX_TMP/broken.err" && zx_fail "windows: a CR in the message"
 echo "ok: windows bad des.txt: $(cat "$ZX_TMP/broken.err")"
 
