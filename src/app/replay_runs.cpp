@@ -102,6 +102,38 @@ int run_one_game(ReplayingPlatform& replayer, const Replay& replay, const std::s
 
 }  // namespace
 
+ReplayOutcome play_replay(Platform& p, const Replay& replay, const std::string& caption) {
+  ReplayingPlatform replayer(p, replay);
+  ReplayOutcome outcome;
+  outcome.status =
+      replay.header.of_one_game() ? run_one_game(replayer, replay, caption) : run_program(replayer, {caption, nullptr});
+  outcome.left_early = replayer.left_early();
+  if (outcome.status != 0 || outcome.left_early) return outcome;
+  std::string departure = replayer.departure();
+  if (!departure.empty()) {
+    outcome.mismatch = "the replay left its recording: " + departure;
+    return outcome;
+  }
+  if (!replay.complete) return outcome;
+  char line[200];
+  if (replay.header.of_one_game() && game.score != replay.header.score) {
+    std::snprintf(line, sizeof line, "the replay ended with score %" PRId32 ", the recording says %" PRId32, game.score,
+                  replay.header.score);
+    outcome.mismatch = line;
+    return outcome;
+  }
+  uint64_t state = hash_game_state();
+  uint64_t frame = hash_frame();
+  if (state != replay.state_hash || frame != replay.frame_hash) {
+    std::snprintf(line, sizeof line,
+                  "the replay ended with state %016" PRIx64 " frame %016" PRIx64
+                  ", the recording with state %016" PRIx64 " frame %016" PRIx64,
+                  state, frame, replay.state_hash, replay.frame_hash);
+    outcome.mismatch = line;
+  }
+  return outcome;
+}
+
 int run_replayed(Platform& p, const std::string& path, const char* program, const ReplayCheck& check) {
   Replay replay;
   std::string error;
@@ -114,34 +146,16 @@ int run_replayed(Platform& p, const std::string& path, const char* program, cons
                  *check.score);
     return 1;
   }
-  ReplayingPlatform replayer(p, replay);
-  int status = replay.header.of_one_game() ? run_one_game(replayer, replay, check.caption)
-                                           : run_program(replayer, {check.caption, nullptr});
-  if (status != 0 || replayer.left_early()) return status;
-  std::string departure = replayer.departure();
-  if (!departure.empty()) {
-    std::fprintf(stderr, "%s: %s: the replay left its recording: %s\n", program, path.c_str(), departure.c_str());
+  ReplayOutcome outcome = play_replay(p, replay, check.caption);
+  if (outcome.status != 0 || outcome.left_early) return outcome.status;
+  if (!outcome.mismatch.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, path.c_str(), outcome.mismatch.c_str());
     return 1;
   }
   if (!replay.complete) {
     std::fprintf(stderr,
                  "%s: %s: recording ends at poll %" PRId32 " without fingerprints: replayed as far as it goes\n",
                  program, path.c_str(), replay.polls);
-    return 0;
-  }
-  if (replay.header.of_one_game() && game.score != replay.header.score) {
-    std::fprintf(stderr, "%s: %s: the replay ended with score %" PRId32 ", the recording says %" PRId32 "\n", program,
-                 path.c_str(), game.score, replay.header.score);
-    return 1;
-  }
-  uint64_t state = hash_game_state();
-  uint64_t frame = hash_frame();
-  if (state != replay.state_hash || frame != replay.frame_hash) {
-    std::fprintf(stderr,
-                 "%s: %s: the replay ended with state %016" PRIx64 " frame %016" PRIx64
-                 ", the recording with state %016" PRIx64 " frame %016" PRIx64 "\n",
-                 program, path.c_str(), state, frame, replay.state_hash, replay.frame_hash);
-    return 1;
   }
   if (replay.starts_hash && replayer.starts() != *replay.starts_hash) {
     std::fprintf(stderr,

@@ -9,6 +9,7 @@
 
 #include "app/program.h"
 #include "platform/platform.h"
+#include "replay/replay_file.h"
 
 // Plays as usual and writes every input the run read to path. A file that
 // cannot be written stops it at once with status 1.
@@ -19,6 +20,20 @@ struct ReplayCheck {
   std::optional<int32_t> score;  // the table's: the replay must be of one game with it
   std::string caption;
 };
+
+// What a replay played to its end came to.
+struct ReplayOutcome {
+  int status = 0;           // the program's exit status
+  bool left_early = false;  // stopped by the viewer's Escape
+  // Empty when the run read exactly what was recorded and, if the file has
+  // its final line, ended with its score and fingerprints; else what went
+  // differently.
+  std::string mismatch;
+};
+
+// Plays a loaded replay on p: the replay of one game from the state that
+// game began with, any other the whole program.
+ReplayOutcome play_replay(Platform& p, const Replay& replay, const std::string& caption = {});
 
 // Shows the run recorded in path. A missing, unreadable or malformed file
 // stops it before the platform starts with status 1; so does a run that

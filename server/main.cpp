@@ -1,0 +1,163 @@
+// zentharax-server: the world's hall of fame. Takes kept games over HTTP,
+// has each re-run by the verifier from its own inputs, and ranks those that
+// reach their score.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+
+#include "score_server.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zentharax-server [--db URL] [--listen HOST:PORT] [--workers N] [options]\n"
+    "  --db URL             sqlite:PATH (default sqlite:$XDG_DATA_HOME/zentharax-server/scores.db)\n"
+    "                       or postgresql://USER@HOST/DB (any libpq URL), shared by many servers\n"
+    "  --listen HOST:PORT   the address to serve (default 127.0.0.1:8080; port 0: any free one)\n"
+    "  --workers N          verifier workers in this process (default 2; 0: none)\n"
+    "  --no-http            run only the workers, serve nothing\n"
+    "  --web DIR            the browser build to serve at /play/ (for the watch links)\n"
+    "  --rate N             submissions a minute from one address (default 6, 10 at once; 0: no limit)\n"
+    "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy's)\n"
+    "  --lease-seconds N    how long a worker holds a game before another may take it\n"
+    "                       (default: the verifier's time limit and a minute)\n"
+    "  --verify-seconds N   the verifier's CPU-time limit (default 60; wall clock twice that)\n"
+    "  --verifier PATH      the verifier program (default: zentharax-verify beside this one)\n"
+    "  --help               this text\n";
+
+// What the start-up line shows of the database: a PostgreSQL URL may hold a
+// password, so only its kind.
+std::string shown_database(const std::string& url) { return url.starts_with("sqlite:") ? url : "PostgreSQL"; }
+
+bool parse_int(const char* text, long low, long high, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value >= low && value <= high;
+}
+
+bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    long n = 0;
+    auto number = [&](long low, long high) {
+      if (!value || !parse_int(value, low, high, n)) {
+        error = arg + " needs a number from " + std::to_string(low) + " to " + std::to_string(high);
+        return false;
+      }
+      ++i;
+      return true;
+    };
+    auto text = [&](std::string& into) {
+      if (!value) {
+        error = arg + " needs a value";
+        return false;
+      }
+      into = value;
+      ++i;
+      return true;
+    };
+    if (arg == "--db") {
+      if (!text(s.db_url)) return false;
+    } else if (arg == "--listen") {
+      std::string address;
+      if (!text(address)) return false;
+      size_t colon = address.rfind(':');
+      if (colon == std::string::npos || !parse_int(address.c_str() + colon + 1, 0, 65535, n)) {
+        error = "--listen needs HOST:PORT, got " + address;
+        return false;
+      }
+      s.host = address.substr(0, colon);
+      s.port = static_cast<int>(n);
+    } else if (arg == "--workers") {
+      if (!number(0, 256)) return false;
+      s.workers = static_cast<int>(n);
+    } else if (arg == "--no-http") {
+      s.serve_http = false;
+    } else if (arg == "--web") {
+      if (!text(s.web_dir)) return false;
+    } else if (arg == "--rate") {
+      if (!number(0, 1000000)) return false;
+      s.submissions_per_minute = static_cast<double>(n);
+    } else if (arg == "--behind-proxy") {
+      s.behind_proxy = true;
+    } else if (arg == "--lease-seconds") {
+      if (!number(1, 86400)) return false;
+      s.worker.lease_ms = n * 1000;
+    } else if (arg == "--verify-seconds") {
+      if (!number(1, 3600)) return false;
+      s.worker.limits.cpu_seconds = static_cast<int>(n);
+      s.worker.limits.wall_seconds = static_cast<int>(2 * n);
+    } else if (arg == "--verifier") {
+      if (!text(s.worker.limits.program)) return false;
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerSettings settings;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  std::string error;
+  if (!parse_options(argc, argv, settings, error)) {
+    std::fprintf(stderr, "zentharax-server: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  if (settings.db_url.empty()) settings.db_url = default_database_url();
+  if (settings.worker.limits.program.empty()) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    settings.worker.limits.program = (self.parent_path() / "zentharax-verify").string();
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  settings.worker.limits.memory_mb = 0;  // the sanitizer reserves terabytes of address space
+#endif
+  std::signal(SIGPIPE, SIG_IGN);
+  // SIGINT and SIGTERM are taken by one thread of our own, not by whichever
+  // thread a handler would interrupt.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  try {
+    ScoreServer server(settings);
+    if (!server.bind(error)) {
+      std::fprintf(stderr, "zentharax-server: %s\n", error.c_str());
+      return 1;
+    }
+    std::thread([&server, stop_signals] {
+      int signal = 0;
+      sigwait(&stop_signals, &signal);
+      server.stop();
+    }).detach();
+    if (settings.serve_http) {
+      std::printf("zentharax-server: serving http://%s:%d/ (database %s, %d workers)\n", settings.host.c_str(),
+                  server.port(), shown_database(settings.db_url).c_str(), settings.workers);
+    } else {
+      std::printf("zentharax-server: %d workers on database %s\n", settings.workers,
+                  shown_database(settings.db_url).c_str());
+    }
+    std::fflush(stdout);
+    server.run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zentharax-server: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,63 @@
+#include "page.h"
+
+#include <cstdio>
+
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>ZENTHARAX hall of fame</title>\n"
+      "<style>body{font-family:monospace;background:#000;color:#ddd;margin:2em}"
+      "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:right}"
+      "td.name{text-align:left}a{color:#6cf}</style>\n</head>\n<body>\n"
+      "<h1>ZENTHARAX hall of fame</h1>\n"
+      "<p>Every score here was re-run by the server from the game's own inputs and reached. "
+      "Names are labels, not identities: anyone can play under any name.</p>\n"
+      "<table>\n<tr><th>rank</th><th>name</th><th>score</th><th>wave</th><th>time</th><th>submitted</th><th></th></"
+      "tr>\n";
+  for (const RankedGame& r : page.entries) {
+    const GameRecord& g = r.game;
+    char time[32];
+    auto seconds = static_cast<int64_t>(g.play_seconds);
+    std::snprintf(time, sizeof time, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    std::string id = std::to_string(g.id);
+    html += "<tr><td>" + std::to_string(r.rank) + "</td><td class=\"name\">" + html_escaped(g.name) + "</td><td>" +
+            std::to_string(g.score) + "</td><td>" + std::to_string(g.wave) + "</td><td>" + time + "</td><td>" +
+            html_escaped(g.submitted) + "</td><td>";
+    if (can_watch) html += "<a href=\"/play/?replay=/api/games/" + id + "/replay\">watch</a> ";
+    html += "<a href=\"/api/games/" + id + "/replay\">replay</a></td></tr>\n";
+  }
+  html += "</table>\n<p>";
+  if (offset > 0) {
+    html += "<a href=\"/?offset=" + std::to_string(offset > limit ? offset - limit : 0) + "\">better</a> ";
+  }
+  if (offset + limit < page.total) html += "<a href=\"/?offset=" + std::to_string(offset + limit) + "\">more</a> ";
+  html += std::to_string(page.total) + " verified games</p>\n</body>\n</html>\n";
+  return html;
+}

@@ -1,0 +1,233 @@
+#include "postgres_storage.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+
+#include "connection_pool.h"
+#include "schema.h"
+
+namespace {
+
+// The database's own clock: every server and worker on every machine reads
+// the same one, so leases mean the same to all of them.
+constexpr const char* kNowMs = "(extract(epoch from clock_timestamp()) * 1000)::bigint";
+
+GameStatus status_from(std::string_view text) {
+  if (text == "verified") return GameStatus::verified;
+  if (text == "rejected") return GameStatus::rejected;
+  return GameStatus::queued;
+}
+
+struct Param {
+  std::string value;
+  bool binary = false;
+};
+
+class Result {
+ public:
+  explicit Result(PGresult* r) : r_(r) {}
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result(Result&& other) noexcept : r_(other.r_) { other.r_ = nullptr; }
+  ~Result() { PQclear(r_); }
+  PGresult* get() const { return r_; }
+  int rows() const { return PQntuples(r_); }
+  std::string text(int row, int column) const {
+    return std::string(PQgetvalue(r_, row, column), static_cast<size_t>(PQgetlength(r_, row, column)));
+  }
+  int64_t integer(int row, int column) const { return std::strtoll(PQgetvalue(r_, row, column), nullptr, 10); }
+  double real(int row, int column) const { return std::strtod(PQgetvalue(r_, row, column), nullptr); }
+
+ private:
+  PGresult* r_;
+};
+
+class Connection {
+ public:
+  explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      std::string why = PQerrorMessage(conn_);
+      PQfinish(conn_);
+      throw StorageError("postgresql: " + trimmed(why));
+    }
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { PQfinish(conn_); }
+
+  // Every value goes as a parameter, never into the statement's text.
+  // binary_results hands back bytea columns as their bytes (and every
+  // other column in binary too, so such statements return text only).
+  Result run(const char* sql, const std::vector<Param>& params = {}, bool binary_results = false) {
+    // A connection lost (the database restarted) is opened again here, so
+    // the next call after an outage works.
+    if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const Param& p : params) {
+      values.push_back(p.value.c_str());
+      lengths.push_back(static_cast<int>(p.value.size()));
+      formats.push_back(p.binary ? 1 : 0);
+    }
+    Result r(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
+                          formats.data(), binary_results ? 1 : 0));
+    ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      throw StorageError("postgresql: " + trimmed(PQerrorMessage(conn_)));
+    }
+    return r;
+  }
+
+ private:
+  static std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    size_t line = text.find('\n');
+    return line == std::string::npos ? text : text.substr(0, line);
+  }
+  PGconn* conn_;
+};
+
+Param number(int64_t v) { return {std::to_string(v)}; }
+
+GameRecord read_game(const Result& r, int row) {
+  GameRecord g;
+  g.id = r.integer(row, 0);
+  g.name = r.text(row, 1);
+  g.status = status_from(r.text(row, 2));
+  g.reason = r.text(row, 3);
+  g.score = static_cast<int32_t>(r.integer(row, 4));
+  g.wave = static_cast<int32_t>(r.integer(row, 5));
+  g.play_seconds = r.real(row, 6);
+  g.submitted = utc_date(r.integer(row, 7));
+  return g;
+}
+
+class PostgresStorage : public Storage {
+ public:
+  PostgresStorage(const std::string& url, int connections) {
+    auto first = std::make_unique<Connection>(url);
+    migrate(*first);
+    pool_.add(std::move(first));
+    for (int i = 1; i < connections; ++i) pool_.add(std::make_unique<Connection>(url));
+  }
+
+  Submitted submit(const std::string& name, const std::string& hash, const std::string& replay) override {
+    auto c = pool_.take();
+    static const std::string insert = std::string(
+                                          "INSERT INTO games (content_hash, name, replay, submitted_ms)"
+                                          " VALUES ($1, $2, $3, ") +
+                                      kNowMs + ") ON CONFLICT (content_hash) DO NOTHING RETURNING id";
+    Result r = c->run(insert.c_str(), {{hash}, {name}, {replay, true}});
+    if (r.rows() == 1) return {r.integer(0, 0), false};
+    Result existing = c->run("SELECT id FROM games WHERE content_hash = $1", {{hash}});
+    if (existing.rows() != 1) throw StorageError("postgresql: a game vanished between its insert and its look-up");
+    return {existing.integer(0, 0), true};
+  }
+
+  std::optional<GameRecord> game(int64_t id) override {
+    auto c = pool_.take();
+    Result r =
+        c->run("SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games WHERE id = $1",
+               {number(id)});
+    if (r.rows() == 0) return std::nullopt;
+    return read_game(r, 0);
+  }
+
+  std::optional<std::string> replay(int64_t id) override {
+    auto c = pool_.take();
+    Result r = c->run("SELECT replay FROM games WHERE id = $1", {number(id)}, true);
+    if (r.rows() == 0) return std::nullopt;
+    return r.text(0, 0);
+  }
+
+  ScorePage scores(int64_t limit, int64_t offset) override {
+    auto c = pool_.take();
+    // One statement, one snapshot: the page and the total agree.
+    Result r = c->run(
+        "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms,"
+        " (SELECT count(*) FROM games WHERE status = 'verified') FROM games"
+        " WHERE status = 'verified' ORDER BY score DESC, submitted_ms, id LIMIT $1 OFFSET $2",
+        {number(limit), number(offset)});
+    ScorePage page;
+    for (int i = 0; i < r.rows(); ++i) page.entries.push_back({offset + 1 + i, read_game(r, i)});
+    if (r.rows() > 0) {
+      page.total = r.integer(0, 8);
+    } else {
+      page.total = c->run("SELECT count(*) FROM games WHERE status = 'verified'").integer(0, 0);
+    }
+    return page;
+  }
+
+  std::optional<Job> claim(int64_t lease_ms) override {
+    auto c = pool_.take();
+    // SKIP LOCKED: workers racing for the queue each get another game.
+    static const std::string sql = std::string("UPDATE games SET lease_until_ms = ") + kNowMs +
+                                   " + $1, lease_token = lease_token + 1 WHERE id = ("
+                                   " SELECT id FROM games WHERE status = 'queued' AND lease_until_ms < " +
+                                   kNowMs +
+                                   " ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
+                                   " RETURNING id::text, lease_token::text, replay";
+    Result r = c->run(sql.c_str(), {number(lease_ms)}, true);
+    if (r.rows() == 0) return std::nullopt;
+    return Job{std::stoll(r.text(0, 0)), std::stoll(r.text(0, 1)), r.text(0, 2)};
+  }
+
+  bool finish(const Job& job, const VerifiedResult& v) override {
+    auto c = pool_.take();
+    Result r = c->run(
+        "UPDATE games SET status = $1, reason = $2, score = $3, wave = $4, play_seconds = $5, lease_until_ms = 0"
+        " WHERE id = $6 AND lease_token = $7 AND status = 'queued' RETURNING id",
+        {{v.verified ? "verified" : "rejected"},
+         {v.reason},
+         number(v.score),
+         number(v.wave),
+         {std::to_string(v.play_seconds)},
+         number(job.id),
+         number(job.token)});
+    return r.rows() == 1;
+  }
+
+  int schema_version() override {
+    auto c = pool_.take();
+    return static_cast<int>(c->run("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
+  }
+
+ private:
+  static void migrate(Connection& c) {
+    c.run("BEGIN");
+    try {
+      // Servers started together take turns here.
+      c.run("SELECT pg_advisory_xact_lock(7163725)");
+      c.run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+      int at = static_cast<int>(c.run("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
+      if (at > latest_schema_version()) {
+        throw StorageError("the database is at schema version " + std::to_string(at) + ", newer than this server's " +
+                           std::to_string(latest_schema_version()));
+      }
+      for (const Migration& m : postgres_migrations()) {
+        if (m.version <= at) continue;
+        for (const std::string& sql : m.statements) c.run(sql.c_str());
+        c.run("INSERT INTO schema_version (version) VALUES ($1)", {number(m.version)});
+      }
+      c.run("COMMIT");
+    } catch (...) {
+      try {
+        c.run("ROLLBACK");
+      } catch (const StorageError&) {
+      }
+      throw;
+    }
+  }
+
+  ConnectionPool<Connection> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> open_postgres_storage(const std::string& url, int connections) {
+  return std::make_unique<PostgresStorage>(url, connections);
+}

@@ -1,0 +1,252 @@
+#include "sqlite_storage.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "connection_pool.h"
+#include "schema.h"
+
+namespace {
+
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+GameStatus status_from(std::string_view text) {
+  if (text == "verified") return GameStatus::verified;
+  if (text == "rejected") return GameStatus::rejected;
+  return GameStatus::queued;
+}
+
+class Connection {
+ public:
+  explicit Connection(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw StorageError(path + ": " + why);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    exec("PRAGMA journal_mode=WAL");
+    // Every accepted game is on disk before the client hears of it.
+    exec("PRAGMA synchronous=FULL");
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { sqlite3_close(db_); }
+
+  void exec(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string why = message ? message : sqlite3_errmsg(db_);
+      sqlite3_free(message);
+      throw StorageError("sqlite: " + why);
+    }
+  }
+
+  // One prepared statement with its parameters bound by position.
+  class Statement {
+   public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+      if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) fail();
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(s_); }
+    Statement& bind(int i, int64_t v) {
+      sqlite3_bind_int64(s_, i, v);
+      return *this;
+    }
+    Statement& bind(int i, double v) {
+      sqlite3_bind_double(s_, i, v);
+      return *this;
+    }
+    Statement& bind(int i, const std::string& v) {
+      sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      return *this;
+    }
+    Statement& bind_blob(int i, const std::string& v) {
+      sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      return *this;
+    }
+    // A row to read, or false at the end.
+    bool step() {
+      int rc = sqlite3_step(s_);
+      if (rc == SQLITE_ROW) return true;
+      if (rc != SQLITE_DONE) fail();
+      return false;
+    }
+    int64_t integer(int column) { return sqlite3_column_int64(s_, column); }
+    double real(int column) { return sqlite3_column_double(s_, column); }
+    std::string text(int column) {
+      const void* data = sqlite3_column_blob(s_, column);
+      int size = sqlite3_column_bytes(s_, column);
+      return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+    }
+
+   private:
+    [[noreturn]] void fail() { throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_)); }
+    sqlite3* db_;
+    sqlite3_stmt* s_ = nullptr;
+  };
+
+  Statement prepare(const char* sql) { return Statement(db_, sql); }
+  int64_t changes() { return sqlite3_changes64(db_); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+GameRecord read_game(Connection::Statement& s, int from) {
+  GameRecord g;
+  g.id = s.integer(from);
+  g.name = s.text(from + 1);
+  g.status = status_from(s.text(from + 2));
+  g.reason = s.text(from + 3);
+  g.score = static_cast<int32_t>(s.integer(from + 4));
+  g.wave = static_cast<int32_t>(s.integer(from + 5));
+  g.play_seconds = s.real(from + 6);
+  g.submitted = utc_date(s.integer(from + 7));
+  return g;
+}
+
+class SqliteStorage : public Storage {
+ public:
+  SqliteStorage(const std::string& path, int connections) {
+    auto first = std::make_unique<Connection>(path);
+    migrate(*first);
+    pool_.add(std::move(first));
+    for (int i = 1; i < connections; ++i) pool_.add(std::make_unique<Connection>(path));
+  }
+
+  Submitted submit(const std::string& name, const std::string& hash, const std::string& replay) override {
+    auto c = pool_.take();
+    auto insert = c->prepare(
+        "INSERT INTO games (content_hash, name, replay, submitted_ms) VALUES (?1, ?2, ?3, ?4)"
+        " ON CONFLICT (content_hash) DO NOTHING RETURNING id");
+    insert.bind(1, hash).bind(2, name).bind_blob(3, replay).bind(4, now_ms());
+    if (insert.step()) return {insert.integer(0), false};
+    auto existing = c->prepare("SELECT id FROM games WHERE content_hash = ?1");
+    existing.bind(1, hash);
+    if (!existing.step()) throw StorageError("sqlite: a game vanished between its insert and its look-up");
+    return {existing.integer(0), true};
+  }
+
+  std::optional<GameRecord> game(int64_t id) override {
+    auto c = pool_.take();
+    auto s =
+        c->prepare("SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games WHERE id = ?1");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return read_game(s, 0);
+  }
+
+  std::optional<std::string> replay(int64_t id) override {
+    auto c = pool_.take();
+    auto s = c->prepare("SELECT replay FROM games WHERE id = ?1");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return s.text(0);
+  }
+
+  ScorePage scores(int64_t limit, int64_t offset) override {
+    auto c = pool_.take();
+    ScorePage page;
+    c->exec("BEGIN");
+    try {
+      auto s = c->prepare(
+          "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games"
+          " WHERE status = 'verified' ORDER BY score DESC, submitted_ms, id LIMIT ?1 OFFSET ?2");
+      s.bind(1, limit).bind(2, offset);
+      for (int64_t rank = offset + 1; s.step(); ++rank) page.entries.push_back({rank, read_game(s, 0)});
+      auto count = c->prepare("SELECT count(*) FROM games WHERE status = 'verified'");
+      count.step();
+      page.total = count.integer(0);
+    } catch (...) {
+      c->exec("ROLLBACK");
+      throw;
+    }
+    c->exec("COMMIT");
+    return page;
+  }
+
+  std::optional<Job> claim(int64_t lease_ms) override {
+    auto c = pool_.take();
+    int64_t now = now_ms();
+    auto s = c->prepare(
+        "UPDATE games SET lease_until_ms = ?1, lease_token = lease_token + 1 WHERE id = ("
+        " SELECT id FROM games WHERE status = 'queued' AND lease_until_ms < ?2 ORDER BY id LIMIT 1)"
+        " RETURNING id, lease_token, replay");
+    s.bind(1, now + lease_ms).bind(2, now);
+    if (!s.step()) return std::nullopt;
+    Job job{s.integer(0), s.integer(1), s.text(2)};
+    while (s.step()) {
+    }
+    return job;
+  }
+
+  bool finish(const Job& job, const VerifiedResult& r) override {
+    auto c = pool_.take();
+    auto s = c->prepare(
+        "UPDATE games SET status = ?1, reason = ?2, score = ?3, wave = ?4, play_seconds = ?5, lease_until_ms = 0"
+        " WHERE id = ?6 AND lease_token = ?7 AND status = 'queued'");
+    s.bind(1, std::string(r.verified ? "verified" : "rejected"))
+        .bind(2, r.reason)
+        .bind(3, int64_t{r.score})
+        .bind(4, int64_t{r.wave})
+        .bind(5, r.play_seconds)
+        .bind(6, job.id)
+        .bind(7, job.token);
+    s.step();
+    return c->changes() == 1;
+  }
+
+  int schema_version() override {
+    auto c = pool_.take();
+    return version_of(*c);
+  }
+
+ private:
+  static int version_of(Connection& c) {
+    auto s = c.prepare("SELECT coalesce(max(version), 0) FROM schema_version");
+    s.step();
+    return static_cast<int>(s.integer(0));
+  }
+
+  static void migrate(Connection& c) {
+    c.exec("BEGIN IMMEDIATE");
+    try {
+      c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+      int at = version_of(c);
+      if (at > latest_schema_version()) {
+        throw StorageError("the database is at schema version " + std::to_string(at) + ", newer than this server's " +
+                           std::to_string(latest_schema_version()));
+      }
+      for (const Migration& m : sqlite_migrations()) {
+        if (m.version <= at) continue;
+        for (const std::string& sql : m.statements) c.exec(sql);
+        c.prepare("INSERT INTO schema_version (version) VALUES (?1)").bind(1, int64_t{m.version}).step();
+      }
+    } catch (...) {
+      c.exec("ROLLBACK");
+      throw;
+    }
+    c.exec("COMMIT");
+  }
+
+  ConnectionPool<Connection> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> open_sqlite_storage(const std::string& path, int connections) {
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  if (!parent.empty()) std::filesystem::create_directories(parent, error);
+  if (error) throw StorageError(parent.string() + ": cannot be made: " + error.message());
+  return std::make_unique<SqliteStorage>(path, connections);
+}

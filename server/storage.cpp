@@ -1,0 +1,49 @@
+#include "storage.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "postgres_storage.h"
+#include "sqlite_storage.h"
+
+const char* status_name(GameStatus status) {
+  switch (status) {
+    case GameStatus::queued:
+      return "queued";
+    case GameStatus::verified:
+      return "verified";
+    case GameStatus::rejected:
+      return "rejected";
+  }
+  return "queued";
+}
+
+std::unique_ptr<Storage> open_storage(const std::string& url, int connections) {
+  if (url.starts_with("sqlite:")) return open_sqlite_storage(url.substr(7), connections);
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+    return open_postgres_storage(url, connections);
+  }
+  throw StorageError("not a database URL (sqlite:PATH or postgresql://...): " + url);
+}
+
+std::string default_database_url() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    base = ".";
+  }
+  return "sqlite:" + base + "/zentharax-server/scores.db";
+}
+
+std::string utc_date(int64_t ms) {
+  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}

@@ -1,0 +1,90 @@
+// Where the server keeps submitted games: one small interface, two engines
+// (SQLite for one machine, PostgreSQL for many), chosen by a URL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The database cannot be reached or refused the work: the client may try
+// again (503), nothing it was told was accepted is lost.
+class StorageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class GameStatus { queued, verified, rejected };
+const char* status_name(GameStatus status);
+
+struct GameRecord {
+  int64_t id = 0;
+  std::string name;
+  GameStatus status = GameStatus::queued;
+  std::string reason;
+  int32_t score = 0;
+  int32_t wave = 0;
+  double play_seconds = 0;
+  std::string submitted;  // UTC, YYYY-MM-DDTHH:MM:SSZ
+};
+
+struct RankedGame {
+  int64_t rank = 0;
+  GameRecord game;
+};
+
+struct ScorePage {
+  std::vector<RankedGame> entries;
+  int64_t total = 0;
+};
+
+struct Submitted {
+  int64_t id = 0;
+  bool already_there = false;  // the same replay was submitted before
+};
+
+// A queued game a worker holds until lease_until; token tells its claim from
+// a later one of the same game.
+struct Job {
+  int64_t id = 0;
+  int64_t token = 0;
+  std::string replay;
+};
+
+struct VerifiedResult {
+  bool verified = false;
+  std::string reason;
+  int32_t score = 0;
+  int32_t wave = 0;
+  double play_seconds = 0;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  // Every call may throw StorageError.
+  virtual Submitted submit(const std::string& name, const std::string& content_hash, const std::string& replay) = 0;
+  virtual std::optional<GameRecord> game(int64_t id) = 0;
+  virtual std::optional<std::string> replay(int64_t id) = 0;
+  // Verified games, best first, ties to the earlier.
+  virtual ScorePage scores(int64_t limit, int64_t offset) = 0;
+  // The oldest queued game no live lease holds, leased for lease_ms.
+  virtual std::optional<Job> claim(int64_t lease_ms) = 0;
+  // The verdict, if the lease is still this job's: false when another
+  // worker claimed the game since (this one's lease ran out).
+  virtual bool finish(const Job& job, const VerifiedResult& result) = 0;
+  // The schema version the database is at.
+  virtual int schema_version() = 0;
+};
+
+// sqlite:PATH or postgresql://... (the libpq form); migrates the schema to
+// this program's version. Throws StorageError with a readable reason.
+std::unique_ptr<Storage> open_storage(const std::string& url, int connections);
+
+// sqlite: under $XDG_DATA_HOME/zentharax-server (else ~/.local/share/...).
+std::string default_database_url();
+
+// Milliseconds since 1970 as the submitted field shows them.
+std::string utc_date(int64_t ms);

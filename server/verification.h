@@ -1,0 +1,28 @@
+// The checks a submitted game must pass before its score counts: it is
+// re-run headless from its own start state and inputs, and believed only if
+// the re-run ends where the recording says. Everything here runs in the
+// verifier process, never in the server.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Ten hours of passes at 60 a second: more is refused unplayed.
+constexpr int32_t kMaxVerifiedPasses = 10 * 3600 * 60;
+
+// Between two clock readings the clock may run at most this much faster than
+// 60 Hz play would move it (a game slowed down to be easier shows as a clock
+// that runs ahead of its passes); the slack covers one late frame.
+constexpr double kClockTolerance = 0.05;
+constexpr int64_t kClockSlackMs = 50;
+
+struct Verdict {
+  bool verified = false;
+  std::string reason;  // why not, when rejected
+  int32_t score = 0;
+  int32_t wave = 0;
+  int32_t passes = 0;
+};
+
+Verdict verify_game(std::string_view replay_text);
