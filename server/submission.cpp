@@ -18,9 +18,9 @@ std::optional<std::string> checked_name(std::string_view raw) {
 
 std::string body_fault(std::string_view body) {
   if (body.empty()) return "an empty body: the replay of a kept game is expected";
-  // The final line is the last: "final POLLS state ... frame ...".
-  std::string_view text = body;
-  if (text.back() == '\n') text.remove_suffix(1);
+  // The final line is the last, whole: "final POLLS state ... frame ...".
+  if (body.back() != '\n') return "cut short: its last line has no end";
+  std::string_view text = body.substr(0, body.size() - 1);
   size_t start = text.rfind('\n');
   std::string_view last = start == std::string_view::npos ? text : text.substr(start + 1);
   if (!last.starts_with("final ")) return "cut short: the replay does not end with its final line";

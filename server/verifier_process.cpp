@@ -15,8 +15,8 @@ namespace {
 
 constexpr size_t kMaxOutput = 64 * 1024;
 
-void set_limit(int resource, rlim_t value) {
-  rlimit limit{value, value};
+void set_limit(int resource, rlim_t value, rlim_t hard_above = 0) {
+  rlimit limit{value, value + hard_above};
   setrlimit(resource, &limit);
 }
 
@@ -67,7 +67,8 @@ VerifierRun run_verifier(const VerifierLimits& limits, const std::string& input)
     if (null >= 0) dup2(null, 2);
     // The data files are found beside the program; nothing else is opened.
     if (chdir(dir.c_str()) != 0) _exit(126);
-    set_limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpu_seconds));
+    // SIGXCPU at the soft limit says why; the hard one kills what ignores it.
+    set_limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpu_seconds), 2);
     if (limits.memory_mb > 0) set_limit(RLIMIT_AS, static_cast<rlim_t>(limits.memory_mb) << 20);
     set_limit(RLIMIT_FSIZE, 0);
     set_limit(RLIMIT_CORE, 0);

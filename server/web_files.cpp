@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string type_of(const std::filesystem::path& path) {
+// The kinds of file a browser build is made of; nothing else in the
+// directory (a build tree's own files) is served.
+const std::map<std::string, std::string>& types() {
   static const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
                                                             {".js", "text/javascript"},
                                                             {".mjs", "text/javascript"},
@@ -17,9 +19,9 @@ std::string type_of(const std::filesystem::path& path) {
                                                             {".ico", "image/x-icon"},
                                                             {".svg", "image/svg+xml"},
                                                             {".txt", "text/plain; charset=utf-8"},
-                                                            {".json", "application/json"}};
-  auto it = kTypes.find(path.extension().string());
-  return it == kTypes.end() ? "application/octet-stream" : it->second;
+                                                            {".json", "application/json"},
+                                                            {".data", "application/octet-stream"}};
+  return kTypes;
 }
 
 }  // namespace
@@ -28,12 +30,13 @@ WebFiles::WebFiles(const std::string& dir) {
   if (dir.empty()) return;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (!entry.is_regular_file()) continue;
+    auto type = types().find(entry.path().extension().string());
+    if (!entry.is_regular_file() || type == types().end()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream body;
     body << in.rdbuf();
     if (!in) throw std::runtime_error(entry.path().string() + ": cannot be read");
-    files_[entry.path().filename().string()] = {type_of(entry.path()), body.str()};
+    files_[entry.path().filename().string()] = {type->second, body.str()};
   }
   if (error) throw std::runtime_error(dir + ": cannot be read: " + error.message());
 }

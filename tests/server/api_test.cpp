@@ -1,0 +1,274 @@
+// The HTTP API over real HTTP on 127.0.0.1, with the real verifier process.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "replay/replay_file.h"
+#include "score_server.h"
+#include "server_test_support.h"
+#include "state/game_state.h"
+#include "submission.h"
+#include "verification.h"
+
+namespace {
+
+using nlohmann::json;
+
+class RunningServer {
+ public:
+  explicit RunningServer(const std::string& engine, double per_minute = 0, int workers = 3) {
+    ServerSettings s;
+    s.db_url = new_database_url(engine);
+    s.port = 0;
+    s.workers = workers;
+    s.threads = 8;
+    s.connections = 4;
+    s.submissions_per_minute = per_minute;
+    s.submission_burst = 2;
+    s.worker.limits.program = verifier_path();
+    s.worker.idle_poll_ms = 20;
+#if defined(__SANITIZE_ADDRESS__)
+    s.worker.limits.memory_mb = 0;
+#endif
+    server_ = std::make_unique<ScoreServer>(s);
+    std::string error;
+    if (!server_->bind(error)) throw std::runtime_error(error);
+    thread_ = std::thread([this] { server_->run(); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    client_->set_read_timeout(30, 0);
+  }
+  ~RunningServer() {
+    server_->stop();
+    thread_.join();
+  }
+  httplib::Client& client() { return *client_; }
+
+  httplib::Result submit(const std::string& body, const std::string& name = "ANNA") {
+    return client_->Post(("/api/games?name=" + httplib::detail::encode_query_param(name)).c_str(), body, "text/plain");
+  }
+  // The game's record once it has a verdict (bounded wait).
+  json verdict(int64_t id) {
+    json game;
+    for (int i = 0; i < 1500; ++i) {
+      auto r = client_->Get(("/api/games/" + std::to_string(id)).c_str());
+      if (!r || r->status != 200) throw std::runtime_error("no such game");
+      game = json::parse(r->body);
+      if (game["status"] != "queued") return game;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    throw std::runtime_error("no verdict in 30 s");
+  }
+  int64_t submitted_id(const httplib::Result& r) {
+    if (!r || r->status != 202) throw std::runtime_error("not accepted: " + (r ? r->body : std::string("no answer")));
+    return json::parse(r->body)["id"].get<int64_t>();
+  }
+
+ private:
+  std::unique_ptr<ScoreServer> server_;
+  std::thread thread_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+class ApiTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ApiTest, AKeptGameIsVerifiedRankedAndListedWithItsNameEscaped) {
+  RunningServer server(GetParam());
+  const KeptGame& best = kept_games()[0];
+  const KeptGame& second = kept_games()[1];
+  auto r = server.submit(best.replay, "  <b>&'x\"  ");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 202);
+  json accepted = json::parse(r->body);
+  EXPECT_EQ(accepted["status"], "queued");
+  int64_t id = accepted["id"];
+  int64_t other = server.submitted_id(server.submit(second.replay, "BERT"));
+
+  json game = server.verdict(id);
+  EXPECT_EQ(game["status"], "verified") << game.dump();
+  EXPECT_EQ(game["name"], "<b>&'x\"");
+  EXPECT_EQ(game["score"], best.score);
+  EXPECT_EQ(game["wave"], best.wave);
+  EXPECT_GT(game["play_seconds"].get<double>(), 10.0);
+  EXPECT_EQ(game["reason"], "");
+  EXPECT_EQ(server.verdict(other)["status"], "verified");
+
+  // Again: the same game, whatever name it comes with.
+  auto again = server.submit(best.replay, "CARL");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 202);
+  EXPECT_EQ(json::parse(again->body)["id"], id);
+  EXPECT_EQ(json::parse(again->body)["status"], "verified");
+
+  json scores = json::parse(server.client().Get("/api/scores")->body);
+  EXPECT_EQ(scores["total"], 2);
+  ASSERT_EQ(scores["entries"].size(), 2u);
+  EXPECT_EQ(scores["entries"][0]["rank"], 1);
+  EXPECT_EQ(scores["entries"][0]["id"], id);
+  EXPECT_EQ(scores["entries"][0]["score"], best.score);
+  EXPECT_EQ(scores["entries"][1]["id"], other);
+  json second_page = json::parse(server.client().Get("/api/scores?limit=1&offset=1")->body);
+  ASSERT_EQ(second_page["entries"].size(), 1u);
+  EXPECT_EQ(second_page["entries"][0]["rank"], 2);
+  EXPECT_EQ(second_page["entries"][0]["name"], "BERT");
+
+  auto replay = server.client().Get(("/api/games/" + std::to_string(id) + "/replay").c_str());
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->body, best.replay);
+
+  std::string page = server.client().Get("/")->body;
+  EXPECT_NE(page.find("&lt;b&gt;&amp;&#39;x&quot;"), std::string::npos);
+  EXPECT_EQ(page.find("<b>&"), std::string::npos);
+  EXPECT_NE(page.find("Names are labels, not identities"), std::string::npos);
+  EXPECT_NE(page.find("<td>" + std::to_string(best.score) + "</td>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ApiTest, testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+TEST(Api, RefusesWhatItCannotTakeWithAReason) {
+  RunningServer server("sqlite", 0, 0);
+  const std::string& game = kept_games()[0].replay;
+  std::string final_line = game.substr(game.rfind("final "));
+  std::string too_long = game.substr(0, game.rfind("final ")) + "final " + std::to_string(kMaxVerifiedPasses + 1) +
+                         final_line.substr(final_line.find(" state"));
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string name;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {"no name", game, "", 400, "a name of 1 to 16"},
+      {"only spaces", game, "   ", 400, "a name of 1 to 16"},
+      {"17 characters", game, "ABCDEFGHIJKLMNOPQ", 400, "a name of 1 to 16"},
+      {"a control character", game, "AB\x01", 400, "a name of 1 to 16"},
+      {"not ASCII", game, "\xc3\xa9t\xc3\xa9", 400, "a name of 1 to 16"},
+      {"an empty body", "", "ANNA", 400, "empty body"},
+      {"cut short", game.substr(0, game.rfind("final ")), "ANNA", 400, "cut short"},
+      {"cut in its final line", game.substr(0, game.size() - 20), "ANNA", 400, "cut short"},
+      {"too many passes", too_long, "ANNA", 400, "at most 2160000"},
+      {"over 4 MB", std::string(kMaxSubmissionBytes + 1, 'x'), "ANNA", 413, "larger than 4 MB"},
+  };
+  for (const Case& c : cases) {
+    auto r = server.submit(c.body, c.name);
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body;
+    EXPECT_NE(r->body.find(c.reason), std::string::npos) << c.what << ": " << r->body;
+  }
+  auto sixteen = server.submit(game, " ABCDEFGHIJKLMNOP ");
+  ASSERT_TRUE(sixteen);
+  EXPECT_EQ(sixteen->status, 202) << "16 characters, trimmed";
+  EXPECT_EQ(server.client().Get("/api/scores")->body, R"({"entries":[],"total":0})") << "nothing verified yet";
+
+  struct Get {
+    const char* path;
+    int status;
+  } gets[] = {{"/api/games/999", 404},        {"/api/games/999/replay", 404}, {"/api/games/x", 404},
+              {"/api/scores?limit=0", 400},   {"/api/scores?limit=101", 400}, {"/api/scores?limit=1x", 400},
+              {"/api/scores?offset=-1", 400}, {"/api/scores?limit=100", 200}, {"/play/../etc/passwd", 404},
+              {"/play/index.html", 404}};
+  for (const Get& g : gets) {
+    auto r = server.client().Get(g.path);
+    ASSERT_TRUE(r) << g.path;
+    EXPECT_EQ(r->status, g.status) << g.path;
+  }
+}
+
+TEST(Api, SubmissionsFromOneAddressAreRateLimited) {
+  RunningServer server("sqlite", 1, 0);  // one a minute, two at once
+  const std::vector<KeptGame>& games = kept_games();
+  EXPECT_EQ(server.submit(games[0].replay)->status, 202);
+  EXPECT_EQ(server.submit(games[1].replay)->status, 202);
+  auto third = server.submit(games[2].replay);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->status, 429);
+  int retry = std::stoi(third->get_header_value("Retry-After"));
+  EXPECT_GE(retry, 1);
+  EXPECT_LE(retry, 60);
+  EXPECT_EQ(server.client().Get("/api/scores")->status, 200) << "reading is not limited";
+}
+
+// Each forgery of a kept game, and the reason it is turned away for.
+TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
+  RunningServer server("sqlite", 0, 4);
+  const std::string& after_title = game_begun_after_the_title().replay;
+  const std::string& in_play = game_begun_in_play().replay;
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no " + from);
+    return text.replace(at, from.size(), to);
+  };
+  auto header_score = [&](const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    std::string score = line.substr(line.find("score=") + 6);
+    score = score.substr(0, score.find(' '));
+    return replaced(text, "score=" + score + " ", "score=" + std::to_string(std::stoi(score) + 50) + " ");
+  };
+  // A key press halfway through the game given as another key.
+  auto one_input = [](const std::string& text) {
+    return edited_replay(text, [](Replay& r, GameState&) {
+      auto press = std::find_if(r.entries.begin() + static_cast<std::ptrdiff_t>(r.entries.size() / 2), r.entries.end(),
+                                [](const ReplayEntry& e) { return e.kind == ReplayKind::key_down; });
+      press->code = press->code == 44 ? 45 : 44;
+    });
+  };
+  auto final_line = [](const std::string& text) {
+    return edited_replay(text, [](Replay& r, GameState&) { r.frame_hash ^= 1; });
+  };
+  // Two clock readings 60 passes apart that moved two seconds: play at 30 Hz.
+  auto slowed_clock = [](const std::string& text) {
+    return edited_replay(text, [](Replay& r, GameState&) {
+      for (ReplayEntry reading :
+           {ReplayEntry{0, 1000, ReplayKind::clock, 0}, ReplayEntry{60, 3000, ReplayKind::clock, 0}}) {
+        auto at = std::upper_bound(r.entries.begin(), r.entries.end(), reading,
+                                   [](const ReplayEntry& a, const ReplayEntry& b) { return a.poll < b.poll; });
+        r.entries.insert(at, reading);
+      }
+    });
+  };
+  struct Forgery {
+    const char* what;
+    std::string body;
+    const char* reason;
+  } forgeries[] = {
+      {"the header's score", header_score(in_play), "the recording says"},
+      {"one input", one_input(in_play), "the replay"},
+      {"the final line", final_line(after_title), "the recording with state"},
+      {"a slowed clock", slowed_clock(in_play), "a clock that is not 60 Hz play"},
+      {"a start state no game reaches",
+       with_start_state(in_play, [](GameState& g) { g.object_table[12].sprite = 4000; }), "a start state no game"},
+      {"a score carried in", with_start_state(after_title, [](GameState& g) { g.score = 50000; }),
+       "not where a new game begins"},
+      {"ships carried in", with_start_state(after_title, [](GameState& g) { g.lives = 9; }),
+       "not where a new game begins"},
+      {"a redrawn sprite", with_start_state(in_play, [](GameState& g) { g.sprite_sheet[300] ^= 1; }), "sprite_sheet"},
+      {"wider collision rows", with_start_state(in_play, [](GameState& g) { g.sprite_bottom_row[20] = 16; }),
+       "sprite_bottom_row"},
+      {"tampered start-state bytes", with_start_state(in_play, [](GameState& g) { g.random_state ^= 0x10000; }),
+       "the replay"},
+      {"a whole-run replay",
+       "zentharax-replay 2 version=" ZX_VERSION "\nfinal 0 state 0000000000000000 frame 0000000000000000\n",
+       "not the replay of one kept game"},
+      {"a header of another game", replaced(in_play, "zentharax-replay", "zentharix-replay"), "line 1:"},
+  };
+  std::vector<int64_t> ids;
+  for (const Forgery& f : forgeries) ids.push_back(server.submitted_id(server.submit(f.body)));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    json game = server.verdict(ids[i]);
+    EXPECT_EQ(game["status"], "rejected") << forgeries[i].what;
+    std::string reason = game["reason"];
+    EXPECT_NE(reason.find(forgeries[i].reason), std::string::npos) << forgeries[i].what << ": " << reason;
+    EXPECT_TRUE(game["score"].is_null()) << forgeries[i].what;
+  }
+  // The originals pass: every forgery above is refused for what was edited.
+  EXPECT_EQ(server.verdict(server.submitted_id(server.submit(after_title)))["status"], "verified");
+  EXPECT_EQ(server.verdict(server.submitted_id(server.submit(in_play)))["status"], "verified");
+  EXPECT_EQ(json::parse(server.client().Get("/api/scores")->body)["total"], 2);
+}
+
+}  // namespace

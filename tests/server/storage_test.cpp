@@ -1,0 +1,143 @@
+// Every storage behaviour, on both engines.
+#include <gtest/gtest.h>
+
+#include "schema.h"
+#include "server_test_support.h"
+#include "storage.h"
+
+namespace {
+
+class StorageTest : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    url_ = new_database_url(GetParam());
+    storage_ = open_storage(url_, 2);
+  }
+  VerifiedResult verified(int32_t score) { return {true, "", score, 2, 61.5}; }
+  // Submits and verifies a game of that score; its id.
+  int64_t ranked(const std::string& name, int32_t score) {
+    int64_t id = storage_->submit(name, "hash-" + name + std::to_string(score), "replay").id;
+    std::optional<Job> job = storage_->claim(60000);
+    EXPECT_TRUE(job && job->id == id);
+    EXPECT_TRUE(storage_->finish(*job, verified(score)));
+    return id;
+  }
+
+  std::string url_;
+  std::unique_ptr<Storage> storage_;
+};
+
+TEST_P(StorageTest, MigratesOnceAndKeepsTheDataWhenOpenedAgain) {
+  EXPECT_EQ(storage_->schema_version(), latest_schema_version());
+  int64_t id = storage_->submit("ANNA", "h1", "body").id;
+  storage_.reset();
+  auto again = open_storage(url_, 1);
+  EXPECT_EQ(again->schema_version(), latest_schema_version());
+  ASSERT_TRUE(again->game(id));
+  EXPECT_EQ(again->game(id)->name, "ANNA");
+}
+
+TEST_P(StorageTest, TheSameContentIsOneGame) {
+  Submitted first = storage_->submit("ANNA", "same", "body");
+  Submitted second = storage_->submit("BERT", "same", "body");
+  Submitted other = storage_->submit("ANNA", "other", "body");
+  EXPECT_FALSE(first.already_there);
+  EXPECT_TRUE(second.already_there);
+  EXPECT_EQ(second.id, first.id);
+  EXPECT_NE(other.id, first.id);
+  EXPECT_EQ(storage_->game(first.id)->name, "ANNA");
+}
+
+TEST_P(StorageTest, KeepsEveryByteAndNameAsGiven) {
+  std::string bytes("zentharax\0\xff\x80 '; DROP TABLE games; --\n", 42);
+  std::string name = "x'); DELETE --";
+  int64_t id = storage_->submit(name, "h", bytes).id;
+  EXPECT_EQ(storage_->replay(id), bytes);
+  EXPECT_EQ(storage_->game(id)->name, name);
+  EXPECT_EQ(storage_->game(id)->status, GameStatus::queued);
+  EXPECT_FALSE(storage_->game(id + 1));
+  EXPECT_FALSE(storage_->replay(id + 1));
+}
+
+TEST_P(StorageTest, RanksVerifiedGamesBestFirstTiesToTheEarlier) {
+  int64_t low = ranked("LOW", 100);
+  int64_t first_tie = ranked("TIE1", 500);
+  int64_t second_tie = ranked("TIE2", 500);
+  int64_t best = ranked("BEST", 900);
+  int64_t bad = storage_->submit("BAD", "rejected-one", "r").id;
+  storage_->submit("WAITING", "queued-one", "r");
+  std::optional<Job> job = storage_->claim(60000);
+  ASSERT_TRUE(job && job->id == bad);
+  storage_->finish(*job, {false, "forged", 0, 0, 0});
+
+  ScorePage all = storage_->scores(10, 0);
+  EXPECT_EQ(all.total, 4);
+  ASSERT_EQ(all.entries.size(), 4u);
+  std::vector<int64_t> order;
+  for (const RankedGame& r : all.entries) order.push_back(r.game.id);
+  EXPECT_EQ(order, (std::vector<int64_t>{best, first_tie, second_tie, low}));
+  EXPECT_EQ(all.entries[0].rank, 1);
+  EXPECT_EQ(all.entries[3].rank, 4);
+  EXPECT_EQ(all.entries[0].game.score, 900);
+  EXPECT_EQ(all.entries[0].game.wave, 2);
+  EXPECT_DOUBLE_EQ(all.entries[0].game.play_seconds, 61.5);
+  EXPECT_EQ(all.entries[0].game.submitted.size(), 20u);  // 2026-01-02T03:04:05Z
+
+  ScorePage middle = storage_->scores(2, 1);
+  EXPECT_EQ(middle.total, 4);
+  ASSERT_EQ(middle.entries.size(), 2u);
+  EXPECT_EQ(middle.entries[0].rank, 2);
+  EXPECT_EQ(middle.entries[0].game.id, first_tie);
+  EXPECT_EQ(middle.entries[1].game.id, second_tie);
+  ScorePage beyond = storage_->scores(10, 10);
+  EXPECT_TRUE(beyond.entries.empty());
+  EXPECT_EQ(beyond.total, 4);
+  EXPECT_EQ(storage_->game(bad)->reason, "forged");
+  EXPECT_EQ(storage_->game(bad)->status, GameStatus::rejected);
+}
+
+TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
+  int64_t a = storage_->submit("A", "a", "ra").id;
+  int64_t b = storage_->submit("B", "b", "rb").id;
+  std::optional<Job> first = storage_->claim(60000);
+  std::optional<Job> second = storage_->claim(1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->id, a);
+  EXPECT_EQ(first->replay, "ra");
+  EXPECT_EQ(second->id, b);
+  EXPECT_FALSE(storage_->claim(60000)) << "both are leased";
+
+  // b's worker is gone: once its lease ran out, b is claimed again, and
+  // only the new claim's verdict counts.
+  std::optional<Job> again;
+  for (int i = 0; i < 200 && !again; ++i) {
+    usleep(5000);
+    again = storage_->claim(60000);
+  }
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->id, b);
+  EXPECT_NE(again->token, second->token);
+  EXPECT_FALSE(storage_->finish(*second, verified(1)));
+  EXPECT_TRUE(storage_->finish(*again, verified(2)));
+  EXPECT_FALSE(storage_->finish(*again, verified(3))) << "a verdict is given once";
+  EXPECT_EQ(storage_->game(b)->score, 2);
+  EXPECT_EQ(storage_->scores(10, 0).total, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+TEST(StorageUrl, RefusesWhatIsNoDatabaseUrl) {
+  EXPECT_THROW(open_storage("mysql://somewhere", 1), StorageError);
+  EXPECT_THROW(open_storage("sqlite:/proc/no/such/dir/scores.db", 1), StorageError);
+}
+
+TEST(StorageUrl, DefaultsUnderTheDataHome) {
+  setenv("XDG_DATA_HOME", "/srv/data", 1);
+  EXPECT_EQ(default_database_url(), "sqlite:/srv/data/zentharax-server/scores.db");
+  setenv("XDG_DATA_HOME", "relative", 1);
+  setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(default_database_url(), "sqlite:/home/p/.local/share/zentharax-server/scores.db");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The verifier's process: a hostile file can at worst lose its own job.
+// Stand-in verifiers misbehave on purpose; each is stopped with a reason.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "server_test_support.h"
+#include "worker.h"
+
+namespace {
+
+std::string script(const std::string& dir, const std::string& name, const std::string& body) {
+  std::string path = dir + "/" + name;
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(VerifierProcess, EachLimitStopsAVerifierThatOverstepsIt) {
+  std::string dir = temporary_directory("verifiers");
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* reason;
+  } cases[] = {
+      {"spins", "while :; do :; done", "out of CPU time"},
+      {"hangs", "exec sleep 30", "took longer than 2 s"},
+      {"writes a file", "exec /bin/echo forged > " + dir + "/written", "tried to write a file"},
+      {"fails", "exit 3", "ended with status 3"},
+      {"says nothing useful", "echo '{\"score\": 99999}'", "gave no verdict"},
+  };
+  for (const Case& c : cases) {
+    VerifierLimits limits;
+    limits.program = script(dir, "verifier", c.body);
+    limits.cpu_seconds = 1;
+    limits.wall_seconds = 2;
+    VerifiedResult r = verdict_of(run_verifier(limits, "input"));
+    EXPECT_FALSE(r.verified) << c.what;
+    EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.what << ": " << r.reason;
+  }
+  std::ifstream written(dir + "/written");
+  std::string content;
+  written >> content;
+  EXPECT_EQ(content, "") << "nothing was written";
+}
+
+TEST(VerifierProcess, TheRealVerifierReadsItsInputWholeAndJudgesIt) {
+  VerifierLimits limits;
+  limits.program = verifier_path();
+#if defined(__SANITIZE_ADDRESS__)
+  limits.memory_mb = 0;
+#endif
+  const KeptGame& game = kept_games()[0];
+  VerifiedResult r = verdict_of(run_verifier(limits, game.replay));
+  EXPECT_TRUE(r.verified) << r.reason;
+  EXPECT_EQ(r.score, game.score);
+  EXPECT_EQ(r.wave, game.wave);
+  // A body far larger than a pipe holds, which the verifier refuses.
+  VerifiedResult big = verdict_of(run_verifier(limits, std::string(5 << 20, '\n')));
+  EXPECT_FALSE(big.verified);
+  EXPECT_EQ(big.reason, "larger than 4 MB");
+}
+
+}  // namespace
