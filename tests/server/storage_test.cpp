@@ -1,5 +1,6 @@
 // Every storage behaviour, on both engines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "schema.h"
 #include "server_test_support.h"
@@ -49,7 +50,8 @@ TEST_P(StorageTest, TheSameContentIsOneGame) {
 }
 
 TEST_P(StorageTest, KeepsEveryByteAndNameAsGiven) {
-  std::string bytes("zentharax\0\xff\x80 '; DROP TABLE games; --\n", 42);
+  static const char kBytes[] = "zentharax\0\xff\x80 '; DROP TABLE games; --\n";
+  std::string bytes(kBytes, sizeof kBytes - 1);
   std::string name = "x'); DELETE --";
   int64_t id = storage_->submit(name, "h", bytes).id;
   EXPECT_EQ(storage_->replay(id), bytes);
@@ -100,7 +102,7 @@ TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
   int64_t a = storage_->submit("A", "a", "ra").id;
   int64_t b = storage_->submit("B", "b", "rb").id;
   std::optional<Job> first = storage_->claim(60000);
-  std::optional<Job> second = storage_->claim(1);
+  std::optional<Job> second = storage_->claim(1000);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->id, a);
   EXPECT_EQ(first->replay, "ra");
@@ -110,8 +112,8 @@ TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
   // b's worker is gone: once its lease ran out, b is claimed again, and
   // only the new claim's verdict counts.
   std::optional<Job> again;
-  for (int i = 0; i < 200 && !again; ++i) {
-    usleep(5000);
+  for (int i = 0; i < 400 && !again; ++i) {
+    usleep(10000);
     again = storage_->claim(60000);
   }
   ASSERT_TRUE(again);

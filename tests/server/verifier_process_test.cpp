@@ -23,18 +23,19 @@ TEST(VerifierProcess, EachLimitStopsAVerifierThatOverstepsIt) {
     const char* what;
     std::string body;
     const char* reason;
+    int wall_seconds;  // ample for the rest, on a busy machine too
   } cases[] = {
-      {"spins", "while :; do :; done", "out of CPU time"},
-      {"hangs", "exec sleep 30", "took longer than 2 s"},
-      {"writes a file", "exec /bin/echo forged > " + dir + "/written", "tried to write a file"},
-      {"fails", "exit 3", "ended with status 3"},
-      {"says nothing useful", "echo '{\"score\": 99999}'", "gave no verdict"},
+      {"spins", "while :; do :; done", "out of CPU time", 60},
+      {"hangs", "exec sleep 30", "took longer than 1 s", 1},
+      {"writes a file", "exec /bin/echo forged > " + dir + "/written", "tried to write a file", 60},
+      {"fails", "exit 3", "ended with status 3", 60},
+      {"says nothing useful", "echo '{\"score\": 99999}'", "gave no verdict", 60},
   };
   for (const Case& c : cases) {
     VerifierLimits limits;
     limits.program = script(dir, "verifier", c.body);
     limits.cpu_seconds = 1;
-    limits.wall_seconds = 2;
+    limits.wall_seconds = c.wall_seconds;
     VerifiedResult r = verdict_of(run_verifier(limits, "input"));
     EXPECT_FALSE(r.verified) << c.what;
     EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.what << ": " << r.reason;

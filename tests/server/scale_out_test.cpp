@@ -1,0 +1,221 @@
+// Servers and workers as separate processes on one PostgreSQL database: the
+// queue shared, a dead worker's game taken over, a database restart lived
+// through.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "server_test_support.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// A zentharax-server process in a process group of its own, killed with it.
+class ServerProcess {
+ public:
+  explicit ServerProcess(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("no pipe");
+    args.insert(args.begin(), server_path());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      dup2(out[1], 1);
+      close(out[0]);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    // The first line says it is serving (and on which port) or working.
+    std::string line;
+    char c = 0;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1) line += c;
+    close(out[0]);
+    size_t at = line.find("http://127.0.0.1:");
+    if (at != std::string::npos) port_ = std::stoi(line.substr(at + 17));
+    if (line.empty()) throw std::runtime_error("the server did not start");
+  }
+  ~ServerProcess() { kill_now(); }
+  void kill_now() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
+std::vector<std::string> http_server(const std::string& db) {
+  return {"--db", db, "--listen", "127.0.0.1:0", "--workers", "0", "--rate", "0"};
+}
+std::vector<std::string> worker(const std::string& db, const std::string& verifier = verifier_path(),
+                                const std::string& lease = "60") {
+  return {"--db", db, "--no-http", "--workers", "1", "--verifier", verifier, "--lease-seconds", lease};
+}
+
+httplib::Result submit(httplib::Client& c, const std::string& body, const std::string& name) {
+  return c.Post(("/api/games?name=" + name).c_str(), body, "text/plain");
+}
+
+json game(httplib::Client& c, int64_t id) {
+  auto r = c.Get(("/api/games/" + std::to_string(id)).c_str());
+  if (!r || r->status != 200) return json::object();
+  return json::parse(r->body);
+}
+
+// The game's record once it has a verdict (bounded wait).
+json verdict(httplib::Client& c, int64_t id, std::chrono::seconds most = 30s) {
+  auto until = std::chrono::steady_clock::now() + most;
+  json g;
+  while (std::chrono::steady_clock::now() < until) {
+    g = game(c, id);
+    if (g.value("status", "queued") != "queued") return g;
+    std::this_thread::sleep_for(20ms);
+  }
+  return g;
+}
+
+// A distinct file the verifier rejects: with the header's score changed,
+// after playing it; with its start size changed, at its first line.
+std::string forged(const std::string& replay, int n) {
+  size_t at = replay.find("score=") + 6;
+  size_t end = replay.find(' ', at);
+  return replay.substr(0, at) + std::to_string(900000 + n) + replay.substr(end);
+}
+std::string misread(const std::string& replay, int n) {
+  size_t at = replay.find("start=") + 6;
+  return replay.substr(0, at) + std::to_string(n + 1) + replay.substr(replay.find('\n'));
+}
+
+TEST(ScaleOut, TwoServersAndThreeWorkersShareOneDatabase) {
+  std::string db = shared_cluster().new_database();
+  ServerProcess first(http_server(db));
+  ServerProcess second(http_server(db));
+  std::vector<std::unique_ptr<ServerProcess>> workers;
+  for (int i = 0; i < 3; ++i) workers.push_back(std::make_unique<ServerProcess>(worker(db)));
+  httplib::Client a("127.0.0.1", first.port());
+  httplib::Client b("127.0.0.1", second.port());
+
+  std::vector<int64_t> ids;
+  int n = 0;
+  for (const KeptGame& g : kept_games()) {
+    for (const std::string& body : {g.replay, forged(g.replay, n++), forged(g.replay, n++)}) {
+      auto r = submit(ids.size() % 2 ? a : b, body, "P" + std::to_string(ids.size()));
+      ASSERT_TRUE(r && r->status == 202);
+      ids.push_back(json::parse(r->body)["id"]);
+    }
+  }
+  // Each server sees what the other took; the workers share the queue.
+  auto again = submit(a, kept_games()[0].replay, "AGAIN");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(json::parse(again->body)["id"], ids[0]);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    json g = verdict(i % 2 ? b : a, ids[i]);
+    EXPECT_EQ(g["status"], i % 3 == 0 ? "verified" : "rejected") << i << ": " << g.dump();
+  }
+  json scores = json::parse(b.Get("/api/scores?limit=100")->body);
+  EXPECT_EQ(scores["total"], kept_games().size()) << "each verified game once";
+  std::set<int64_t> listed;
+  for (const json& e : scores["entries"]) listed.insert(e["id"].get<int64_t>());
+  EXPECT_EQ(listed.size(), kept_games().size());
+  EXPECT_EQ(a.Get("/api/scores?limit=100")->body, b.Get("/api/scores?limit=100")->body);
+}
+
+TEST(ScaleOut, AGameWhoseWorkerWasKilledIsVerifiedByAnotherAfterTheLease) {
+  std::string db = shared_cluster().new_database();
+  std::string dir = temporary_directory("slow");
+  // A verifier that takes its time, so the worker is killed mid-job.
+  std::string slow = dir + "/slow-verify";
+  std::ofstream(slow) << "#!/bin/sh\nsleep 20\nexec " << verifier_path() << "\n";
+  chmod(slow.c_str(), 0755);
+  ServerProcess http(http_server(db));
+  httplib::Client c("127.0.0.1", http.port());
+  ServerProcess doomed(worker(db, slow, "2"));
+  auto r = submit(c, kept_games()[0].replay, "KILLED");
+  ASSERT_TRUE(r && r->status == 202);
+  int64_t id = json::parse(r->body)["id"];
+  // The doomed worker has claimed it once the queue is empty to a second
+  // look; a worker started now finds nothing until the lease runs out.
+  std::this_thread::sleep_for(500ms);
+  doomed.kill_now();
+  EXPECT_EQ(game(c, id)["status"], "queued");
+  auto killed_at = std::chrono::steady_clock::now();
+  ServerProcess rescuer(worker(db));
+  json g = verdict(c, id);
+  EXPECT_EQ(g["status"], "verified") << g.dump();
+  EXPECT_GE(std::chrono::steady_clock::now() - killed_at, 1s) << "taken over only after the lease";
+  EXPECT_EQ(json::parse(c.Get("/api/scores")->body)["total"], 1);
+}
+
+TEST(ScaleOut, ADatabaseRestartLosesNothingAccepted) {
+  std::string db = shared_cluster().new_database();
+  ServerProcess http(http_server(db));
+  ServerProcess verifier(worker(db));
+  httplib::Client c("127.0.0.1", http.port());
+  c.set_read_timeout(10, 0);
+  const std::string& game_text = kept_games()[1].replay;
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> unavailable{0};
+  std::vector<int64_t> accepted;
+  std::thread client([&] {
+    httplib::Client mine("127.0.0.1", http.port());
+    for (int n = 0; n < 400 && !stop; ++n) {
+      auto r = submit(mine, misread(game_text, n), "CLIENT");
+      if (r && r->status == 202) {
+        accepted.push_back(json::parse(r->body)["id"]);
+      } else if (r && r->status == 503) {
+        ++unavailable;
+        EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  shared_cluster().stop();
+  auto during = submit(c, game_text, "DURING");
+  ASSERT_TRUE(during);
+  EXPECT_EQ(during->status, 503) << during->body;
+  std::this_thread::sleep_for(300ms);
+  shared_cluster().start();
+  // The same game again now goes in.
+  int64_t after = -1;
+  for (int i = 0; i < 100 && after < 0; ++i) {
+    auto r = submit(c, game_text, "AFTER");
+    if (r && r->status == 202) after = json::parse(r->body)["id"];
+    if (after < 0) std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  stop = true;
+  client.join();
+  ASSERT_GE(after, 0);
+  EXPECT_GE(unavailable, 1);
+  ASSERT_GE(accepted.size(), 3u);
+  for (int64_t id : accepted) EXPECT_EQ(game(c, id).value("id", int64_t{-1}), id);
+  EXPECT_EQ(verdict(c, after)["status"], "verified");
+  EXPECT_EQ(verdict(c, accepted.back())["status"], "rejected");
+}
+
+}  // namespace
