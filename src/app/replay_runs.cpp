@@ -122,13 +122,20 @@ ReplayOutcome play_replay(Platform& p, const Replay& replay, const std::string& 
     outcome.mismatch = line;
     return outcome;
   }
-  uint64_t state = hash_game_state();
-  uint64_t frame = hash_frame();
-  if (state != replay.state_hash || frame != replay.frame_hash) {
+  outcome.state_hash = hash_game_state();
+  outcome.frame_hash = hash_frame();
+  if (outcome.state_hash != replay.state_hash || outcome.frame_hash != replay.frame_hash) {
     std::snprintf(line, sizeof line,
                   "the replay ended with state %016" PRIx64 " frame %016" PRIx64
                   ", the recording with state %016" PRIx64 " frame %016" PRIx64,
-                  state, frame, replay.state_hash, replay.frame_hash);
+                  outcome.state_hash, outcome.frame_hash, replay.state_hash, replay.frame_hash);
+    outcome.mismatch = line;
+    return outcome;
+  }
+  if (replay.starts_hash && replayer.starts() != *replay.starts_hash) {
+    std::snprintf(line, sizeof line,
+                  "the replay's sound starts have the fingerprint %016" PRIx64 ", the recording's %016" PRIx64,
+                  replayer.starts(), *replay.starts_hash);
     outcome.mismatch = line;
   }
   return outcome;
@@ -156,19 +163,13 @@ int run_replayed(Platform& p, const std::string& path, const char* program, cons
     std::fprintf(stderr,
                  "%s: %s: recording ends at poll %" PRId32 " without fingerprints: replayed as far as it goes\n",
                  program, path.c_str(), replay.polls);
-  }
-  if (replay.starts_hash && replayer.starts() != *replay.starts_hash) {
-    std::fprintf(stderr,
-                 "%s: %s: the replay's sound starts have the fingerprint %016" PRIx64 ", the recording's %016" PRIx64
-                 "\n",
-                 program, path.c_str(), replayer.starts(), *replay.starts_hash);
-    return 1;
+    return 0;
   }
   char starts[32] = "";  // an older recording has none
   if (replay.starts_hash) std::snprintf(starts, sizeof starts, " starts %016" PRIx64, *replay.starts_hash);
   std::printf("%s: %s: the replay ended on its recorded fingerprints, %" PRId32 " polls: state %016" PRIx64
               " frame %016" PRIx64 "%s\n",
-              program, path.c_str(), replay.polls, state, frame, starts);
+              program, path.c_str(), replay.polls, outcome.state_hash, outcome.frame_hash, starts);
   std::fflush(stdout);
   return 0;
 }

@@ -29,6 +29,9 @@ struct ReplayOutcome {
   // its final line, ended with its score and fingerprints; else what went
   // differently.
   std::string mismatch;
+  // The fingerprints it ended with, when it ran to its final line.
+  uint64_t state_hash = 0;
+  uint64_t frame_hash = 0;
 };
 
 // Plays a loaded replay on p: the replay of one game from the state that

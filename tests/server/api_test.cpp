@@ -220,6 +220,9 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
   auto final_line = [](const std::string& text) {
     return edited_replay(text, [](Replay& r, GameState&) { r.frame_hash ^= 1; });
   };
+  auto sound_starts = [](const std::string& text) {
+    return edited_replay(text, [](Replay& r, GameState&) { r.starts_hash = r.starts_hash.value() ^ 1; });
+  };
   // Two clock readings 60 passes apart that moved two seconds: play at 30 Hz.
   auto slowed_clock = [](const std::string& text) {
     return edited_replay(text, [](Replay& r, GameState&) {
@@ -239,6 +242,7 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
       {"the header's score", header_score(in_play), "the recording says"},
       {"one input", one_input(in_play), "the replay"},
       {"the final line", final_line(after_title), "the recording with state"},
+      {"the sound starts", sound_starts(in_play), "sound starts have the fingerprint"},
       {"a slowed clock", slowed_clock(in_play), "a clock that is not 60 Hz play"},
       {"a start state no game reaches",
        with_start_state(in_play, [](GameState& g) { g.object_table[12].sprite = 4000; }), "a start state no game"},

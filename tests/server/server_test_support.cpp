@@ -154,7 +154,7 @@ std::string edited_replay(const std::string& replay, const std::function<void(Re
   edit(r, *state);
   std::string text = replay_header(r.header) + replay_start_lines(state_bytes(*state));
   for (const ReplayEntry& e : r.entries) text += replay_line(e);
-  return text + replay_final_line(r.polls, r.state_hash, r.frame_hash);
+  return text + replay_final_line(r.polls, {r.state_hash, r.frame_hash, r.starts_hash});
 }
 
 std::string with_start_state(const std::string& replay, void (*edit)(GameState&)) {
