@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "  --listen HOST:PORT   the address to serve (default 127.0.0.1:8080; port 0: any free one)\n"
     "  --workers N          verifier workers in this process (default 2; 0: none)\n"
     "  --no-http            run only the workers, serve nothing\n"
+    "  --threads N          HTTP connections served at once (default 128)\n"
     "  --web DIR            the browser build to serve at /play/ (for the watch links)\n"
     "  --rate N             submissions a minute from one address (default 6, 10 at once; 0: no limit)\n"
     "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy's)\n"
@@ -77,6 +78,9 @@ bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error)
     } else if (arg == "--workers") {
       if (!number(0, 256)) return false;
       s.workers = static_cast<int>(n);
+    } else if (arg == "--threads") {
+      if (!number(1, 4096)) return false;
+      s.threads = static_cast<int>(n);
     } else if (arg == "--no-http") {
       s.serve_http = false;
     } else if (arg == "--web") {

@@ -149,7 +149,7 @@ class PostgresStorage : public Storage {
     // One statement, one snapshot: the page and the total agree.
     Result r = c->run(
         "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms,"
-        " (SELECT count(*) FROM games WHERE status = 'verified') FROM games"
+        " (SELECT verified FROM totals) FROM games"
         " WHERE status = 'verified' ORDER BY score DESC, submitted_ms, id LIMIT $1 OFFSET $2",
         {number(limit), number(offset)});
     ScorePage page;
@@ -157,7 +157,7 @@ class PostgresStorage : public Storage {
     if (r.rows() > 0) {
       page.total = r.integer(0, 8);
     } else {
-      page.total = c->run("SELECT count(*) FROM games WHERE status = 'verified'").integer(0, 0);
+      page.total = c->run("SELECT verified FROM totals").integer(0, 0);
     }
     return page;
   }

@@ -21,6 +21,14 @@ const std::vector<Migration>& sqlite_migrations() {
         " lease_token INTEGER NOT NULL DEFAULT 0)",
         "CREATE INDEX games_queue ON games (status, id)",
         "CREATE INDEX games_rank ON games (status, score DESC, submitted_ms, id)"}},
+      // Version 2: the count of verified games kept beside them, so a page
+      // of the table does not count 100,000 rows each time.
+      {2,
+       {"CREATE TABLE totals (verified INTEGER NOT NULL)",
+        "INSERT INTO totals (verified) SELECT count(*) FROM games WHERE status = 'verified'",
+        "CREATE TRIGGER count_verified AFTER UPDATE OF status ON games"
+        " WHEN new.status = 'verified' AND old.status <> 'verified'"
+        " BEGIN UPDATE totals SET verified = verified + 1; END"}},
   };
   return steps;
 }
@@ -43,6 +51,13 @@ const std::vector<Migration>& postgres_migrations() {
         " lease_token BIGINT NOT NULL DEFAULT 0)",
         "CREATE INDEX games_queue ON games (status, id)",
         "CREATE INDEX games_rank ON games (status, score DESC, submitted_ms, id)"}},
+      {2,
+       {"CREATE TABLE totals (verified BIGINT NOT NULL)",
+        "INSERT INTO totals (verified) SELECT count(*) FROM games WHERE status = 'verified'",
+        "CREATE FUNCTION count_verified() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN UPDATE totals SET verified = verified + 1; RETURN NULL; END $$",
+        "CREATE TRIGGER count_verified AFTER UPDATE OF status ON games FOR EACH ROW"
+        " WHEN (new.status = 'verified' AND old.status <> 'verified') EXECUTE FUNCTION count_verified()"}},
   };
   return steps;
 }

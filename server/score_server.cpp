@@ -104,6 +104,9 @@ void ScoreServer::install_routes() {
   httplib::Server& s = *http_;
   int threads = settings_.threads;
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  // A response goes out in more than one write: without this, each would
+  // wait for the last one's acknowledgement (40 ms on Linux).
+  s.set_tcp_nodelay(true);
   s.set_payload_max_length(kMaxSubmissionBytes);
   s.set_read_timeout(settings_.client_timeout_seconds, 0);
   s.set_write_timeout(settings_.client_timeout_seconds, 0);

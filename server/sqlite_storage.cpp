@@ -163,7 +163,7 @@ class SqliteStorage : public Storage {
           " WHERE status = 'verified' ORDER BY score DESC, submitted_ms, id LIMIT ?1 OFFSET ?2");
       s.bind(1, limit).bind(2, offset);
       for (int64_t rank = offset + 1; s.step(); ++rank) page.entries.push_back({rank, read_game(s, 0)});
-      auto count = c->prepare("SELECT count(*) FROM games WHERE status = 'verified'");
+      auto count = c->prepare("SELECT verified FROM totals");
       count.step();
       page.total = count.integer(0);
     } catch (...) {

@@ -1,6 +1,10 @@
 // The HTTP API over real HTTP on 127.0.0.1, with the real verifier process.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -21,8 +25,9 @@ using nlohmann::json;
 
 class RunningServer {
  public:
-  explicit RunningServer(const std::string& engine, double per_minute = 0, int workers = 3) {
+  explicit RunningServer(const std::string& engine, double per_minute = 0, int workers = 3, int client_timeout = 10) {
     ServerSettings s;
+    s.client_timeout_seconds = client_timeout;
     s.db_url = new_database_url(engine);
     s.port = 0;
     s.workers = workers;
@@ -47,6 +52,7 @@ class RunningServer {
     thread_.join();
   }
   httplib::Client& client() { return *client_; }
+  int port() const { return server_->port(); }
 
   httplib::Result submit(const std::string& body, const std::string& name = "ANNA") {
     return client_->Post(("/api/games?name=" + httplib::detail::encode_query_param(name)).c_str(), body, "text/plain");
@@ -191,6 +197,29 @@ TEST(Api, SubmissionsFromOneAddressAreRateLimited) {
   EXPECT_GE(retry, 1);
   EXPECT_LE(retry, 60);
   EXPECT_EQ(server.client().Get("/api/scores")->status, 200) << "reading is not limited";
+}
+
+// A client that sends half a request and stops is cut off, so slow
+// clients cannot hold the server's threads.
+TEST(Api, ASlowClientIsCutOff) {
+  RunningServer server("sqlite", 0, 0, 1);
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(server.port()));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  std::string half = "POST /api/games?name=SLOW HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\nzentharax";
+  ASSERT_EQ(send(s, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
+  auto sent = std::chrono::steady_clock::now();
+  pollfd p{s, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1) << "still open after 10 s";
+  char buffer[512];
+  while (recv(s, buffer, sizeof buffer, 0) > 0) {
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+  close(s);
+  EXPECT_EQ(json::parse(server.client().Get("/api/scores")->body)["total"], 0) << "and the server serves on";
 }
 
 // Each forgery of a kept game, and the reason it is turned away for.

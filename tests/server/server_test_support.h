@@ -63,3 +63,6 @@ std::string with_start_state(const std::string& replay, void (*edit)(GameState&)
 // a new game's), and one begun in play (its first pass starts it).
 const KeptGame& game_begun_after_the_title();
 const KeptGame& game_begun_in_play();
+
+// Runs SQL statements straight on the database at url (either engine).
+void run_sql(const std::string& url, const std::string& sql);

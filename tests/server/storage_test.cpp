@@ -38,6 +38,31 @@ TEST_P(StorageTest, MigratesOnceAndKeepsTheDataWhenOpenedAgain) {
   EXPECT_EQ(again->game(id)->name, "ANNA");
 }
 
+// A database made by the first version of the schema, with a game in each
+// state, is brought up to date with its games and their count.
+TEST_P(StorageTest, AnOlderDatabaseIsMigratedWithItsGames) {
+  std::string old_url = new_database_url(GetParam());
+  const std::vector<Migration>& steps = GetParam() == "sqlite" ? sqlite_migrations() : postgres_migrations();
+  std::string v1 = "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);";
+  for (const std::string& sql : steps.front().statements) v1 += sql + ";";
+  v1 +=
+      "INSERT INTO games (content_hash, name, replay, status, score, submitted_ms) VALUES"
+      " ('a', 'A', '', 'verified', 500, 1), ('b', 'B', '', 'rejected', 0, 2), ('c', 'C', '', 'queued', 0, 3),"
+      " ('d', 'D', '', 'verified', 700, 4);";
+  run_sql(old_url, v1);
+  auto migrated = open_storage(old_url, 1);
+  EXPECT_EQ(migrated->schema_version(), latest_schema_version());
+  ScorePage page = migrated->scores(10, 0);
+  EXPECT_EQ(page.total, 2);
+  ASSERT_EQ(page.entries.size(), 2u);
+  EXPECT_EQ(page.entries[0].game.name, "D");
+  std::optional<Job> queued = migrated->claim(60000);
+  ASSERT_TRUE(queued);
+  EXPECT_TRUE(migrated->finish(*queued, verified(600)));
+  EXPECT_EQ(migrated->scores(10, 0).total, 3);
+  EXPECT_EQ(migrated->scores(10, 0).entries[1].game.name, "C");
+}
+
 TEST_P(StorageTest, TheSameContentIsOneGame) {
   Submitted first = storage_->submit("ANNA", "same", "body");
   Submitted second = storage_->submit("BERT", "same", "body");
