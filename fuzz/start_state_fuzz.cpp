@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
   size_t changes = in.below(kMostChanges + 1);
   for (size_t c = 0; c < changes; ++c) change(list.fields[in.below(list.fields.size())], in);
-  if (!check_invariants().empty()) return -1;
+  if (!check_start_state(game).empty()) return -1;
   for (int pass = 0; pass < kPasses; ++pass) {
     uint8_t held = in.byte();
     for (int k = 0; k < 8; ++k) {
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     run_pass();
-    if (!check_invariants().empty()) break;
+    if (!check_start_state(game).empty()) break;
   }
   return 0;
 }

@@ -218,12 +218,10 @@ std::optional<FileError> ReplayReader::finish(bool cut) {
   }
   if (replay_.header.of_one_game()) {
     // The game is played on from this state: one it can never reach (a
-    // sprite, a pool index, the text cursor out of range) is refused. A
-    // game's first pass always finds a game set up, so every invariant of
-    // play applies.
+    // sprite, a pool index, the text cursor out of range) is refused.
     auto start = std::make_unique<GameState>();
     state_from_bytes(replay_.start_state, *start);
-    std::string broken = start->next_bonus_score == 0 ? "no game set up in it" : check_invariants(*start);
+    std::string broken = check_start_state(*start);
     if (!broken.empty()) return FileError{2, "a start state no game reaches: " + broken};
   }
   if (!replay_.complete) {

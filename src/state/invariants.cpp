@@ -263,3 +263,10 @@ std::string check_invariants(const GameState& g) {
   check_pools(c, g);
   return c.failure;
 }
+
+std::string check_start_state(const GameState& g) {
+  // A game's first pass always finds a game set up, so every invariant of
+  // play applies.
+  if (g.next_bonus_score == 0) return "no game set up in it";
+  return check_invariants(g);
+}
