@@ -1,26 +1,64 @@
 #include "app/hall_of_fame_runs.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "app/error_lines.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
 #include "platform/data_directory.h"
+#include "platform/forwarding_platform.h"
 #include "platform/local_date.h"
+#include "scores/game_keeper.h"
 #include "scores/game_recorder.h"
 #include "scores/hall_of_fame.h"
 
+namespace {
+
+// How long the end of the run waits for the last games to be written.
+constexpr std::chrono::seconds kKeepBound{10};
+
+// Puts the caption a kept game gave the window in place, on the game's own
+// thread, at the next poll.
+class CaptionFromKeeper : public ForwardingPlatform {
+ public:
+  CaptionFromKeeper(Platform& inner, GameKeeper& keeper) : ForwardingPlatform(inner), keeper_(keeper) {}
+  bool poll_event(KeyEvent& event) override {
+    if (auto caption = keeper_.new_caption()) inner().set_caption(*caption);
+    return inner().poll_event(event);
+  }
+
+ private:
+  GameKeeper& keeper_;
+};
+
+}  // namespace
+
 int run_played(Platform& p, const std::string& record_path, const char* program) {
-  HallOfFame hall(data_directory(), error_printer(program));
-  hall.load();
-  GameRecorder games(p, [&](const FinishedGame& done) {
-    std::string before = hall.caption();
-    hall.keep(done, local_date_now());
-    if (hall.caption() != before) p.set_caption(hall.caption());
-  });
-  RunExtras extras{hall.caption(), &games};
-  if (!record_path.empty()) return run_recorded(games, record_path, program, extras);
-  return run_program(games, extras);
+  auto hall = std::make_shared<HallOfFame>(data_directory(), error_printer(program));
+  hall->load();
+  std::string caption = hall->caption();
+  // The hall of fame is the keeper's from here on.
+  GameKeeper keeper(
+      [hall](const FinishedGame& done, const std::string& date) {
+        hall->keep(done, date);
+        return hall->caption();
+      },
+      caption);
+  CaptionFromKeeper captions(p, keeper);
+  GameRecorder games(captions, [&](FinishedGame&& done) { keeper.keep(std::move(done), local_date_now()); });
+  RunExtras extras{caption, &games};
+  int status = record_path.empty() ? run_program(games, extras) : run_recorded(games, record_path, program, extras);
+  // A game that ended just before the run did is kept all the same, unless
+  // the disk takes longer than any disk should.
+  if (!keeper.finish(kKeepBound)) {
+    print_error_line(program, "the hall of fame is still being written after " + std::to_string(kKeepBound.count()) +
+                                  " s (is the disk hanging?); the last game may not be kept");
+  }
+  return status;
 }
 
 int print_scores(const char* program) {

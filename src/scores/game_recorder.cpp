@@ -1,5 +1,6 @@
 #include "scores/game_recorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "replay/sound_start_print.h"
@@ -98,6 +99,20 @@ void GameRecorder::run_ends() {
   sounds_.clear();
 }
 
+namespace {
+
+// The first n of v, taken out of it: moved whole when that is all of it, so
+// that the end of a long game copies none of its reads.
+template <typename T>
+std::vector<T> take_front(std::vector<T>& v, size_t n) {
+  if (n == v.size()) return std::exchange(v, {});
+  std::vector<T> front(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+  v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+  return front;
+}
+
+}  // namespace
+
 void GameRecorder::finish(const End& end) {
   playing_ = false;
   FinishedGame done;
@@ -105,20 +120,28 @@ void GameRecorder::finish(const End& end) {
   done.wave = end.state.wave;
   done.play_ms = static_cast<int64_t>((inner().now_us() - game_start_us_) / 1000);
   done.first_poll = game_start_polls_;
-  std::vector<uint8_t> start = state_bytes(*game_start_);
+  done.start = std::make_shared<const GameState>(*game_start_);
+  done.end = std::make_shared<const GameState>(end.state);
+  done.polls = end.polls - game_start_polls_;
+  done.entries = take_front(entries_, end.entries);
+  done.sounds = take_front(sounds_, end.sounds);
+  pass_start_entries_ -= std::min(pass_start_entries_, end.entries);
+  pass_start_sounds_ -= std::min(pass_start_sounds_, end.sounds);
+  sink_(std::move(done));
+}
+
+std::string FinishedGame::replay_text() const {
+  std::vector<uint8_t> start_bytes = state_bytes(*start);
   ReplayHeader header;
-  header.score = end.state.score;
-  header.start_bytes = start.size();
-  std::string& text = done.replay_text;
-  text = replay_header(header) + replay_start_lines(start);
-  for (size_t i = 0; i < end.entries; ++i) {
-    ReplayEntry e = entries_[i];
-    e.poll -= game_start_polls_;
+  header.score = score;
+  header.start_bytes = start_bytes.size();
+  std::string text = replay_header(header) + replay_start_lines(start_bytes);
+  for (ReplayEntry e : entries) {
+    e.poll -= first_poll;
     text += replay_line(e);
   }
-  SoundStartPrint starts;
-  for (size_t i = 0; i < end.sounds; ++i) starts.add(sounds_[i].poll - game_start_polls_, sounds_[i].start);
-  text += replay_final_line(end.polls - game_start_polls_,
-                            {hash_game_state(end.state), hash_frame(end.state), starts.value()});
-  sink_(done);
+  SoundStartPrint prints;
+  for (const PolledSound& s : sounds) prints.add(s.poll - first_poll, s.start);
+  text += replay_final_line(polls, {hash_game_state(*end), hash_frame(*end), prints.value()});
+  return text;
 }

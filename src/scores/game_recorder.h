@@ -10,24 +10,42 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/forwarding_platform.h"
 #include "replay/replay_file.h"
 #include "state/game_state.h"
 
-// A game that has ended, with its replay ready to be written.
+// A sound started in the poll of that number.
+struct PolledSound {
+  int32_t poll;
+  SoundStart start;
+};
+
+// A game that has ended: what its replay is made of, copied out on the game
+// thread as it ended (cheap: two states and its reads), and made into the
+// replay's text by replay_text() wherever the game is kept, off that thread.
 struct FinishedGame {
   int32_t score = 0;
   int32_t wave = 0;
-  int64_t play_ms = 0;     // real time from its first pass to its end
-  int32_t first_poll = 0;  // the run's polls ended before its first pass
-  std::string replay_text;
+  int64_t play_ms = 0;                     // real time from its first pass to its end
+  int32_t first_poll = 0;                  // the run's polls ended before its first pass
+  std::shared_ptr<const GameState> start;  // as its first pass began
+  std::shared_ptr<const GameState> end;    // as its last pass ended
+  int32_t polls = 0;                       // the polls of its passes
+  // In the run's poll numbers: the replay counts them from first_poll.
+  std::vector<ReplayEntry> entries;
+  std::vector<PolledSound> sounds;
+
+  // The whole replay file.
+  std::string replay_text() const;
 };
 
 class GameRecorder : public ForwardingPlatform {
  public:
-  using Sink = std::function<void(const FinishedGame&)>;
+  using Sink = std::function<void(FinishedGame&&)>;
   GameRecorder(Platform& inner, Sink sink);
 
   bool poll_event(KeyEvent& event) override;
@@ -59,11 +77,7 @@ class GameRecorder : public ForwardingPlatform {
 
   Sink sink_;
   std::vector<ReplayEntry> entries_;  // of the game in play; poll numbers of the run
-  struct Sound {
-    int32_t poll;
-    SoundStart start;
-  };
-  std::vector<Sound> sounds_;  // likewise
+  std::vector<PolledSound> sounds_;   // likewise
   int32_t polls_ = 0;
   // The state, polls and entries when this pass began.
   std::unique_ptr<GameState> pass_start_;

@@ -149,7 +149,7 @@ void HallOfFame::keep(const FinishedGame& game, const std::string& date) {
     entry.replay = "game-" + stamp + "-" + std::to_string(process_id()) + "-" + std::to_string(++kept_) + ".replay";
   } while (taken(entry.replay));
   std::string replay_file = path_of(entry.replay);
-  if (!write_file_atomically(replay_file, game.replay_text, why)) {
+  if (!write_file_atomically(replay_file, game.replay_text(), why)) {
     return cannot(replay_file + ": cannot be written: " + why);
   }
   std::vector<ScoreEntry> dropped = insert_entry(table, entry);

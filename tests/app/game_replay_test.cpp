@@ -111,12 +111,12 @@ TEST(GameReplay, EveryWayAGameEndsReplaysToItsScore) {
     for (size_t i = 0; i < s.games.size(); ++i) {
       SCOPED_TRACE("game " + std::to_string(i + 1));
       const FinishedGame& done = s.games[i];
-      Replay replay = parsed(done.replay_text);
+      Replay replay = parsed(done.replay_text());
       EXPECT_TRUE(replay.header.of_one_game());
       EXPECT_EQ(replay.header.score, done.score);
       EXPECT_GE(done.wave, 1);
       polls_in_games += replay.polls;
-      Watched w = watch(done.replay_text, "zx_game");
+      Watched w = watch(done.replay_text(), "zx_game");
       EXPECT_EQ(w.status, 0) << w.stderr_text;
       EXPECT_EQ(w.stderr_text, "");
       EXPECT_EQ(w.score, done.score);
@@ -148,8 +148,8 @@ TEST(GameReplay, AKeptGameStartsTheSoundsOfTheRunThatKeptIt) {
   for (size_t i = 0; i < s.games.size(); ++i) {
     SCOPED_TRACE("game " + std::to_string(i + 1));
     const FinishedGame& done = s.games[i];
-    int polls = parsed(done.replay_text).polls;
-    Watched w = watch(done.replay_text, "zx_sounds");
+    int polls = parsed(done.replay_text()).polls;
+    Watched w = watch(done.replay_text(), "zx_sounds");
     ASSERT_EQ(w.status, 0) << w.stderr_text;
     // The first game's new-game notes came before its first pass, from the
     // title screen: what its passes started counts from poll 1.
@@ -168,7 +168,7 @@ TEST(GameReplay, TheLostGameScoresAndItsReplayIsShorterThanTheSession) {
   Session s = play({"lost, then a long wait", 8000, {}});
   ASSERT_EQ(s.games.size(), 1u);
   EXPECT_GT(s.games[0].score, 0);
-  Replay replay = parsed(s.games[0].replay_text);
+  Replay replay = parsed(s.games[0].replay_text());
   // It ends in the pass that lost the last ship, not at Escape.
   EXPECT_LT(replay.polls, 8000 - kPlayPoll - 1000);
 }
@@ -176,7 +176,7 @@ TEST(GameReplay, TheLostGameScoresAndItsReplayIsShorterThanTheSession) {
 TEST(GameReplay, AReplayThatIsChangedFailsToReplay) {
   Session s = play({"escape in play", 900, {}});
   ASSERT_EQ(s.games.size(), 1u);
-  const std::string& text = s.games[0].replay_text;
+  const std::string& text = s.games[0].replay_text();
   struct Change {
     const char* name;
     std::string from, to;
@@ -206,7 +206,7 @@ TEST(GameReplay, AReplayThatIsChangedFailsToReplay) {
 TEST(GameReplay, AStartStateNoGameReachesIsRefusedByItsField) {
   Session s = play({"escape in play", 900, {}});
   ASSERT_EQ(s.games.size(), 1u);
-  const std::string& text = s.games[0].replay_text;
+  const std::string& text = s.games[0].replay_text();
   Replay replay = parsed(text);
   size_t header_end = text.find('\n') + 1;
   size_t start_end = header_end + replay_start_lines(replay.start_state).size();

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -123,4 +124,44 @@ TEST_F(HallOfFameRuns, AnEmptyHallListsNothingAndWatchesNothing) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_watched(fake, 1, "zentharax"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "zentharax: the hall of fame has 0 entries, no entry 1\n");
+}
+
+// Escape, or a new game (Space), in the very pass after the game over: the
+// game is kept before the program ends all the same, though the keeping is
+// not done on the game's thread.
+TEST_F(HallOfFameRuns, AGameOverRightBeforeTheEndOfTheRunIsKept) {
+  struct Case {
+    const char* name;
+    uint8_t key;
+  };
+  const Case cases[] = {{"Escape", key::kEscape}, {"Space, then Escape", key::kSpace}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    FakePlatform fake;
+    fake.log_calls = false;
+    fly_into_the_enemies(fake, 5000);
+    struct Watch {
+      FakePlatform* fake;
+      uint8_t key;
+      int over_at = -1;
+    } watch{&fake, c.key};
+    fake.after_poll = [](int poll, void* context) {
+      auto* w = static_cast<Watch*>(context);
+      if (w->over_at >= 0 || game.next_bonus_score == 0 || game.lives > 0) return;
+      w->over_at = poll;
+      w->fake->press(poll + 1, w->key);
+      w->fake->release(poll + 2, w->key);
+      w->fake->press(poll + 3, key::kEscape);
+    };
+    fake.after_poll_context = &watch;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_played(fake, "", "zentharax"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_GE(watch.over_at, 0);
+    HallOfFame hall(data_directory(), error_printer("zentharax"));
+    hall.load();
+    ASSERT_EQ(hall.entries().size(), 1u);
+    EXPECT_GT(hall.entries()[0].score, 0);
+  }
 }

@@ -29,21 +29,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A game's replay as the recorder writes it (its passes are not run here).
+// A game as the recorder hands it over (its passes are not run here).
 FinishedGame finished(int32_t score) {
-  auto start = std::make_unique<GameState>();
+  auto start = std::make_shared<GameState>();
   put_in_play(*start);
   start->score = score;
-  std::vector<uint8_t> bytes = state_bytes(*start);
-  ReplayHeader header;
-  header.score = score;
-  header.start_bytes = bytes.size();
   FinishedGame game;
   game.score = score;
   game.wave = 3;
   game.play_ms = 61500;
-  game.replay_text = replay_header(header) + replay_start_lines(bytes) + "0 57 down\n" +
-                     replay_final_line(5, {0x0123456789abcdefull, 0xfedcba9876543210ull, 0x1122334455667788ull});
+  game.start = start;
+  game.end = start;
+  game.polls = 5;
+  game.entries = {{0, 0, ReplayKind::key_down, 57}};
   return game;
 }
 
@@ -104,7 +102,7 @@ TEST_F(HallOfFameFiles, AGameIsKeptWithItsReplayInADirectoryMadeForIt) {
   EXPECT_EQ(e.play_seconds, 61);
   EXPECT_EQ(e.date, "2026-12-24T11:50:07");
   EXPECT_EQ(hall.caption(), "ZENTHARAX  best 012150");
-  EXPECT_EQ(read_file(dir / e.replay), finished(12150).replay_text);
+  EXPECT_EQ(read_file(dir / e.replay), finished(12150).replay_text());
   EXPECT_EQ(read_file(dir / "scores.txt"),
             "zentharax-scores 1\nentry 12150 3 2026-12-24T11:50:07 61 " + e.replay + "\n");
 
@@ -161,7 +159,7 @@ TEST_F(HallOfFameFiles, AnEntryWhoseReplayDoesNotHoldIsLeftOutAndNamed) {
     std::string replay;  // "" for none
     std::string says;
   };
-  std::string good = finished(900).replay_text;
+  std::string good = finished(900).replay_text();
   std::string other_score = good;
   other_score.replace(other_score.find("score=900"), 9, "score=901");
   const Case cases[] = {
