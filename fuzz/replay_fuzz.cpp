@@ -23,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (replay.start_state.size() != replay.header.start_bytes) std::abort();
   if (replay.header.of_one_game() && !replay.complete) std::abort();
-  std::string again = replay_header(replay.header) + replay_start_lines(replay.start_state);
+  // Written again in its own format.
+  const ReplayHeader& h = replay.header;
+  std::string again = h.format == kGameReplayFormat ? game_replay_opening(h.score, replay.start_state)
+                      : h.format == kOldGameReplayFormat
+                          ? old_game_replay_header(h.score, h.start_bytes) + replay_start_lines(replay.start_state)
+                          : replay_header();
   int32_t last = 0;
   for (const ReplayEntry& e : replay.entries) {
     if (e.poll < last || e.poll > replay.polls) std::abort();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/input_file.h"
+#include "replay/packing.h"
 #include "replay/state_bytes.h"
 #include "state/invariants.h"
 
@@ -34,7 +35,9 @@ std::optional<std::string> read_header_fields(const std::vector<std::string_view
   bool version_seen = false;
   bool score_seen = false;
   bool start_seen = false;
-  bool of_one_game = f[1] == std::to_string(kGameReplayFormat);
+  bool packed_seen = false;
+  bool packed = header.format == kGameReplayFormat;
+  bool of_one_game = header.format != kReplayFormat;
   for (size_t i = 2; i < f.size(); ++i) {
     size_t equals = f[i].find('=');
     std::string_view name = f[i].substr(0, equals);
@@ -56,6 +59,16 @@ std::optional<std::string> read_header_fields(const std::vector<std::string_view
       }
       header.start_bytes = static_cast<size_t>(*bytes);
       start_seen = true;
+    } else if (packed && name == "packed") {
+      // Bounded by what zlib makes of the largest state at worst, so a file
+      // cannot make the reader hold more.
+      size_t most = packed_size_bound(state_byte_count());
+      auto bytes = parse_number(value, 1, static_cast<int64_t>(most));
+      if (!bytes) {
+        return "a packed start state of " + quote(value) + " bytes; it packs to at most " + std::to_string(most);
+      }
+      header.packed_bytes = static_cast<size_t>(*bytes);
+      packed_seen = true;
     } else {
       return "an unknown header field " + quote(name);
     }
@@ -63,6 +76,7 @@ std::optional<std::string> read_header_fields(const std::vector<std::string_view
   if (!version_seen) return std::string("the header has no version= field");
   if (of_one_game && !score_seen) return std::string("the header has no score= field");
   if (of_one_game && !start_seen) return std::string("the header has no start= field");
+  if (packed && !packed_seen) return std::string("the header has no packed= field");
   return std::nullopt;
 }
 
@@ -83,11 +97,13 @@ ReplayReader::ReplayReader(Replay& replay) : replay_(replay) { replay_ = Replay{
 std::optional<FileError> ReplayReader::read_header(std::string_view line) {
   std::vector<std::string_view> f = split_fields(line);
   if (f.size() < 2 || f[0] != kMagic) return FileError{1, "not a zentharax replay: " + quote(line)};
-  if (f[1] != std::to_string(kReplayFormat) && f[1] != std::to_string(kGameReplayFormat)) {
+  auto format = parse_number(f[1], kReplayFormat, kGameReplayFormat);
+  if (!format) {
     return FileError{1, "recorded in replay format " + quote(f[1]) + "; this is zentharax " + ZX_VERSION +
-                            ", which reads formats " + std::to_string(kReplayFormat) + " and " +
+                            ", which reads formats " + std::to_string(kReplayFormat) + " to " +
                             std::to_string(kGameReplayFormat) + " only"};
   }
+  replay_.header.format = static_cast<int>(*format);
   if (auto what = read_header_fields(f, replay_.header)) return FileError{1, *what};
   if (replay_.header.version != ZX_VERSION) {
     return FileError{1, "recorded by zentharax " + quote(replay_.header.version) + "; this is zentharax " + ZX_VERSION +
@@ -127,15 +143,20 @@ std::optional<FileError> ReplayReader::read_line(std::string_view line) {
   if (replay_.complete) return fail("a line after the final line: " + quote(line));
   std::vector<std::string_view> f = split_fields(line);
   if (f.empty()) return fail("an empty line");
+  bool packed = replay_.header.format == kGameReplayFormat;
+  // Format 4's state is unpacked at its last start line.
   bool starting = replay_.start_state.size() < replay_.header.start_bytes;
   if (f[0] == "start") {
     if (!starting) return fail("a start line after the start state: " + quote(line));
-    if (f.size() != 2) return fail("expected: start HEX, got " + quote(line));
-    return read_start(f[1]);
+    if (f.size() != 2) {
+      return fail(std::string("expected: start ") + (packed ? "BASE64" : "HEX") + ", got " + quote(line));
+    }
+    return packed ? read_packed_start(f[1]) : read_start(f[1]);
   }
   if (starting) {
-    return fail("the start state ends after " + std::to_string(replay_.start_state.size()) + " of its " +
-                std::to_string(replay_.header.start_bytes) + " bytes");
+    return fail("the start state ends after " + std::to_string(packed ? packed_.size() : replay_.start_state.size()) +
+                " of its " + std::to_string(packed ? replay_.header.packed_bytes : replay_.header.start_bytes) +
+                (packed ? " packed bytes" : " bytes"));
   }
 
   if (f[0] == "final" || f[0] == "flush") {
@@ -147,7 +168,8 @@ std::optional<FileError> ReplayReader::read_line(std::string_view line) {
       flushed_entries_ = replay_.entries.size();
     } else {
       uint64_t starts = 0;
-      if ((f.size() != 6 && f.size() != 8) || f[2] != "state" || f[4] != "frame" ||
+      // Format 4 carries the sound starts' fingerprint; older ones may not.
+      if ((f.size() != 6 && f.size() != 8) || (packed && f.size() != 8) || f[2] != "state" || f[4] != "frame" ||
           !parse_hash(f[3], replay_.state_hash) || !parse_hash(f[5], replay_.frame_hash) ||
           (f.size() == 8 && (f[6] != "starts" || !parse_hash(f[7], starts)))) {
         return fail("expected: final POLLS state HASH frame HASH starts HASH (16 hex digits), got " + quote(line));
@@ -207,6 +229,31 @@ std::optional<FileError> ReplayReader::read_start(std::string_view hex) {
     replay_.start_state.push_back(static_cast<uint8_t>(high * 16 + low));
   }
   ++replay_.start_lines;
+  return std::nullopt;
+}
+
+// Whole lines of base64, kPackedCharsPerLine characters but the last; the
+// state is unpacked from the last.
+std::optional<FileError> ReplayReader::read_packed_start(std::string_view base64) {
+  size_t left = replay_.header.packed_bytes - packed_.size();
+  size_t wanted = std::min(kPackedCharsPerLine, (left + 2) / 3 * 4);
+  if (base64.size() != wanted) {
+    return FileError{line_number_, "expected " + std::to_string(wanted) +
+                                       " base64 characters of the packed start state, got " +
+                                       std::to_string(base64.size())};
+  }
+  size_t before = packed_.size();
+  if (!read_base64(base64, packed_) || packed_.size() - before != std::min(left, kPackedCharsPerLine / 4 * 3)) {
+    return FileError{line_number_, "not base64 of the packed start state: " + quote(base64)};
+  }
+  ++replay_.start_lines;
+  if (packed_.size() < replay_.header.packed_bytes) return std::nullopt;
+  if (auto why = inflate_bytes(packed_, replay_.header.start_bytes, replay_.start_state)) {
+    replay_.start_state.clear();
+    return FileError{line_number_, "the packed start state does not unpack: " + *why};
+  }
+  packed_.clear();
+  packed_.shrink_to_fit();
   return std::nullopt;
 }
 
@@ -309,12 +356,25 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error) {
   return true;
 }
 
-std::string replay_header(const ReplayHeader& header) {
-  if (!header.of_one_game()) {
-    return std::string(kMagic) + " " + std::to_string(kReplayFormat) + " version=" + header.version + "\n";
+std::string replay_header() {
+  return std::string(kMagic) + " " + std::to_string(kReplayFormat) + " version=" + ZX_VERSION + "\n";
+}
+
+std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state) {
+  std::vector<uint8_t> packed = deflate_bytes(state);
+  std::string text = std::string(kMagic) + " " + std::to_string(kGameReplayFormat) + " version=" + ZX_VERSION +
+                     " score=" + std::to_string(score) + " start=" + std::to_string(state.size()) +
+                     " packed=" + std::to_string(packed.size()) + "\n";
+  std::string base64 = base64_text(packed);
+  for (size_t i = 0; i < base64.size(); i += kPackedCharsPerLine) {
+    text += "start " + base64.substr(i, kPackedCharsPerLine) + "\n";
   }
-  return std::string(kMagic) + " " + std::to_string(kGameReplayFormat) + " version=" + header.version +
-         " score=" + std::to_string(header.score) + " start=" + std::to_string(header.start_bytes) + "\n";
+  return text;
+}
+
+std::string old_game_replay_header(int32_t score, size_t start_bytes) {
+  return std::string(kMagic) + " " + std::to_string(kOldGameReplayFormat) + " version=" + ZX_VERSION +
+         " score=" + std::to_string(score) + " start=" + std::to_string(start_bytes) + "\n";
 }
 
 std::string replay_start_lines(const std::vector<uint8_t>& state) {

@@ -1,7 +1,7 @@
 // The replay file: everything a run read from outside the game, poll by poll,
 // as plain text.
 //
-//   zentharax-replay 2 version=0.1.0    format number, then NAME=VALUE fields
+//   zentharax-replay 2 version=0.2.0    format number, then NAME=VALUE fields
 //   31 46 down                          POLL SCANCODE down|up: a key event
 //   412 clock 20391                     POLL clock MS: a reading of the clock
 //   530 voice 0 12                      POLL voice V LEVEL: a voice level read
@@ -13,6 +13,16 @@
 // POLL is the number of input polls ended before the line's event, so a key
 // event carries the number of the poll that handed it out (0 is the first)
 // and the numbers never go down. Lines come in the order the run read them.
+//
+// The replay of one game (format 4) begins with the state the game began
+// with, packed by zlib and written in base64 on start lines:
+//
+//   zentharax-replay 4 version=0.2.0 score=N start=BYTES packed=PACKED
+//   start eNrs3Ql0VNW...                   up to 1024 characters a line
+//
+// BYTES is the state's size unpacked, PACKED its size packed; its final line
+// must carry the sound starts' fingerprint. Format 3 held the state as hex,
+// 2 digits a byte, and its final line may lack that fingerprint.
 //
 // The recorder writes the file as the run goes, a flush line each time it
 // hands what it has to the system. A file cut short (a kill, a crash, a power
@@ -28,9 +38,11 @@
 
 #include "parsing/line_reader.h"
 
-constexpr int kReplayFormat = 2;
-constexpr int kGameReplayFormat = 3;
-constexpr size_t kStartBytesPerLine = 1024;
+constexpr int kReplayFormat = 2;              // a whole run
+constexpr int kOldGameReplayFormat = 3;       // one game, its start state as hex
+constexpr int kGameReplayFormat = 4;          // one game, its start state packed
+constexpr size_t kStartBytesPerLine = 1024;   // format 3: bytes, as hex
+constexpr size_t kPackedCharsPerLine = 1024;  // format 4: base64, 768 bytes
 // The largest replay read: hours of play are a few hundred MB.
 constexpr int64_t kReplayMaxBytes = int64_t{1} << 30;
 
@@ -51,9 +63,12 @@ inline bool is_key_event(const ReplayEntry& entry) {
 // The first line's fields.
 struct ReplayHeader {
   std::string version = ZX_VERSION;  // of the game that recorded the run
-  // A game's replay only: its score, and the size of its start state.
+  int format = kReplayFormat;
+  // A game's replay only: its score, and the size of its start state,
+  // unpacked and (format 4) packed.
   int32_t score = 0;
   size_t start_bytes = 0;
+  size_t packed_bytes = 0;
   bool of_one_game() const { return start_bytes > 0; }
 };
 
@@ -94,12 +109,14 @@ class ReplayReader {
   std::optional<FileError> read_header(std::string_view line);
   std::optional<FileError> read_count(std::string_view count, int64_t& polls);
   std::optional<FileError> read_start(std::string_view hex);
+  std::optional<FileError> read_packed_start(std::string_view base64);
 
   Replay& replay_;
   int line_number_ = 0;
   int32_t last_poll_ = 0;
   int64_t last_key_poll_ = -1;
   size_t flushed_entries_ = 0;
+  std::vector<uint8_t> packed_;  // format 4's start state so far
 };
 
 // Reads a whole replay; on failure says which line and what is wrong.
@@ -108,10 +125,14 @@ std::optional<FileError> parse_replay(std::string_view text, Replay& replay);
 // file and, where it applies, the line.
 bool load_replay(const std::string& path, Replay& replay, std::string& error);
 
-// The lines as the recorder writes them, each with its newline; a header
-// with start_bytes is of format 3.
-std::string replay_header(const ReplayHeader& header = {});
-// The start lines of a game's replay.
+// The lines as the recorder writes them, each with its newline.
+std::string replay_header();
+// A game's replay's first lines: the header with its score, and its start
+// state packed on start lines (format 4).
+std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state);
+// Format 3's header and hex start lines, as older versions wrote a game's
+// replay: what the tests of its reading are made of.
+std::string old_game_replay_header(int32_t score, size_t start_bytes);
 std::string replay_start_lines(const std::vector<uint8_t>& state);
 std::string replay_line(const ReplayEntry& entry);
 std::string replay_flush_line(int32_t polls);

@@ -131,11 +131,7 @@ void GameRecorder::finish(const End& end) {
 }
 
 std::string FinishedGame::replay_text() const {
-  std::vector<uint8_t> start_bytes = state_bytes(*start);
-  ReplayHeader header;
-  header.score = score;
-  header.start_bytes = start_bytes.size();
-  std::string text = replay_header(header) + replay_start_lines(start_bytes);
+  std::string text = game_replay_opening(score, state_bytes(*start));
   for (ReplayEntry e : entries) {
     e.poll -= first_poll;
     text += replay_line(e);

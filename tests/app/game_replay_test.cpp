@@ -208,9 +208,10 @@ TEST(GameReplay, AStartStateNoGameReachesIsRefusedByItsField) {
   ASSERT_EQ(s.games.size(), 1u);
   const std::string& text = s.games[0].replay_text();
   Replay replay = parsed(text);
-  size_t header_end = text.find('\n') + 1;
-  size_t start_end = header_end + replay_start_lines(replay.start_state).size();
-  ASSERT_EQ(text.substr(header_end, start_end - header_end), replay_start_lines(replay.start_state));
+  // The header and the start lines, then the game's input.
+  size_t start_end = text.find('\n') + 1;
+  while (text.compare(start_end, 6, "start ") == 0) start_end = text.find('\n', start_end) + 1;
+  ASSERT_EQ(text.substr(0, start_end), game_replay_opening(replay.header.score, replay.start_state));
   struct Change {
     const char* name;
     void (*damage)(GameState&);
@@ -233,7 +234,7 @@ TEST(GameReplay, AStartStateNoGameReachesIsRefusedByItsField) {
     auto start = std::make_unique<GameState>();
     ASSERT_TRUE(state_from_bytes(replay.start_state, *start));
     c.damage(*start);
-    std::string changed = text.substr(0, header_end) + replay_start_lines(state_bytes(*start)) + text.substr(start_end);
+    std::string changed = game_replay_opening(replay.header.score, state_bytes(*start)) + text.substr(start_end);
     Watched w = watch(changed, "zx_start");
     EXPECT_EQ(w.status, 1);
     EXPECT_NE(w.stderr_text.find(std::string("a start state no game reaches: ") + c.says), std::string::npos)

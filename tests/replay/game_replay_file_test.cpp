@@ -19,9 +19,8 @@ namespace {
 
 const std::string kFinal = "final 40 state 0123456789abcdef frame fedcba9876543210\n";
 
-std::string header(size_t bytes, const std::string& more = "") {
-  return "zentharax-replay 3 version=" ZX_VERSION " score=150 start=" + std::to_string(bytes) + more + "\n";
-}
+// Format 3's header: the start state as hex.
+std::string header(size_t bytes) { return old_game_replay_header(150, bytes); }
 
 // A state in play with fields of each width set, the object table's too.
 std::unique_ptr<GameState> some_game() {

@@ -107,7 +107,7 @@ function makeReplays() {
   assert.match(simulated, /ships lost [1-9]/);
   assert.match(simulated, /awards [1-9]/);
   const final = execFileSync(sim, ['--replay', good], { encoding: 'utf8' }).trim().split('\n').at(-1);
-  const [, state, frame] = final.match(/^final \d+ state ([0-9a-f]{16}) frame ([0-9a-f]{16})( sound [0-9a-f]{16})?$/);
+  const [, state, frame] = final.match(/^final \d+ state ([0-9a-f]{16}) frame ([0-9a-f]{16}) sound [0-9a-f]{16} starts [0-9a-f]{16}$/);
   const lines = fs.readFileSync(good, 'utf8').split('\n');
   const last = lines.findLastIndex((line) => line.startsWith('final '));
   const struck = path.join(work, 'struck.replay');
