@@ -103,5 +103,5 @@ void draw_digit(int d) {
       if (uint8_t* pixel = text_cell_byte(c, r)) *pixel = glyph[r * kSpriteSide + c] & game.score_colour;
     }
   }
-  game.text_col += 1;
+  advance_text_cursor();
 }

@@ -1,6 +1,7 @@
 #include "gfx/text.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "gfx/frame_buffer.h"
@@ -82,6 +83,12 @@ void set_text_cursor(int col, int row) {
   game.text_row = row;
 }
 
+void advance_text_cursor() {
+  // A cursor from a replay's state may sit at the largest column: it stays
+  // there (off the buffer, so nothing is drawn) rather than overflow.
+  if (game.text_col < std::numeric_limits<int32_t>::max()) game.text_col += 1;
+}
+
 uint8_t* text_cell_byte(int c, int r) {
   return frame_byte(8 * int64_t{game.text_col} + c, 8 * int64_t{game.text_row} + r);
 }
@@ -96,7 +103,7 @@ void draw_char(int ch) {
       if (uint8_t* pixel = text_cell_byte(c, r)) *pixel = glyph[r * 8 + c];
     }
   }
-  game.text_col += 1;
+  advance_text_cursor();
 }
 
 void draw_text(const char* text) {

@@ -28,6 +28,8 @@ void set_text_cursor(int col, int row);
 // The byte at column c, row r (0 to 7) of the cursor's cell, or nullptr
 // outside the frame buffer (frame_byte).
 uint8_t* text_cell_byte(int c, int r);
+// Moves the text cursor one cell right, as every drawn cell does.
+void advance_text_cursor();
 void draw_char(int ch);
 void draw_text(const char* text);
 void draw_number(int n);
