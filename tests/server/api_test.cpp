@@ -140,8 +140,11 @@ TEST(Api, RefusesWhatItCannotTakeWithAReason) {
   RunningServer server("sqlite", 0, 0);
   const std::string& game = kept_games()[0].replay;
   std::string final_line = game.substr(game.rfind("final "));
-  std::string too_long = game.substr(0, game.rfind("final ")) + "final " + std::to_string(kMaxVerifiedPasses + 1) +
-                         final_line.substr(final_line.find(" state"));
+  auto with_passes = [&](int64_t passes) {
+    return game.substr(0, game.rfind("final ")) + "final " + std::to_string(passes) +
+           final_line.substr(final_line.find(" state"));
+  };
+  std::string too_long = with_passes(kMaxVerifiedPasses + 1);
   struct Case {
     const char* what;
     std::string body;
@@ -153,6 +156,7 @@ TEST(Api, RefusesWhatItCannotTakeWithAReason) {
       {"only spaces", game, "   ", 400, "a name of 1 to 16"},
       {"17 characters", game, "ABCDEFGHIJKLMNOPQ", 400, "a name of 1 to 16"},
       {"a control character", game, "AB\x01", 400, "a name of 1 to 16"},
+      {"DEL", game, "AB\x7f", 400, "a name of 1 to 16"},
       {"not ASCII", game, "\xc3\xa9t\xc3\xa9", 400, "a name of 1 to 16"},
       {"an empty body", "", "ANNA", 400, "empty body"},
       {"cut short", game.substr(0, game.rfind("final ")), "ANNA", 400, "cut short"},
@@ -169,6 +173,9 @@ TEST(Api, RefusesWhatItCannotTakeWithAReason) {
   auto sixteen = server.submit(game, " ABCDEFGHIJKLMNOP ");
   ASSERT_TRUE(sixteen);
   EXPECT_EQ(sixteen->status, 202) << "16 characters, trimmed";
+  auto ten_hours = server.submit(with_passes(kMaxVerifiedPasses), "~ten hours~");
+  ASSERT_TRUE(ten_hours);
+  EXPECT_EQ(ten_hours->status, 202) << "exactly 10 hours of passes, and printable ASCII at both ends";
   EXPECT_EQ(server.client().Get("/api/scores")->body, R"({"entries":[],"total":0})") << "nothing verified yet";
 
   struct Get {
@@ -252,6 +259,12 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
   auto sound_starts = [](const std::string& text) {
     return edited_replay(text, [](Replay& r, GameState&) { r.starts_hash = r.starts_hash.value() ^ 1; });
   };
+  auto backward_clock = [](const std::string& text) {
+    return edited_replay(text, [](Replay& r, GameState&) {
+      r.entries.insert(r.entries.begin(),
+                       {ReplayEntry{0, 5000, ReplayKind::clock, 0}, ReplayEntry{0, 4990, ReplayKind::clock, 0}});
+    });
+  };
   // Two clock readings 60 passes apart that moved two seconds: play at 30 Hz.
   auto slowed_clock = [](const std::string& text) {
     return edited_replay(text, [](Replay& r, GameState&) {
@@ -273,6 +286,7 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
       {"the final line", final_line(after_title), "the recording with state"},
       {"the sound starts", sound_starts(in_play), "sound starts have the fingerprint"},
       {"a slowed clock", slowed_clock(in_play), "a clock that is not 60 Hz play"},
+      {"a clock that runs backwards", backward_clock(in_play), "the clock moved -10 ms"},
       {"a start state no game reaches",
        with_start_state(in_play, [](GameState& g) { g.object_table[12].sprite = 4000; }), "a start state no game"},
       {"a score carried in", with_start_state(after_title, [](GameState& g) { g.score = 50000; }),
@@ -280,6 +294,15 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
       {"ships carried in", with_start_state(after_title, [](GameState& g) { g.lives = 9; }),
        "not where a new game begins"},
       {"a redrawn sprite", with_start_state(in_play, [](GameState& g) { g.sprite_sheet[300] ^= 1; }), "sprite_sheet"},
+      {"other terrain", with_start_state(in_play, [](GameState& g) { g.terrain_height[700] -= 1; }), "terrain_height"},
+      {"another terrain line", with_start_state(in_play, [](GameState& g) { g.terrain_line[10] += 1; }),
+       "terrain_line"},
+      {"beams without gaps",
+       with_start_state(in_play, [](GameState& g) { std::fill(std::begin(g.laser_gap), std::end(g.laser_gap), 1); }),
+       "laser_gap"},
+      {"a redrawn glyph", with_start_state(in_play, [](GameState& g) { g.font_glyphs[100] ^= 1; }), "font_glyphs"},
+      {"narrower sprite tops", with_start_state(in_play, [](GameState& g) { g.sprite_top_row[3] = 4; }),
+       "sprite_top_row"},
       {"wider collision rows", with_start_state(in_play, [](GameState& g) { g.sprite_bottom_row[20] = 16; }),
        "sprite_bottom_row"},
       {"tampered start-state bytes", with_start_state(in_play, [](GameState& g) { g.random_state ^= 0x10000; }),
