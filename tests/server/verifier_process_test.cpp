@@ -57,6 +57,14 @@ TEST(VerifierProcess, TheRealVerifierReadsItsInputWholeAndJudgesIt) {
   EXPECT_TRUE(r.verified) << r.reason;
   EXPECT_EQ(r.score, game.score);
   EXPECT_EQ(r.wave, game.wave);
+  // More passes than are verified: refused by the verifier itself too,
+  // whatever sent it the game.
+  std::string text = game.replay;
+  std::string final_line = text.substr(text.rfind("final "));
+  text = text.substr(0, text.rfind("final ")) + "final 2160001" + final_line.substr(final_line.find(" state"));
+  VerifiedResult too_long = verdict_of(run_verifier(limits, text));
+  EXPECT_FALSE(too_long.verified);
+  EXPECT_NE(too_long.reason.find("at most 2160000"), std::string::npos) << too_long.reason;
   // A body far larger than a pipe holds, which the verifier refuses.
   VerifiedResult big = verdict_of(run_verifier(limits, std::string(5 << 20, '\n')));
   EXPECT_FALSE(big.verified);
