@@ -2,17 +2,20 @@
 # The real game's running cost under Xvfb with disk audio: 20 s of scripted
 # play, then 10 s paused. Passes per second are read from outside, from the
 # score's colour, which steps every 16 passes; CPU share and peak memory from
-# /proc. The same figures for our minimal SDL program that only flips a
-# 320x240 8-bit surface at 60 Hz give the floor and the ratios. On
-# sdl12-compat both ways of scaling the 3x window are measured: the game's
-# default, SDL's software renderer, and OpenGL (on this machine Mesa's
-# software OpenGL, as on any machine without a GPU).
+# /proc. The same figures for our minimal SDL program that only fills and
+# flips an 8-bit surface at 60 Hz, in a window of the same size, give the
+# floor and the ratios: on classic SDL the game scales its picture to the 3x
+# window itself and the floor fills a 960x720 surface; on sdl12-compat both
+# are 320x240 surfaces the runtime scales, and both ways of scaling are
+# measured: the game's default, SDL's software renderer, and OpenGL (on this
+# machine Mesa's software OpenGL, as on any machine without a GPU).
 # usage: [ZX_RUNTIME=compat] tools/running_cost.sh build/zentharax build/zentharax-flip-floor
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 FLOOR=$(realpath "${2:?the flip-floor binary}")
 zx_start_xvfb
 zx_runtime "${ZX_RUNTIME:-classic}"
-# The game and the floor in the same window size (sdl12-compat scales both).
+# The game and the floor in the same window size (the game scales itself on
+# classic SDL, sdl12-compat scales both).
 export SDL12COMPAT_WINDOW_SCALING=${SDL12COMPAT_WINDOW_SCALING:-3} SDL12COMPAT_SCALE_METHOD=nearest
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$ZX_TMP/audio.raw" SDL_DISKAUDIODELAY=46
 hz=$(getconf CLK_TCK)
@@ -83,7 +86,9 @@ cost_of() (
 
   # shellcheck disable=SC2086
   [ -z "$3" ] || export $3
-  "$FLOOR" >/dev/null 2>&1 &
+  floor_scale=1
+  [ "$ZX_RUNTIME" = classic ] && floor_scale=$ZX_SCALE
+  "$FLOOR" "$floor_scale" >/dev/null 2>&1 &
   floor_pid=$!
   sleep 1
   f0=$(cpu_ticks "$floor_pid")
@@ -93,7 +98,7 @@ cost_of() (
   floor_rss=$(awk '/VmHWM/ {print $2}' "/proc/$floor_pid/status")
   kill "$floor_pid"
 
-  echo "== $1"
+  echo "== $1, a $((320 * ZX_SCALE))x$((240 * ZX_SCALE)) window"
   echo "game in play:  $play_pps passes/s, $play_cpu % of one core"
   echo "game paused:   $rest_pps passes/s, $rest_cpu % of one core"
   echo "game peak memory: $game_rss kB"

@@ -18,6 +18,7 @@
 #include "platform/gamepad.h"
 #include "platform/make_sdl_platform.h"
 #include "platform/palette.h"
+#include "platform/scaled_picture.h"
 #include "platform/stop_request.h"
 
 namespace {
@@ -163,14 +164,7 @@ void choose_runtime_defaults() {
   set_env_default("SDL_FRAMEBUFFER_ACCELERATION", "0");
 }
 
-// sdl12-compat reads its window scale at the mode switch: make it the largest
-// that fits the desktop, unless the player chose one.
-void fit_window_scale_to_desktop() {
-  const SDL_VideoInfo* info = SDL_GetVideoInfo();
-  int scale =
-      info != nullptr ? window_scale_for_desktop(info->current_w, info->current_h) : window_scale_for_desktop(0, 0);
-  set_env_default("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale).c_str());
-}
+constexpr const char* kWindowScaling = "SDL12COMPAT_WINDOW_SCALING";
 
 #ifndef _WIN32
 // When the X server goes away, Xlib's default handler calls exit, and on
@@ -208,6 +202,25 @@ void clear_surface(SDL_Surface* surface) {
 
 void use_silent_audio() { set_env("SDL_AUDIODRIVER", "dummy"); }
 
+// sdl12-compat is 1.2.50 and later; classic SDL 1.2 ended at 1.2.15.
+bool SdlPlatform::runtime_scales() const { return SDL_Linked_Version()->patch >= 50; }
+
+// The window's scale, the largest that fits the desktop unless the player
+// chose one: sdl12-compat reads it at every mode switch, and where the
+// runtime does not scale, the platform scales the picture by it itself. The
+// desktop's size is only known before the first mode switch.
+void SdlPlatform::fit_picture_to_desktop() {
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  if (info != nullptr) {
+    desktop_width_ = info->current_w;
+    desktop_height_ = info->current_h;
+  }
+  int fitted = window_scale_for_desktop(desktop_width_, desktop_height_);
+  set_env_default(kWindowScaling, std::to_string(fitted).c_str());
+  scales_picture_ = !runtime_scales();
+  window_scale_ = window_scale_setting(std::getenv(kWindowScaling), fitted);
+}
+
 bool SdlPlatform::init() {
   choose_runtime_defaults();
   ask_for_one_pad_layout();
@@ -233,7 +246,7 @@ bool SdlPlatform::init() {
 #ifndef _WIN32
   if (std::strcmp(name, "x11") == 0) leave_when_display_lost();
 #endif
-  fit_window_scale_to_desktop();
+  fit_picture_to_desktop();
   // On X11 the scancode field is the X keycode: set-1 plus 8. On Windows it
   // is the set-1 code itself. Elsewhere the key symbol is mapped.
   if (std::strcmp(name, "x11") == 0) {
@@ -301,42 +314,86 @@ void SdlPlatform::unlock_audio() { SDL_UnlockAudio(); }
 
 Uint32 SdlPlatform::surface_flags() const { return SDL_HWSURFACE; }
 
+// The game asks for its own modes (320 x 240 or 320 x 256); where the
+// runtime does not scale them, the surface is the scaled window or the whole
+// desktop, and the picture is placed in it.
 bool SdlPlatform::set_video_mode(const VideoMode& mode) {
   Uint32 flags = surface_flags();
   if (mode.double_buffered) flags |= SDL_DOUBLEBUF;
   if (mode.fullscreen) flags |= SDL_FULLSCREEN;
-  SDL_Surface* surface = SDL_SetVideoMode(mode.width, mode.height, 8, flags);
+  PicturePlace place =
+      scales_picture_ ? place_picture(mode, window_scale_, desktop_width_, desktop_height_) : unscaled_place(mode);
+  SDL_Surface* surface = SDL_SetVideoMode(place.surface_width, place.surface_height, 8, flags);
   bool ok = surface != nullptr;
   if (!ok && screen_ != nullptr) {
     // A failed switch may have taken the old surface with it: ask for the
     // mode we had again, so drawing always has a valid surface.
-    surface = SDL_SetVideoMode(current_.width, current_.height, 8, current_flags_);
+    surface = SDL_SetVideoMode(place_.surface_width, place_.surface_height, 8, current_flags_);
   }
   if (surface == nullptr) return false;
   screen_ = surface;
   if (ok) {
-    current_ = mode;
+    place_ = place;
     current_flags_ = flags;
   }
   put_palette_in_force();
   clear_surface(screen_);
+  // A software surface keeps what it was given, so a frame's unchanged rows
+  // need not be shown again; the surface is all black (palette value 0) now.
+  updates_rows_ = scales_picture_ && (screen_->flags & SDL_DOUBLEBUF) == 0;
+  if (updates_rows_) {
+    shown_.fill(0);
+    SDL_UpdateRect(screen_, 0, 0, 0, 0);
+  }
   return ok;
 }
 
+// Where the platform scales, only the rows that changed since the last
+// frame are scaled and shown again: most of a frame is the same black.
 void SdlPlatform::present(const uint8_t* frame) {
   SDL_LockSurface(screen_);
   auto* pixels = static_cast<uint8_t*>(screen_->pixels);
-  for (int y = 0; y < 240; ++y) std::memcpy(pixels + y * screen_->pitch, frame + y * 320, 320);
+  if (!updates_rows_) {
+    copy_scaled(frame, 0, kPictureRows, pixels, screen_->pitch, place_);
+    SDL_UnlockSurface(screen_);
+    flip();
+    return;
+  }
+  RowSpan spans[kMaxRowSpans];
+  int count = changed_row_spans(shown_.data(), frame, spans);
+  for (int i = 0; i < count; ++i) {
+    copy_scaled(frame, spans[i].first_row, spans[i].end_row, pixels, screen_->pitch, place_);
+  }
   SDL_UnlockSurface(screen_);
-  flip();
+  std::memcpy(shown_.data(), frame, shown_.size());
+  show_rows(spans, count);
 }
 
 void SdlPlatform::fill(uint8_t colour) {
   SDL_LockSurface(screen_);
-  auto* pixels = static_cast<uint8_t*>(screen_->pixels);
-  for (int y = 0; y < 240; ++y) std::memset(pixels + y * screen_->pitch, colour, 320);
+  fill_scaled(colour, static_cast<uint8_t*>(screen_->pixels), screen_->pitch, place_);
   SDL_UnlockSurface(screen_);
-  flip();
+  if (!updates_rows_) {
+    flip();
+    return;
+  }
+  shown_.fill(colour);
+  const RowSpan all{0, kPictureRows};
+  show_rows(&all, 1);
+}
+
+// The picture's rows of the spans put on the screen, as a flip would, paced
+// like one.
+void SdlPlatform::show_rows(const RowSpan* spans, int count) {
+  SDL_Rect rects[kMaxRowSpans];
+  const int k = place_.scale;
+  for (int i = 0; i < count; ++i) {
+    rects[i] = {static_cast<Sint16>(place_.left), static_cast<Sint16>(place_.top + spans[i].first_row * k),
+                static_cast<Uint16>(kPictureWidth * k),
+                static_cast<Uint16>((spans[i].end_row - spans[i].first_row) * k)};
+  }
+  if (count > 0) SDL_UpdateRects(screen_, count, rects);
+  wait_for_display_tick();
 }
 
 bool SdlPlatform::poll_event(KeyEvent& event) {

@@ -6,12 +6,14 @@
 
 #include <SDL/SDL.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/gamepad.h"
 #include "platform/platform.h"
+#include "platform/scaled_picture.h"
 
 class SdlPlatform : public Platform {
  public:
@@ -44,6 +46,9 @@ class SdlPlatform : public Platform {
   // The flags every video mode asks for, besides double buffering and full
   // screen.
   virtual Uint32 surface_flags() const;
+  // Whether the runtime scales the game's modes for the desktop itself
+  // (sdl12-compat does, classic SDL 1.2 does not).
+  virtual bool runtime_scales() const;
 
  private:
   static void ask_for_one_pad_layout();
@@ -53,13 +58,21 @@ class SdlPlatform : public Platform {
   template <typename Read>
   void read_controls(int pad, PadEvent::Kind kind, std::vector<int>& last, Read read);
   uint8_t map_scancode(const SDL_keysym& key) const;
+  void fit_picture_to_desktop();
+  void show_rows(const RowSpan* spans, int count);
   void put_palette_in_force();
   void flip();
 
   std::string error_;  // a failure of our own, where SDL has none to tell
   SDL_AudioSpec spec_{};
   SDL_Surface* screen_ = nullptr;
-  VideoMode current_{};
+  int desktop_width_ = 0;  // 0: unknown
+  int desktop_height_ = 0;
+  bool scales_picture_ = false;  // the platform scales, not the runtime
+  int window_scale_ = 1;
+  PicturePlace place_{};                                       // of the current surface
+  bool updates_rows_ = false;                                  // shows only the rows that changed
+  std::array<uint8_t, kPictureWidth * kPictureRows> shown_{};  // the frame on the surface, where updates_rows_
   Uint32 current_flags_ = 0;
   int scancode_offset_ = 8;
   std::chrono::steady_clock::time_point start_;

@@ -31,6 +31,9 @@ void WebPlatform::play_flipped(void* self, Uint8* stream, int length) {
 // surface and converts it on every lock and unlock.
 Uint32 WebPlatform::surface_flags() const { return SDL_HWSURFACE | SDL_HWPALETTE; }
 
+// The page scales the canvas (with CSS, crisp): the surface stays the mode's.
+bool WebPlatform::runtime_scales() const { return true; }
+
 // Emscripten's SDL ignores SDL_FULLSCREEN; the page asks the browser for it.
 bool WebPlatform::set_video_mode(const VideoMode& mode) {
   bool ok = SdlPlatform::set_video_mode(mode);

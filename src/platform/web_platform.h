@@ -18,6 +18,7 @@ class WebPlatform : public SdlPlatform {
 
  protected:
   Uint32 surface_flags() const override;
+  bool runtime_scales() const override;
 
  private:
   static void play_flipped(void* self, Uint8* stream, int length);

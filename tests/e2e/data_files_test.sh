@@ -5,6 +5,8 @@
 source "$(dirname "$0")/lib.sh"
 zx_start_xvfb
 export SDL_AUDIODRIVER=dummy
+# Pixels are read where the game draws them: an unscaled window.
+export SDL12COMPAT_WINDOW_SCALING=1
 zx_runtime classic
 white=$(zx_palette 0xFF)
 

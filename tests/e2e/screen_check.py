@@ -22,6 +22,11 @@ or a whole multiple of it; CHARSET is charset.txt):
       each pixel is (=) or is not (!=) that colour
   screen_check.py size SHOT WIDTHxHEIGHT
       the picture has that size
+  screen_check.py crisp SHOT SCALE LEFT TOP WIDTH HEIGHT
+      the area of WIDTH x HEIGHT picture pixels from (LEFT, TOP) is made of
+      SCALE x SCALE blocks of one colour each (a whole-number enlargement
+      with nearest pixels: no blending, no uneven rows or columns), and is
+      not all one colour
   screen_check.py beam SHOT FIRST_ROW LAST_ROW FIRST_COL LENGTH
       one of those rows has LENGTH or more pixels of one colour, not black,
       from FIRST_COL on: a laser beam (it has gaps and one colour a frame)
@@ -153,6 +158,25 @@ def check_size(shot, size):
     return [] if f"{width}x{height}" == size else [f"the picture is {width}x{height}, not {size}"]
 
 
+def check_crisp(shot, scale, left, top, width, height):
+    size = subprocess.run(["identify", "-format", "%w %h", shot], check=True, capture_output=True, text=True).stdout
+    shot_width, shot_height = (int(v) for v in size.split())
+    if left + width * scale > shot_width or top + height * scale > shot_height:
+        return [f"a {width * scale}x{height * scale} area at ({left},{top}) is outside the {shot_width}x{shot_height} picture"]
+    pixels = subprocess.run(["convert", shot, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+    at = lambda x, y: pixels[(y * shot_width + x) * 3:(y * shot_width + x) * 3 + 3]
+    errors = []
+    for y in range(top, top + height * scale):
+        for x in range(left, left + width * scale):
+            block = at(left + (x - left) // scale * scale, top + (y - top) // scale * scale)
+            if at(x, y) != block:
+                errors.append(f"({x},{y}) is {tuple(at(x, y))}, not its block's {tuple(block)}")
+    if not errors and len({at(x, y) for y in range(top, top + height * scale, scale)
+                           for x in range(left, left + width * scale, scale)}) < 2:
+        errors.append("the area is all one colour")
+    return errors
+
+
 def check_beam(shot, first, last, first_col, length):
     _, _, rows = load(shot)
     best = 0
@@ -183,6 +207,8 @@ def main(argv):
         errors = check_size(args[0], args[1])
     elif command == "pixels":
         errors = check_pixels(args[0], args[1:])
+    elif command == "crisp":
+        errors = check_crisp(args[0], *(int(a) for a in args[1:6]))
     elif command == "beam":
         errors = check_beam(args[0], *(int(a) for a in args[1:5]))
     else:
@@ -190,7 +216,7 @@ def main(argv):
     for e in errors[:10]:
         print(e)
     if errors:
-        print(f"{len(errors)} pixels differ" if command in ("text", "title", "same", "pixels") else "")
+        print(f"{len(errors)} pixels differ" if command in ("text", "title", "same", "pixels", "crisp") else "")
         return 1
     return 0
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The window on both SDL 1.2 runtimes: its scale fitted to the desktop, its
-# icon, and the rows below the game's 240 black in every display mode.
+# The window on both SDL 1.2 runtimes: its scale fitted to the desktop (by
+# sdl12-compat, or by the platform itself on classic SDL), crisp; its icon;
+# full screen at the largest whole-number scale, centred on black; and the
+# rows below the game's 240 black in every display mode.
 source "$(dirname "$0")/lib.sh"
 export SDL_AUDIODRIVER=dummy
 
@@ -16,9 +18,43 @@ expect_window_size() {
 expect_window_size 1366x768 compat 640x480
 expect_window_size 1920x1080 compat 960x720
 expect_window_size 3840x2160 compat 2240x1680
-expect_window_size 1920x1080 classic 320x240
+expect_window_size 1366x768 classic 640x480
+expect_window_size 1920x1080 classic 960x720
 SDL12COMPAT_WINDOW_SCALING=1 expect_window_size 1920x1080 compat 320x240
-echo "ok: the window fits 90 % of the desktop on sdl12-compat, the player's scale wins, classic opens 320 x 240"
+SDL12COMPAT_WINDOW_SCALING=2 expect_window_size 1920x1080 classic 640x480
+echo "ok: the window fits 90 % of the desktop on both runtimes, the player's scale wins"
+
+# Classic SDL on a 1920 x 1080 desktop, scaled by the platform: the window
+# 960 x 720 in crisp 3 x 3 blocks, in play too; F1's full screen the 320 x 256
+# picture by 4 (1280 x 1024) in the middle of the screen, crisp, on black.
+zx_start_xvfb 1920x1080
+zx_start_wm
+zx_runtime classic
+zx_launch
+start=$(zx_until_start_screen)
+$ZX_CHECK crisp "$start" 3 0 0 320 240 || zx_fail "classic: the start screen is not in crisp 3 x 3 blocks"
+zx_key c
+zx_until_title_screen >/dev/null
+zx_key space
+play=$(zx_until_play)
+[ "$(zx_size "$play")" = 960x720 ] || zx_fail "classic: play in a $(zx_size "$play") window"
+$ZX_CHECK crisp "$play" 3 0 0 320 240 || zx_fail "classic: play is not in crisp 3 x 3 blocks"
+zx_key F1
+# shown_at_4 X Y COLOUR: the game's pixel (X, Y) has that colour on the
+# screen, scaled by 4 from (320, 28).
+shown_at_4() {
+  zx_root_shot "$ZX_TMP/full.png"
+  [ "$(zx_colours "$ZX_TMP/full.png" "1x1+$((320 + $1 * 4))+$((28 + $2 * 4))")" = "$3" ]
+}
+zx_until "classic F1: the divider row not at 4 x from (320, 28)" shown_at_4 100 50 "#0000FF"
+$ZX_CHECK crisp "$ZX_TMP/full.png" 4 320 28 320 240 || zx_fail "classic F1: not in crisp 4 x 4 blocks"
+for bar in 320x1080+0+0 320x1080+1600+0 1280x28+320+0 1280x28+320+1052 1280x64+320+988; do
+  [ "$(zx_colours "$ZX_TMP/full.png" "$bar")" = "#000000" ] ||
+    zx_fail "classic F1: the screen's $bar is not black: $(zx_colours "$ZX_TMP/full.png" "$bar" | head -n 3 | tr '\n' ' ')"
+done
+zx_stop_game
+zx_stop_xvfb
+echo "ok: classic on 1920 x 1080: a crisp 960 x 720 window, full screen by 4 in the middle, on black"
 
 zx_start_xvfb
 
@@ -74,20 +110,19 @@ echo "ok: the ship as the window icon on both runtimes; none without its file"
 
 # Rows 240 to 255 of a 320 x 256 surface are never drawn: whatever the screen
 # shows of them, and the bars around the picture, must be black. The screen
-# is 1280 x 1024: full screen, sdl12-compat scales by 4 and classic SDL
-# centres the surface unscaled; the F3 window is scaled 3 or not at all.
-# Full screen fills the screen only under a window manager.
+# is 1280 x 1024: full screen scales by 4 on both runtimes, the F3 window by
+# 3. Full screen fills the screen only under a window manager.
 zx_start_wm
 # picture_at RUNTIME WHAT HEIGHT FILE: shoots the picture as the mode WHAT
 # shows it (the window for F3, else the whole screen) into FILE, and sets
 # scale, left and top to where the game's pixels are in it.
 picture_at() {
-  scale=1 left=0 top=0
+  left=0 top=0
   if [ "$2" = F3 ]; then
-    [ "$1" = compat ] && scale=3
+    scale=3
     zx_shot "$4"
   else
-    [ "$1" = compat ] && scale=4
+    scale=4
     left=$(((1280 - 320 * scale) / 2))
     top=$(((1024 - $3 * scale) / 2))
     zx_root_shot "$4"
