@@ -88,9 +88,9 @@ grep -q 'virtual pad: unplug' "$ZX_TMP/stderr" || zx_fail "the virtual pad never
 for key in "57 down" "28 down" "25 down" "25 up" "30 down" "30 up"; do
   grep -q " $key\$" "$run" || zx_fail "no '$key' in the recording"
 done
-recorded_final=$(tail -n 1 "$run" | sed 's/ sound [0-9a-f]*$//')
+recorded_final=$(tail -n 1 "$run" | sed 's/ sound [0-9a-f]*//')
 [[ "$recorded_final" == final\ * ]] || zx_fail "no final line: $recorded_final"
-sim_final=$("$(zx_sim)" --replay "$run" | grep '^final ' | sed 's/ sound [0-9a-f]*$//') \
+sim_final=$("$(zx_sim)" --replay "$run" | grep '^final ' | sed 's/ sound [0-9a-f]*//') \
   || zx_fail "the simulator refused the pad's recording"
 [ "$sim_final" = "$recorded_final" ] || zx_fail "simulator: $sim_final, window recorded: $recorded_final"
 echo "ok: the pad's run recorded as keys replays to its fingerprints"

@@ -78,7 +78,7 @@ for runtime in classic compat; do
         [[ "$final" == final\ * ]] || zx_fail "$what: the recording ends with '$final'"
         "$SIM" --replay "$ZX_TMP/run.replay" >"$ZX_TMP/sim.out" 2>"$ZX_TMP/sim.err" ||
           zx_fail "$what: the simulator's replay: $(cat "$ZX_TMP/sim.err")"
-        [ "$(grep '^final ' "$ZX_TMP/sim.out" | sed 's/ sound [0-9a-f]*$//')" = "$final" ] ||
+        [ "$(grep '^final ' "$ZX_TMP/sim.out" | sed 's/ sound [0-9a-f]*//')" = "$final" ] ||
           zx_fail "$what: replayed to $(cat "$ZX_TMP/sim.out")"
       fi
       echo "ok: $what: normal shutdown, status 0${final:+, replays to $final}"
@@ -113,7 +113,7 @@ for runtime in classic compat; do
   xdotool windowactivate --sync "$(zx_window)" key alt+F4
   expect_normal_shutdown "$runtime, the close request"
   final=$(tail -n 1 "$ZX_TMP/run.replay")
-  "$SIM" --replay "$ZX_TMP/run.replay" | grep '^final ' | sed 's/ sound [0-9a-f]*$//' | grep -qxF "$final" ||
+  "$SIM" --replay "$ZX_TMP/run.replay" | grep '^final ' | sed 's/ sound [0-9a-f]*//' | grep -qxF "$final" ||
     zx_fail "$runtime, the close request: the recording ends with '$final' and does not replay to it"
   echo "ok: $runtime: the close request ends the game through its shutdown, status 0, the recording whole"
 done
