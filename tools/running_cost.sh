@@ -62,7 +62,7 @@ rest() { :; }
 # cost_of LABEL GAME_SETTINGS FLOOR_SETTINGS: the game and then the floor,
 # each with its own VAR=VALUE settings exported ("" for none).
 cost_of() (
-  # shellcheck disable=SC2086  # one setting a word
+  # shellcheck disable=SC2086,SC2163  # one VAR=VALUE setting a word
   [ -z "$2" ] || export $2
   zx_launch
   window=$(zx_window)
@@ -84,7 +84,7 @@ cost_of() (
   # Let go of Escape: sdl12-compat reports keys held when a window opens.
   xdotool keyup Escape 2>/dev/null || true
 
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086,SC2163
   [ -z "$3" ] || export $3
   floor_scale=1
   [ "$ZX_RUNTIME" = classic ] && floor_scale=$ZX_SCALE

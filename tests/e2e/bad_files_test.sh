@@ -96,7 +96,7 @@ for kind in "${kinds[@]}"; do
     message=$(why "$kind" "1 MB" $((1 << 20)) "$junk")
     [ "$kind" = junk ] || message="$name: $message"
     expect_refused "$name, $kind" "zentharax: $message" "${nobody[@]}"
-    rm -rf "$WORK/$name"
+    rm -rf "${WORK:?}/$name"
   done
   f="$WORK/run.replay"
   make_bad "$kind" "$f" "$good_replay" $(((1 << 30) + 1))

@@ -95,7 +95,7 @@ end=$(XDG_DATA_HOME=$disk "$SIM" --script "$script" --passes 3000 --keep-scores 
 written: No space left on device; the game's score is not kept$" "$ZX_TMP/full.err" ||
   zx_fail "a full disk: $(cat "$ZX_TMP/full.err")"
 cmp -s "$ZX_TMP/table.before" "$disk/zentharax/scores.txt" || zx_fail "a full disk changed the table"
-ls "$disk/zentharax" | grep -q tmp- && zx_fail "a full disk left a temporary file"
+compgen -G "$disk/zentharax/*.tmp-*" >/dev/null && zx_fail "a full disk left a temporary file"
 XDG_DATA_HOME=$disk "$ZX_BIN" --scores | grep -q '^   1  ' || zx_fail "a full disk: the old table does not read"
 echo "ok: a full disk: $(cat "$ZX_TMP/full.err"); the old table kept, the run unchanged"
 umount "$disk"
@@ -128,7 +128,8 @@ done
 for pid in "${pids[@]}"; do wait "$pid" || zx_fail "a process writing at once failed"; done
 [ "$(grep -c '^entry ' "$together/zentharax/scores.txt")" = 4 ] ||
   zx_fail "four at once: $(cat "$together/zentharax/scores.txt")"
-[ "$(ls "$together/zentharax" | grep -c '\.replay$')" = 4 ] || zx_fail "four at once: not four replays"
+replays=("$together"/zentharax/*.replay)
+[ "${#replays[@]}" = 4 ] || zx_fail "four at once: not four replays"
 echo "ok: four processes at once: four entries, four replays"
 
 # A damaged table: named in one line, moved aside, and the game plays on.

@@ -32,6 +32,7 @@ zx_mark_font() {
 # the start screen in CHARSET's font and quits on Escape with nothing on
 # standard error.
 zx_expect_start_screen() {
+  # shellcheck disable=SC2034  # the game zx_launch (lib.sh) starts
   ZX_BIN=$2
   ZX_LAUNCH_DIR=/ zx_launch
   zx_window >/dev/null

@@ -116,6 +116,7 @@ zx_keyup() { xdotool keyup --window "$(zx_window)" "$@" 2>/dev/null; }
 
 # zx_wait_exit SECONDS: waits for the game to end; its exit status is then
 # in ZX_STATUS. (Not in a subshell: only this shell can wait for the game.)
+# shellcheck disable=SC2034  # ZX_STATUS: the callers' to read
 zx_wait_exit() {
   local deadline=$((SECONDS + $1))
   while kill -0 "$ZX_PID" 2>/dev/null; do

@@ -26,7 +26,7 @@ for runtime in classic compat; do
   # Which intro frame is this? Then every band must be its exact palette colour.
   frame=""
   for i in $(seq 0 30); do
-    if [ "$(zx_pixel "$ZX_TMP/intro.png" 0 0)" = "$(zx_palette $i)" ] &&
+    if [ "$(zx_pixel "$ZX_TMP/intro.png" 0 0)" = "$(zx_palette "$i")" ] &&
        [ "$(zx_pixel "$ZX_TMP/intro.png" 0 1)" = "$(zx_palette $((i + 1)))" ]; then frame=$i; break; fi
   done
   [ -n "$frame" ] || zx_fail "$runtime: row 0 shows no intro frame: $(zx_pixel "$ZX_TMP/intro.png" 0 0)"

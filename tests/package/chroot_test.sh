@@ -54,6 +54,7 @@ for runtime in libsdl1.2debian libsdl1.2-compat-shim; do
   listing >"$ZX_TMP/before"
   in_root dpkg -i "/tmp/$(basename "$deb")" >/dev/null
   echo "$runtime: $(in_root zentharax --version)"
+  # shellcheck disable=SC2016  # dpkg-query's own fields, not the shell's
   in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Version}\n' 'libsdl1.2*' | sed -n 's/^ii  /  installed: /p'
   zx_mark_font "$root/usr/share/games/zentharax/charset.txt"
   zx_expect_start_screen "installed on $runtime" /usr/games/zentharax "$root/usr/share/games/zentharax/charset.txt"
