@@ -47,7 +47,7 @@ bool read_input_script(const std::string& path, InputScript& script, std::string
   }
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    line = line.substr(0, line.find('#'));
+    if (size_t comment = line.find('#'); comment != std::string::npos) line.resize(comment);
     std::istringstream fields(line);
     std::string pass_text, key_text, direction, extra;
     if (!(fields >> pass_text)) continue;  // blank or comment

@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
 
   SoundStartWatch watch(run);
   SoundStartLog sounds(watch);
-  Platform& platform = run.options.sounds ? static_cast<Platform&>(sounds) : watch;
+  Platform& platform = run.options.sounds ? static_cast<Platform&>(sounds) : static_cast<Platform&>(watch);
   int status = 0;
   if (!run.options.replay.empty()) {
     status = run_replayed(platform, run.options.replay, "zentharax-sim");

@@ -61,7 +61,7 @@ void GamepadKeys::map_axis(const PadEvent& event, std::vector<KeyEvent>& out) {
     if (a.axis != event.index) continue;
     const Control negative{event.pad, event.kind, event.index, -1};
     const Control positive{event.pad, event.kind, event.index, 1};
-    int side = held_.count(negative) ? -1 : held_.count(positive) ? 1 : 0;
+    int side = held_.contains(negative) ? -1 : held_.contains(positive) ? 1 : 0;
     // A held half lets go only well inside the press line; from there (or
     // from rest) either half may press at once.
     if (side != 0 && side * event.value < kPadReleaseAt) side = 0;
@@ -76,7 +76,7 @@ void GamepadKeys::map_axis(const PadEvent& event, std::vector<KeyEvent>& out) {
 }
 
 void GamepadKeys::set(const Control& control, uint8_t key, bool held, std::vector<KeyEvent>& out) {
-  bool was_held = held_.count(control) != 0;
+  bool was_held = held_.contains(control);
   if (held == was_held) return;
   if (held) {
     held_.insert(control);

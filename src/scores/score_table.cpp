@@ -34,6 +34,7 @@ std::vector<ScoreEntry> insert_entry(std::vector<ScoreEntry>& table, const Score
   table.insert(table.begin() + static_cast<std::ptrdiff_t>(*rank), entry);
   std::vector<ScoreEntry> dropped(table.begin() + std::min<size_t>(table.size(), kTableEntries), table.end());
   table.resize(std::min<size_t>(table.size(), kTableEntries));
+  // cppcheck-suppress invalidContainer ; a copy, made before the resize
   return dropped;
 }
 

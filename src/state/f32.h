@@ -15,6 +15,7 @@
 struct f32 {
   float value;
 
+  // cppcheck-suppress uninitMemberVar ; trivial on purpose: the state is zeroed as a whole
   f32() = default;
   template <typename Number>
   requires std::is_arithmetic_v<Number>

@@ -101,11 +101,12 @@ TEST(Program, WaitsBeforeStartingAudioAndAroundTheClosingMode) {
   EXPECT_EQ(fake.at[1].first, "pause");
   EXPECT_GE(fake.at[1].second - fake.at[0].second, 300000u);
   EXPECT_LT(fake.at[1].second - fake.at[0].second, 301000u);
-  auto last = fake.at.end();
-  EXPECT_EQ(last[-1].first, "close");
-  EXPECT_EQ(last[-2].first, "mode");
-  EXPECT_GE(last[-1].second - last[-2].second, 200000u);
-  EXPECT_LT(last[-1].second - last[-2].second, 201000u);
+  const auto& close = fake.at[fake.at.size() - 1];
+  const auto& mode = fake.at[fake.at.size() - 2];
+  EXPECT_EQ(close.first, "close");
+  EXPECT_EQ(mode.first, "mode");
+  EXPECT_GE(close.second - mode.second, 200000u);
+  EXPECT_LT(close.second - mode.second, 201000u);
 }
 
 TEST(Program, StartUpFailuresReportAndEnd) {

@@ -52,12 +52,12 @@ class RescueInPlay : public FreshGame {
   }
 
   // One pass with exactly these keys held (and Enter tapped if asked).
-  void pass(std::set<int> keys, bool fire = false) {
+  void pass(const std::set<int>& keys, bool fire = false) {
     for (int k : held_) {
-      if (!keys.count(k)) fake.release(fake.polls, static_cast<uint8_t>(k));
+      if (!keys.contains(k)) fake.release(fake.polls, static_cast<uint8_t>(k));
     }
     for (int k : keys) {
-      if (!held_.count(k)) fake.press(fake.polls, static_cast<uint8_t>(k));
+      if (!held_.contains(k)) fake.press(fake.polls, static_cast<uint8_t>(k));
     }
     if (fire) fake.tap(fake.polls, key::kEnter);
     held_ = keys;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "enemies/random_control.h"
 #include "enemies/setup.h"
@@ -20,9 +19,11 @@ using GameSetUp = FreshGame;
 
 const ObjectSlot& slot(int i) { return game.object_table[i]; }
 
+// Field by field: the slot's padding bytes are whatever its last copy left.
 bool is_cleared(const ObjectSlot& o) {
-  ObjectSlot zero{};
-  return std::memcmp(&o, &zero, sizeof o) == 0;
+  return o.x == 0 && o.y == 0 && o.vx == 0 && o.vy == 0 && o.active == 0 && o.spawn_delay == 0 && o.sprite == 0 &&
+         o.frame == 0 && o.state == 0 && o.partner == 0 && o.ai_timer == 0 && o.colour == 0 && o.points == 0 &&
+         o.wraps_vertically == 0 && o.on_screen == 0 && o.was_on_screen == 0;
 }
 
 bool waits_to_materialise(const ObjectSlot& o) { return o.active == 0 && o.spawn_delay >= 50 && o.spawn_delay <= 120; }

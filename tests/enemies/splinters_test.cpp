@@ -76,7 +76,8 @@ TEST_F(Splinters, FourBurstsFillEverySlotAndAFifthReplacesTheFirst) {
   EXPECT_EQ(game.next_splinter, 50);
   for (int slot = 50; slot < 70; ++slot) {
     EXPECT_EQ(game.object_table[slot].spawn_delay, 5) << slot;
-    EXPECT_EQ(game.object_table[slot].x, 100.0f * ((slot - 50) / 5)) << slot;
+    const int burst = (slot - 50) / 5;  // five splinters a burst
+    EXPECT_EQ(game.object_table[slot].x, 100.0f * burst) << slot;
     materialise(slot);
   }
   burst_cluster(999, 60);
@@ -84,7 +85,8 @@ TEST_F(Splinters, FourBurstsFillEverySlotAndAFifthReplacesTheFirst) {
     const ObjectSlot& s = game.object_table[slot];
     // The first burst's splinters vanish silently; the others fly on.
     EXPECT_EQ(s.active, slot < 55 ? 0 : 1) << slot;
-    EXPECT_EQ(s.x, slot < 55 ? 999 : 100.0f * ((slot - 50) / 5)) << slot;
+    const int burst = (slot - 50) / 5;
+    EXPECT_EQ(s.x, slot < 55 ? 999 : 100.0f * burst) << slot;
   }
   EXPECT_EQ(game.next_splinter, 55);
   EXPECT_EQ(game.object_table[70].spawn_delay, 0);  // never past slot 69

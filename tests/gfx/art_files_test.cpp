@@ -40,6 +40,7 @@ class ShippedArt : public testing::Test {
   }
   std::vector<bool> silhouette(int s) const {
     std::vector<bool> mask;
+    mask.reserve(256);
     for (int i = 0; i < 256; ++i) mask.push_back(sheet[s * 256 + i] != 0);
     return mask;
   }
@@ -84,7 +85,7 @@ TEST_F(ShippedArt, EachKindIsMostlyItsOwnColourAndAnimates) {
     }
     std::set<std::vector<uint8_t>> frames;
     for (int frame = 0; frame < 3; ++frame) {
-      auto begin = sheet.begin() + (kind.first_sprite + frame) * 256;
+      const uint8_t* begin = sheet.data() + (kind.first_sprite + frame) * 256;
       frames.insert(std::vector<uint8_t>(begin, begin + 256));
     }
     EXPECT_EQ(frames.size(), 3u) << kind.name << " has frames alike";

@@ -58,7 +58,7 @@ TEST(SpriteFile, LastLineNeedsNoLineEnd) {
 TEST(SpriteFile, TheLastSeparatorMayBeMissing) {
   auto lines = split_lines(sheet_text(every_index));
   lines.pop_back();
-  for (std::string text : {joined_lines(lines), joined_lines(lines).substr(0, joined_lines(lines).size() - 1)}) {
+  for (const std::string& text : {joined_lines(lines), joined_lines(lines).substr(0, joined_lines(lines).size() - 1)}) {
     auto sheet = sheet_bytes();
     ParseOutcome outcome = parse_sprite_sheet(text, sheet.data());
     ASSERT_FALSE(outcome.error) << outcome.error->what;

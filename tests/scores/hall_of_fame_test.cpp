@@ -4,11 +4,11 @@
 // a write and two processes writing at once lose nothing.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +52,7 @@ std::string read_file(const fs::path& path) {
 
 std::vector<int32_t> scores_of(const std::vector<ScoreEntry>& table) {
   std::vector<int32_t> scores;
+  scores.reserve(table.size());
   for (const ScoreEntry& e : table) scores.push_back(e.score);
   return scores;
 }

@@ -15,12 +15,14 @@ ScoreEntry entry(int32_t score, const std::string& name) {
 
 std::vector<int32_t> scores_of(const std::vector<ScoreEntry>& table) {
   std::vector<int32_t> scores;
+  scores.reserve(table.size());
   for (const ScoreEntry& e : table) scores.push_back(e.score);
   return scores;
 }
 
 std::vector<ScoreEntry> ten_from(int32_t top) {
   std::vector<ScoreEntry> table;
+  table.reserve(kTableEntries);
   for (int i = 0; i < kTableEntries; ++i) table.push_back(entry(top - 1000 * i, "g" + std::to_string(i)));
   return table;
 }

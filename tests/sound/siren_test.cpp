@@ -30,7 +30,7 @@ class Siren : public FreshGame {
  protected:
   // Runs frames first..last of a siren, calling start_siren in the frames
   // listed; returns every note voice 2 was given, with its frame.
-  std::vector<HeardNote> frames(int first, int last, std::vector<int> starts) {
+  std::vector<HeardNote> frames(int first, int last, const std::vector<int>& starts) {
     std::vector<HeardNote> notes;
     for (int frame = first; frame <= last; ++frame) {
       for (int s : starts)

@@ -36,7 +36,11 @@ class LockWatch : public FakePlatform {
   }
 };
 
-bool same(const SynthState& a, const SynthState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Bit for bit (a float that changed only its sign counts); the synthesizer's
+// records have no padding.
+bool same(const SynthState& a, const SynthState& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+}
 
 // A voice in the middle of a swept note, so that a start shows in every field.
 SynthVoice sounding(int32_t level, float frequency) {
@@ -48,6 +52,7 @@ SynthVoice started(int32_t level, float frequency, float duration, float decay, 
 }
 
 void expect_voice(const SynthVoice& v, const SynthVoice& want, const char* what, int voice) {
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit, as same() above
   EXPECT_EQ(std::memcmp(&v, &want, sizeof v), 0)
       << what << ", voice " << voice << ": level " << v.level << " frequency " << v.frequency << " decay " << v.decay
       << " slide " << v.slide << " duration " << v.duration << " phase " << v.phase << " output " << v.output;
@@ -134,8 +139,10 @@ TEST_F(SoundStarts, TheNewGameNotesBeginInTheSameHold) {
   new_game();
   int chords = 0;
   for (const Hold& h : watch.holds) {
+    // NOLINTBEGIN(bugprone-suspicious-memory-comparison): bit for bit, as same() above
     bool first = std::memcmp(&h.at_lock->voices[1], &h.at_unlock->voices[1], sizeof(SynthVoice)) != 0;
     bool second = std::memcmp(&h.at_lock->voices[2], &h.at_unlock->voices[2], sizeof(SynthVoice)) != 0;
+    // NOLINTEND(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(first, second) << "one of the two notes started alone";
     if (first && second) ++chords;
   }
