@@ -83,6 +83,7 @@ bool ScoreServer::bind(std::string& error) {
 
 void ScoreServer::run() {
   std::vector<std::thread> workers;
+  workers.reserve(static_cast<size_t>(settings_.workers));
   for (int i = 0; i < settings_.workers; ++i) {
     workers.emplace_back([this] { run_worker(*storage_, settings_.worker, stopping_); });
   }
@@ -118,7 +119,7 @@ void ScoreServer::install_routes() {
       send_error(res, res.status, "HTTP status " + std::to_string(res.status));
     }
   });
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr& e) {
     try {
       std::rethrow_exception(e);
     } catch (const StorageError& error) {

@@ -57,8 +57,8 @@ std::string fixed_field_fault(const GameState& start, const GameState& fresh) {
       {"terrain_line", offsetof(GameState, terrain_line), sizeof(GameState::terrain_line)},
       {"laser_gap", offsetof(GameState, laser_gap), sizeof(GameState::laser_gap)},
   };
-  auto* a = reinterpret_cast<const unsigned char*>(&start);
-  auto* b = reinterpret_cast<const unsigned char*>(&fresh);
+  const auto* a = reinterpret_cast<const unsigned char*>(&start);
+  const auto* b = reinterpret_cast<const unsigned char*>(&fresh);
   for (const Field& f : kFixed) {
     if (std::memcmp(a + f.offset, b + f.offset, f.size) != 0) {
       return std::string("its ") + f.name + " is not the one every game plays with";

@@ -9,6 +9,9 @@
 #include "submission.h"
 #include "verification.h"
 
+// Only running out of memory under the parent's limits can throw now: the
+// abort that follows is a verifier that died, which the parent reports.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main() {
   std::string text;
   char buffer[65536];
@@ -24,6 +27,8 @@ int main() {
     out = {{"verified", v.verified}, {"reason", v.reason}};
     if (v.verified) out.update({{"score", v.score}, {"wave", v.wave}, {"passes", v.passes}});
   }
-  std::printf("%s\n", out.dump().c_str());
+  // A reason that quotes the submission may hold bytes that are not UTF-8:
+  // they are replaced, so the verdict is always printed.
+  std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -55,13 +55,13 @@ class RunningServer {
   int port() const { return server_->port(); }
 
   httplib::Result submit(const std::string& body, const std::string& name = "ANNA") {
-    return client_->Post(("/api/games?name=" + httplib::detail::encode_query_param(name)).c_str(), body, "text/plain");
+    return client_->Post("/api/games?name=" + httplib::detail::encode_query_param(name), body, "text/plain");
   }
   // The game's record once it has a verdict (bounded wait).
   json verdict(int64_t id) {
     json game;
     for (int i = 0; i < 1500; ++i) {
-      auto r = client_->Get(("/api/games/" + std::to_string(id)).c_str());
+      auto r = client_->Get("/api/games/" + std::to_string(id));
       if (!r || r->status != 200) throw std::runtime_error("no such game");
       game = json::parse(r->body);
       if (game["status"] != "queued") return game;
@@ -122,7 +122,7 @@ TEST_P(ApiTest, AKeptGameIsVerifiedRankedAndListedWithItsNameEscaped) {
   EXPECT_EQ(second_page["entries"][0]["rank"], 2);
   EXPECT_EQ(second_page["entries"][0]["name"], "BERT");
 
-  auto replay = server.client().Get(("/api/games/" + std::to_string(id) + "/replay").c_str());
+  auto replay = server.client().Get("/api/games/" + std::to_string(id) + "/replay");
   ASSERT_TRUE(replay);
   EXPECT_EQ(replay->body, best.replay);
 
@@ -242,7 +242,7 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
   auto header_score = [&](const std::string& text) {
     std::string line = text.substr(0, text.find('\n'));
     std::string score = line.substr(line.find("score=") + 6);
-    score = score.substr(0, score.find(' '));
+    score.resize(std::min(score.size(), score.find(' ')));
     return replaced(text, "score=" + score + " ", "score=" + std::to_string(std::stoi(score) + 50) + " ");
   };
   // A key press halfway through the game given as another key.

@@ -32,6 +32,7 @@ class ServerProcess {
     if (pipe(out) != 0) throw std::runtime_error("no pipe");
     args.insert(args.begin(), server_path());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_ = fork();
@@ -76,11 +77,11 @@ std::vector<std::string> worker(const std::string& db, const std::string& verifi
 }
 
 httplib::Result submit(httplib::Client& c, const std::string& body, const std::string& name) {
-  return c.Post(("/api/games?name=" + name).c_str(), body, "text/plain");
+  return c.Post("/api/games?name=" + name, body, "text/plain");
 }
 
 json game(httplib::Client& c, int64_t id) {
-  auto r = c.Get(("/api/games/" + std::to_string(id)).c_str());
+  auto r = c.Get("/api/games/" + std::to_string(id));
   if (!r || r->status != 200) return json::object();
   return json::parse(r->body);
 }
@@ -114,6 +115,7 @@ TEST(ScaleOut, TwoServersAndThreeWorkersShareOneDatabase) {
   ServerProcess first(http_server(db));
   ServerProcess second(http_server(db));
   std::vector<std::unique_ptr<ServerProcess>> workers;
+  workers.reserve(3);
   for (int i = 0; i < 3; ++i) workers.push_back(std::make_unique<ServerProcess>(worker(db)));
   httplib::Client a("127.0.0.1", first.port());
   httplib::Client b("127.0.0.1", second.port());

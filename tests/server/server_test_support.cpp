@@ -40,9 +40,12 @@ int free_port() {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t size = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+    if (s >= 0) close(s);
+    throw std::runtime_error("no free port on 127.0.0.1");
+  }
   int port = ntohs(a.sin_port);
   close(s);
   return port;
@@ -71,8 +74,7 @@ std::string temporary_directory(const std::string& label) {
   return pattern;
 }
 
-PostgresCluster::PostgresCluster() : dir_(temporary_directory("pg")) {
-  bin_ = run_command("pg_config --bindir");
+PostgresCluster::PostgresCluster() : dir_(temporary_directory("pg")), bin_(run_command("pg_config --bindir")) {
   bin_.erase(bin_.find_last_not_of("\n ") + 1);
   if (geteuid() == 0) {
     // PostgreSQL will not run as root: the cluster belongs to its own user.
