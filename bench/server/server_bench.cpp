@@ -96,7 +96,7 @@ void BM_SubmissionsVerifiedWithFourWorkers(benchmark::State& state) {
     }
     for (int64_t id : ids) {
       for (int i = 0; i < 60000; ++i) {
-        nlohmann::json game = nlohmann::json::parse(c.Get(("/api/games/" + std::to_string(id)).c_str())->body);
+        nlohmann::json game = nlohmann::json::parse(c.Get("/api/games/" + std::to_string(id))->body);
         if (game["status"] == "verified") passes += game["play_seconds"].get<double>() * 60;
         if (game["status"] != "queued") break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
