@@ -53,8 +53,11 @@ int run_played(Platform& p, const std::string& record_path, const char* program)
   RunExtras extras{caption, &games};
   int status = record_path.empty() ? run_program(games, extras) : run_recorded(games, record_path, program, extras);
   // A game that ended just before the run did is kept all the same, unless
-  // the disk takes longer than any disk should.
-  if (!keeper.finish(kKeepBound)) {
+  // the disk takes longer than any disk should; so is one a held lock kept
+  // back, or it is reported.
+  if (keeper.finish(kKeepBound)) {
+    hall->keep_waiting_games();
+  } else {
     print_error_line(program, "the hall of fame is still being written after " + std::to_string(kKeepBound.count()) +
                                   " s (is the disk hanging?); the last game may not be kept");
   }

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include <thread>
+
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -17,6 +21,9 @@
 #include "platform/process_id.h"
 
 namespace {
+
+// Between two tries at a lock another process holds.
+constexpr std::chrono::milliseconds kLockRetry{20};
 
 bool write_all(std::FILE* out, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
@@ -43,13 +50,37 @@ void sync_directory(const std::string& path) {
 
 }  // namespace
 
+std::FILE* create_new_file(const std::string& path, std::string& why) {
+#ifdef _WIN32
+  // _O_EXCL: never an existing name, a link included.
+  int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+#endif
+  if (fd < 0) {
+    why = errno == EEXIST ? "something is already there" : std::strerror(errno);
+    return nullptr;
+  }
+#ifdef _WIN32
+  std::FILE* file = _fdopen(fd, "wb");
+  if (file == nullptr) _close(fd);
+#else
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+#endif
+  if (file == nullptr) why = std::strerror(errno);
+  return file;
+}
+
 bool write_file_atomically(const std::string& path, std::string_view text, std::string& why) {
   std::string temporary = path + std::string(kTemporaryMark) + std::to_string(process_id());
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (out == nullptr) {
-    why = std::strerror(errno);
-    return false;
+  std::FILE* out = create_new_file(temporary, why);
+  if (out == nullptr && errno == EEXIST) {
+    // Left by a process of the same id that was killed: this one's now.
+    std::remove(temporary.c_str());
+    out = create_new_file(temporary, why);
   }
+  if (out == nullptr) return false;
   bool written = write_all(out, text) && sync_file(out);
   int error = errno;
   if (std::fclose(out) != 0 && written) {
@@ -75,21 +106,29 @@ FileLock::~FileLock() {
   if (handle_ != nullptr) CloseHandle(handle_);
 }
 
-bool FileLock::lock(const std::string& path, std::string& why) {
+FileLock::Outcome FileLock::lock(const std::string& path, std::chrono::milliseconds wait, std::string& why) {
+  // The reparse point itself, if the name is a link: never its target.
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     why = "cannot be opened (error " + std::to_string(GetLastError()) + ")";
-    return false;
+    return failed;
   }
-  OVERLAPPED at{};
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-    why = "cannot be locked (error " + std::to_string(GetLastError()) + ")";
-    CloseHandle(h);
-    return false;
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    OVERLAPPED at{};
+    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
+    DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline) {
+      why = error == ERROR_LOCK_VIOLATION ? "held by another process"
+                                          : "cannot be locked (error " + std::to_string(error) + ")";
+      CloseHandle(h);
+      return error == ERROR_LOCK_VIOLATION ? busy : failed;
+    }
+    std::this_thread::sleep_for(kLockRetry);
   }
   handle_ = h;
-  return true;
+  return locked;
 }
 
 #else
@@ -98,20 +137,25 @@ FileLock::~FileLock() {
   if (fd_ >= 0) close(fd_);  // and with it the lock
 }
 
-bool FileLock::lock(const std::string& path, std::string& why) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+FileLock::Outcome FileLock::lock(const std::string& path, std::chrono::milliseconds wait, std::string& why) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
+    why = errno == ELOOP ? "a symlink, which the lock file never is: remove it" : std::strerror(errno);
+    return failed;
   }
-  while (flock(fd, LOCK_EX) != 0) {
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    why = std::strerror(errno);
-    close(fd);
-    return false;
+    int error = errno;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      why = error == EWOULDBLOCK ? "held by another process" : std::strerror(error);
+      close(fd);
+      return error == EWOULDBLOCK ? busy : failed;
+    }
+    std::this_thread::sleep_for(kLockRetry);
   }
   fd_ = fd;
-  return true;
+  return locked;
 }
 
 #endif

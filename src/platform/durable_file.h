@@ -4,6 +4,8 @@
 // lock that two processes writing the same files take in turn.
 #pragma once
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -14,14 +16,22 @@ constexpr std::string_view kTemporaryMark = ".tmp-";
 // it was.
 bool write_file_atomically(const std::string& path, std::string_view text, std::string& why);
 
-// Held from lock() until destroyed; lock() waits for another holder.
+// Creates path for writing only if nothing has that name, a symlink
+// included, so that no link sends the write elsewhere; nullptr with why
+// otherwise.
+std::FILE* create_new_file(const std::string& path, std::string& why);
+
+// Held from lock() until destroyed.
 class FileLock {
  public:
+  enum Outcome { locked, busy, failed };
   FileLock() = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
-  bool lock(const std::string& path, std::string& why);
+  // Waits up to wait for another holder: busy if it still holds the lock
+  // then. The lock file is never reached through a symlink.
+  Outcome lock(const std::string& path, std::chrono::milliseconds wait, std::string& why);
 
  private:
 #ifdef _WIN32

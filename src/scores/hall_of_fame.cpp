@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/durable_file.h"
 #include "platform/input_file.h"
@@ -15,6 +17,8 @@
 namespace {
 
 constexpr int64_t kTableMaxBytes = 64 * 1024;
+// How long a game over waits for another process's lock.
+constexpr std::chrono::milliseconds kLockWait{2000};
 
 // The file's text; false with why if it cannot be read (missing included).
 bool read_text(const std::string& path, std::string& text, std::string& why) {
@@ -40,35 +44,53 @@ void HallOfFame::warn(const std::string& what) { warn_(what); }
 
 // NAME.bad, or NAME.2.bad and on if that is taken: an earlier damaged file
 // is not overwritten either.
-void HallOfFame::move_aside(const std::string& path) {
+std::string HallOfFame::move_aside(const std::string& path, std::string& why) {
   std::error_code error;
   for (int n = 1; n < 100; ++n) {
     std::string aside = n == 1 ? path + ".bad" : path + "." + std::to_string(n) + ".bad";
-    if (std::filesystem::exists(aside, error)) continue;
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) continue;
     std::filesystem::rename(path, aside, error);
-    if (error) warn(path + ": cannot be moved aside: " + error.message());
-    return;
+    if (!error) return aside;
+    why = error.message();
+    return "";
   }
-  warn(path + ": left where it is: too many damaged files beside it");
+  why = "too many damaged files beside it";
+  return "";
 }
 
-bool HallOfFame::read_table(std::vector<ScoreEntry>& table, bool quiet) {
+HallOfFame::TableRead HallOfFame::read_table(std::vector<ScoreEntry>& table, bool quiet) {
   table.clear();
   std::string path = path_of(kTableFileName);
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return true;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return whole;
   std::string text;
   std::string why;
+  std::string aside_why;
   if (!read_text(path, text, why)) {
-    if (!quiet) warn(path + ": cannot be read: " + why + "; playing on without it");
-    return false;
+    // A FIFO, a directory, a device, a file past its bound or one that
+    // cannot be read holds no table: moved out of the way, scores are kept
+    // again.
+    std::string aside = move_aside(path, aside_why);
+    if (!aside.empty()) {
+      warn(path + ": cannot be read: " + why + "; moved aside to " + std::filesystem::path(aside).filename().string() +
+           ", and scores are kept again");
+      return moved_aside;
+    }
+    if (!quiet) {
+      warn(path + ": cannot be read: " + why + ", nor moved aside: " + aside_why +
+           "; no score is kept until it is removed");
+    }
+    return unreadable;
   }
   if (auto bad = parse_table(text, table)) {
-    warn(path + ":" + std::to_string(bad->line) + ": " + bad->what + "; moved aside to " + kTableFileName + ".bad");
-    move_aside(path);
     table.clear();
+    std::string aside = move_aside(path, aside_why);
+    warn(path + ":" + std::to_string(bad->line) + ": " + bad->what +
+         (aside.empty() ? "; left where it is: " + aside_why
+                        : "; moved aside to " + std::filesystem::path(aside).filename().string()));
+    return moved_aside;
   }
-  return true;
+  return whole;
 }
 
 bool HallOfFame::entry_holds(const ScoreEntry& entry, std::string& why) const {
@@ -90,7 +112,7 @@ void HallOfFame::load() {
   entries_.clear();
   if (dir_.empty()) return;
   std::vector<ScoreEntry> table;
-  if (!read_table(table, false)) return;
+  if (read_table(table, false) == unreadable) return;
   for (const ScoreEntry& e : table) {
     std::string why;
     if (entry_holds(e, why)) {
@@ -105,9 +127,18 @@ void HallOfFame::load() {
 void HallOfFame::keep(const FinishedGame& game, const std::string& date) {
   // A game without a point is no feat to keep.
   if (game.score <= 0) return;
+  waiting_.push_back({game, date});
+  keep_waiting(false);
+}
+
+void HallOfFame::keep_waiting_games() { keep_waiting(true); }
+
+void HallOfFame::keep_waiting(bool last_chance) {
+  if (waiting_.empty()) return;
   auto cannot = [&](const std::string& what) {
     if (!warned_) warn(what + "; the game's score is not kept");
     warned_ = true;
+    waiting_.clear();
   };
   if (dir_.empty()) return cannot("no data directory: neither XDG_DATA_HOME nor HOME is set");
   std::error_code error;
@@ -115,7 +146,28 @@ void HallOfFame::keep(const FinishedGame& game, const std::string& date) {
   if (error) return cannot(dir_ + ": cannot be created: " + error.message());
   FileLock lock;
   std::string why;
-  if (!lock.lock(path_of(kLockFileName), why)) return cannot(path_of(kLockFileName) + ": " + why);
+  std::string lock_file = path_of(kLockFileName);
+  switch (lock.lock(lock_file, kLockWait, why)) {
+    case FileLock::locked:
+      break;
+    case FileLock::busy: {
+      // Kept back, not lost: with the next game, or at the end of the run.
+      const Waiting& latest = waiting_.back();
+      if (last_chance) {
+        for (const Waiting& w : waiting_) {
+          warn(lock_file + ": " + why + " as the run ends; the game of score " + std::to_string(w.game.score) +
+               " is not kept");
+        }
+        waiting_.clear();
+      } else {
+        warn(lock_file + ": " + why + " for 2 s; the game of score " + std::to_string(latest.game.score) +
+             " is kept with the next one, or when the run ends");
+      }
+      return;
+    }
+    case FileLock::failed:
+      return cannot(lock_file + ": " + why);
+  }
   // Only a lock holder writes temporary files: any left here were cut off
   // by a kill.
   for (const auto& file : std::filesystem::directory_iterator(dir_, error)) {
@@ -123,14 +175,42 @@ void HallOfFame::keep(const FinishedGame& game, const std::string& date) {
       std::filesystem::remove(file.path(), error);
     }
   }
+  std::vector<Waiting> games = std::exchange(waiting_, {});
+  for (const Waiting& w : games) keep_locked(w.game, w.date);
+}
 
+// Replays of the kept games' names that no entry names: cut off by a kill
+// between a replay's write and the table's.
+void HallOfFame::remove_leftovers(const std::vector<ScoreEntry>& table) {
+  std::error_code error;
+  for (const auto& file : std::filesystem::directory_iterator(dir_, error)) {
+    std::string name = file.path().filename().string();
+    if (!name.starts_with("game-") || !is_replay_file_name(name)) continue;
+    if (std::any_of(table.begin(), table.end(), [&](const ScoreEntry& e) { return e.replay == name; })) continue;
+    std::filesystem::remove(file.path(), error);
+  }
+}
+
+void HallOfFame::keep_locked(const FinishedGame& game, const std::string& date) {
+  auto cannot = [&](const std::string& what) {
+    if (!warned_) warn(what + "; the game's score is not kept");
+    warned_ = true;
+  };
+  std::error_code error;
+  std::string why;
   std::vector<ScoreEntry> table;
-  if (!read_table(table, true)) return cannot(path_of(kTableFileName) + ": cannot be read");
+  TableRead read = read_table(table, true);
+  if (read == unreadable) return cannot(path_of(kTableFileName) + ": cannot be read, nor moved aside");
   std::erase_if(table, [&](const ScoreEntry& e) {
     if (!bad_replays_.contains(e.replay)) return false;
-    if (std::filesystem::exists(path_of(e.replay), error)) move_aside(path_of(e.replay));
+    std::string aside_why;
+    if (std::filesystem::exists(path_of(e.replay), error) && move_aside(path_of(e.replay), aside_why).empty()) {
+      warn(path_of(e.replay) + ": cannot be moved aside: " + aside_why);
+    }
     return true;
   });
+  // A table just moved aside names replays that may still be wanted: they stay.
+  if (read == whole) remove_leftovers(table);
   if (!rank_of(table, game.score)) {
     entries_ = table;
     return;

@@ -31,16 +31,25 @@ class HallOfFame {
   // Keeps a game that makes the ten, with its replay, merged into the table
   // as it stands on disk now (another process may have written it). date is
   // local time, YYYY-MM-DDTHH:MM:SS. A directory that cannot be written is
-  // reported once, at the first game that would be kept.
+  // reported once, at the first game that would be kept. A lock another
+  // process holds for 2 s is reported, and the game kept with the next one.
   void keep(const FinishedGame& game, const std::string& date);
+  // The games a held lock kept back, tried once more as the run ends; each
+  // one still not kept is reported.
+  void keep_waiting_games();
 
   // "ZENTHARAX", or "ZENTHARAX  best 012345" with a table.
   std::string caption() const;
 
  private:
-  bool read_table(std::vector<ScoreEntry>& table, bool quiet);
+  enum TableRead { whole, moved_aside, unreadable };
+  TableRead read_table(std::vector<ScoreEntry>& table, bool quiet);
   bool entry_holds(const ScoreEntry& entry, std::string& why) const;
-  void move_aside(const std::string& path);
+  // The name it was moved to, or "" with why.
+  std::string move_aside(const std::string& path, std::string& why);
+  void keep_waiting(bool last_chance);
+  void keep_locked(const FinishedGame& game, const std::string& date);
+  void remove_leftovers(const std::vector<ScoreEntry>& table);
   void warn(const std::string& what);
   std::string path_of(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -48,6 +57,11 @@ class HallOfFame {
   Warn warn_;
   std::vector<ScoreEntry> entries_;
   std::set<std::string> bad_replays_;  // found damaged: left out of every write
+  struct Waiting {
+    FinishedGame game;
+    std::string date;
+  };
+  std::vector<Waiting> waiting_;  // kept back by a lock another process held
   int kept_ = 0;
   bool warned_ = false;
 };

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 
 #include "app/error_lines.h"
 #include "platform/data_directory.h"
+#include "platform/durable_file.h"
 #include "replay/replay_file.h"
 #include "replay/state_bytes.h"
 #include "scores/hall_of_fame.h"
@@ -342,4 +345,148 @@ TEST_F(HallOfFameFiles, GamesKeptInTheSameSecondByOneProcessIdKeepTheirOwnReplay
   for (const ScoreEntry& e : hall.entries()) {
     EXPECT_NE(read_file(dir / e.replay).find("score=" + std::to_string(e.score) + " "), std::string::npos);
   }
+}
+
+namespace {
+
+// A child process that takes the lock and holds it until let go.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& lock_file) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      FileLock held;
+      std::string why;
+      char c = 1;
+      bool ok = held.lock(lock_file, std::chrono::milliseconds(0), why) == FileLock::locked &&
+                write(ready_[1], &c, 1) == 1 && read(release_[0], &c, 1) == 1;
+      _exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    holding_ = child_ > 0 && read(ready_[0], &c, 1) == 1;
+  }
+  bool holding() const { return holding_; }
+  // True once the child has let go of the lock and ended well.
+  bool let_go() {
+    char c = 1;
+    int status = -1;
+    return write(release_[1], &c, 1) == 1 && waitpid(child_, &status, 0) == child_ && status == 0;
+  }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool holding_ = false;
+};
+
+}  // namespace
+
+// Replays no entry names (a kill between a replay's write and the table's)
+// are removed at the next keep, under the lock; the entries' replays and
+// files of other names stay.
+TEST_F(HallOfFameFiles, LeftoverReplaysAreRemovedAtTheNextKeep) {
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
+  EXPECT_EQ(keep(hall, 500), "");
+  std::string first = hall.entries()[0].replay;
+  std::ofstream(dir / "game-20261224T115000-77-1.replay") << "cut off\n";
+  std::ofstream(dir / "notes.replay") << "the player's own\n";
+  EXPECT_EQ(keep(hall, 700), "");
+  ASSERT_EQ(hall.entries().size(), 2u);
+  std::vector<std::string> expected{hall.entries()[0].replay, first, "notes.replay", "scores.lock", "scores.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files_in(dir), expected);
+}
+
+// Whatever stands where the table should be and cannot be read as one is
+// reported in one line and moved aside, so that the game is kept.
+TEST_F(HallOfFameFiles, AnIrregularTableIsMovedAsideAndScoresAreKeptAgain) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& table);
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& t) { ASSERT_EQ(mkfifo(t.c_str(), 0644), 0); }, "a FIFO"},
+      {"a directory", [](const fs::path& t) { fs::create_directories(t / "inside"); }, "a directory"},
+      {"a device", [](const fs::path& t) { fs::create_symlink("/dev/zero", t); }, "a character device"},
+      {"a dangling symlink", [](const fs::path& t) { fs::create_symlink(t.parent_path() / "nowhere", t); },
+       "which does not exist"},
+      {"over its bound", [](const fs::path& t) { std::ofstream(t) << std::string(70000, '#'); },
+       "larger than 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    fs::create_directories(dir);
+    c.make(dir / "scores.txt");
+    HallOfFame hall(dir.string(), error_printer("zentharax"));
+    std::string said = load(hall) + keep(hall, 900);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_NE(said.find("; moved aside to scores.txt.bad, and scores are kept again"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "scores.txt.bad")));
+    ASSERT_EQ(hall.entries().size(), 1u);
+    EXPECT_EQ(hall.entries()[0].score, 900);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "scores.txt")));
+  }
+}
+
+// No symlink sends a write outside the directory: a link where the lock file
+// goes is refused and named, and one where a temporary file goes is replaced.
+TEST_F(HallOfFameFiles, NoSymlinkLeadsAWriteOutOfTheDirectory) {
+  fs::create_directories(dir);
+  fs::path outside = root / "outside";
+  fs::create_symlink(outside, dir / "scores.lock");
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
+  std::string said = keep(hall, 900);
+  EXPECT_NE(said.find("scores.lock: a symlink, which the lock file never is: remove it"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+  EXPECT_TRUE(hall.entries().empty());
+
+  fs::remove(dir / "scores.lock");
+  std::string why;
+  fs::path target = dir / "scores.txt";
+  fs::create_symlink(outside, dir / ("scores.txt" + std::string(kTemporaryMark) + std::to_string(getpid())));
+  ASSERT_TRUE(write_file_atomically(target.string(), "text\n", why)) << why;
+  EXPECT_EQ(read_file(target), "text\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+}
+
+// A lock another process holds: the game over waits 2 s at most, says so in
+// one line, and keeps the game with the next one once the lock is free.
+TEST_F(HallOfFameFiles, ALockHeldByAnotherProcessKeepsTheGameBackNotLost) {
+  fs::create_directories(dir);
+  LockHolder holder((dir / "scores.lock").string());
+  ASSERT_TRUE(holder.holding());
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
+  auto start = std::chrono::steady_clock::now();
+  std::string said = keep(hall, 900);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));
+  EXPECT_LT(waited, std::chrono::milliseconds(4000));
+  EXPECT_EQ(said, "zentharax: " + (dir / "scores.lock").string() +
+                      ": held by another process for 2 s; the game of score 900 is kept with the next one, or when "
+                      "the run ends\n");
+  EXPECT_TRUE(hall.entries().empty());
+
+  ASSERT_TRUE(holder.let_go());
+  EXPECT_EQ(keep(hall, 300), "");
+  EXPECT_EQ(scores_of(hall.entries()), (std::vector<int32_t>{900, 300}));
+}
+
+TEST_F(HallOfFameFiles, AGameALockKeptBackIsReportedIfTheRunEndsFirst) {
+  fs::create_directories(dir);
+  LockHolder holder((dir / "scores.lock").string());
+  ASSERT_TRUE(holder.holding());
+  HallOfFame hall(dir.string(), error_printer("zentharax"));
+  keep(hall, 900);
+  testing::internal::CaptureStderr();
+  hall.keep_waiting_games();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zentharax: " + (dir / "scores.lock").string() +
+                ": held by another process as the run ends; the game of score 900 is not kept\n");
+  ASSERT_TRUE(holder.let_go());
+  EXPECT_TRUE(hall.entries().empty());
 }
