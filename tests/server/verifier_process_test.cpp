@@ -61,7 +61,7 @@ TEST(VerifierProcess, TheRealVerifierReadsItsInputWholeAndJudgesIt) {
   // whatever sent it the game.
   std::string text = game.replay;
   std::string final_line = text.substr(text.rfind("final "));
-  text = text.substr(0, text.rfind("final ")) + "final 2160001" + final_line.substr(final_line.find(" state"));
+  text.replace(text.rfind("final "), std::string::npos, "final 2160001" + final_line.substr(final_line.find(" state")));
   VerifiedResult too_long = verdict_of(run_verifier(limits, text));
   EXPECT_FALSE(too_long.verified);
   EXPECT_NE(too_long.reason.find("at most 2160000"), std::string::npos) << too_long.reason;
