@@ -34,11 +34,12 @@ std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limi
       "<title>ZENTHARAX hall of fame</title>\n"
       "<style>body{font-family:monospace;background:#000;color:#ddd;margin:2em}"
       "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:right}"
-      "td.name{text-align:left}a{color:#6cf}</style>\n</head>\n<body>\n"
+      "td.name,th.name{text-align:left}a{color:#6cf}</style>\n</head>\n<body>\n"
       "<h1>ZENTHARAX hall of fame</h1>\n"
       "<p>Every score here was re-run by the server from the game's own inputs and reached. "
       "Names are labels, not identities: anyone can play under any name.</p>\n"
-      "<table>\n<tr><th>rank</th><th>name</th><th>score</th><th>wave</th><th>time</th><th>submitted</th><th></th></"
+      "<table>\n<tr><th>rank</th><th "
+      "class=\"name\">name</th><th>score</th><th>wave</th><th>time</th><th>submitted</th><th></th></"
       "tr>\n";
   for (const RankedGame& r : page.entries) {
     const GameRecord& g = r.game;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdlib>
 
 #include "page.h"
 #include "submission.h"
@@ -129,7 +130,14 @@ void ScoreServer::install_routes() {
     }
   });
 
-  s.Post("/api/games", [this](const httplib::Request& req, httplib::Response& res) {
+  // The body read by our own reader: httplib's plain handlers refuse a
+  // form-encoded body (curl's and libcurl's default type) over 8 KB.
+  s.Post("/api/games", [this](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& read_body) {
+    if (req.is_multipart_form_data()) {
+      send_error(res, 400, "send the replay itself as the body, not as a form");
+      return;
+    }
     std::string client = req.remote_addr;
     if (settings_.behind_proxy && req.has_header("X-Forwarded-For")) {
       std::string chain = req.get_header_value("X-Forwarded-For");
@@ -147,11 +155,26 @@ void ScoreServer::install_routes() {
       send_error(res, 400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
       return;
     }
-    if (std::string fault = body_fault(req.body); !fault.empty()) {
+    std::string content;
+    bool whole = read_body([&](const char* data, size_t length) {
+      content.append(data, length);
+      return content.size() <= kMaxSubmissionBytes;
+    });
+    // The reader stops at the bound, also when the length said nothing.
+    if (content.size() > kMaxSubmissionBytes ||
+        (!whole && std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxSubmissionBytes)) {
+      send_error(res, 413, "the body is larger than 4 MB");
+      return;
+    }
+    if (!whole) {
+      send_error(res, 400, "the body could not be read whole");
+      return;
+    }
+    if (std::string fault = body_fault(content); !fault.empty()) {
       send_error(res, 400, fault);
       return;
     }
-    Submitted submitted = storage_->submit(*name, content_hash(req.body), req.body);
+    Submitted submitted = storage_->submit(*name, content_hash(content), content);
     std::string status = "queued";
     if (submitted.already_there) {
       if (std::optional<GameRecord> g = storage_->game(submitted.id)) status = status_name(g->status);

@@ -173,6 +173,27 @@ TEST(Api, RefusesWhatItCannotTakeWithAReason) {
   auto sixteen = server.submit(game, " ABCDEFGHIJKLMNOP ");
   ASSERT_TRUE(sixteen);
   EXPECT_EQ(sixteen->status, 202) << "16 characters, trimmed";
+  // The type curl and libcurl send by default, with a body far over 8 KB.
+  auto form = server.client().Post("/api/games?name=CURL", kept_games()[1].replay, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 202) << form->body;
+  auto multipart = server.client().Post("/api/games?name=FORM", {{"file", game, "x.replay", "text/plain"}});
+  ASSERT_TRUE(multipart);
+  EXPECT_EQ(multipart->status, 400);
+  // Over the bound without a length said in advance.
+  auto chunked = server.client().Post(
+      "/api/games?name=CHUNKS",
+      [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kMaxSubmissionBytes + 65536) {
+          sink.done();
+          return true;
+        }
+        std::string block(65536, 'x');
+        return sink.write(block.data(), block.size());
+      },
+      "text/plain");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 413) << chunked->body;
   auto ten_hours = server.submit(with_passes(kMaxVerifiedPasses), "~ten hours~");
   ASSERT_TRUE(ten_hours);
   EXPECT_EQ(ten_hours->status, 202) << "exactly 10 hours of passes, and printable ASCII at both ends";
