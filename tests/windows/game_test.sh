@@ -10,6 +10,19 @@ source "$(dirname "$0")/lib.sh"
 zx_start_xvfb
 ZX_RUNTIME=windows
 
+# Classic SDL scales nothing: the game scales its window itself, by 3 on
+# the display's 1280 x 1024, crisp.
+zw_fresh_server
+SDL_AUDIODRIVER=dummy zx_launch
+start=$(zx_until_start_screen)
+[ "$(zx_size "$start")" = 960x720 ] || zx_fail "windows: the window is $(zx_size "$start")"
+$ZX_CHECK crisp "$start" 3 0 0 320 240 || zx_fail "windows: the start screen is not in crisp 3 x 3 blocks"
+zx_keydown Escape
+zx_wait_exit 15
+echo "ok: windows start screen scaled by 3, crisp"
+
+# The rest unscaled: the screenshots keep up with the game.
+export SDL12COMPAT_WINDOW_SCALING=1
 zw_fresh_server
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$ZX_TMP/audio.raw" SDL_DISKAUDIODELAY=46
 zx_launch
