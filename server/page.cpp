@@ -51,7 +51,7 @@ std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limi
     html += "<tr><td>" + std::to_string(r.rank) + "</td><td class=\"name\">" + html_escaped(g.name) + "</td><td>" +
             std::to_string(g.score) + "</td><td>" + std::to_string(g.wave) + "</td><td>" + time + "</td><td>" +
             html_escaped(g.submitted) + "</td><td>";
-    if (can_watch) html += "<a href=\"/play/?replay=/api/games/" + id + "/replay\">watch</a> ";
+    if (can_watch) html += "<a href=\"/play/?replay=game-" + id + ".replay\">watch</a> ";
     html += "<a href=\"/api/games/" + id + "/replay\">replay</a></td></tr>\n";
   }
   html += "</table>\n<p>";

@@ -248,6 +248,14 @@ void ScoreServer::install_routes() {
                     "text/html; charset=utf-8");
   });
 
+  // The browser build, and beside it each game's replay as game-ID.replay:
+  // the page plays a file named beside itself.
+  s.Get(R"(/play/game-(\d+)\.replay)", [this](const httplib::Request& req, httplib::Response& res) {
+    std::optional<int64_t> id = parse_count(req.matches[1], INT64_MAX);
+    std::optional<std::string> replay = id ? storage_->replay(*id) : std::nullopt;
+    if (!replay) return send_error(res, 404, "no such game");
+    res.set_content(*replay, "text/plain; charset=us-ascii");
+  });
   s.Get(R"(/play/([A-Za-z0-9_.-]*))", [this](const httplib::Request& req, httplib::Response& res) {
     const WebFile* file = web_.find(req.matches[1]);
     if (!file) return send_error(res, 404, "no such file");

@@ -8,7 +8,8 @@
 namespace {
 
 // The kinds of file a browser build is made of; nothing else in the
-// directory (a build tree's own files) is served.
+// directory (a build tree's own files: CMakeCache.txt,
+// compile_commands.json) is served.
 const std::map<std::string, std::string>& types() {
   static const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
                                                             {".js", "text/javascript"},
@@ -18,8 +19,6 @@ const std::map<std::string, std::string>& types() {
                                                             {".png", "image/png"},
                                                             {".ico", "image/x-icon"},
                                                             {".svg", "image/svg+xml"},
-                                                            {".txt", "text/plain; charset=utf-8"},
-                                                            {".json", "application/json"},
                                                             {".data", "application/octet-stream"}};
   return kTypes;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "replay/replay_file.h"
@@ -25,8 +26,10 @@ using nlohmann::json;
 
 class RunningServer {
  public:
-  explicit RunningServer(const std::string& engine, double per_minute = 0, int workers = 3, int client_timeout = 10) {
+  explicit RunningServer(const std::string& engine, double per_minute = 0, int workers = 3, int client_timeout = 10,
+                         const std::string& web_dir = "") {
     ServerSettings s;
+    s.web_dir = web_dir;
     s.client_timeout_seconds = client_timeout;
     s.db_url = new_database_url(engine);
     s.port = 0;
@@ -225,6 +228,32 @@ TEST(Api, SubmissionsFromOneAddressAreRateLimited) {
   EXPECT_GE(retry, 1);
   EXPECT_LE(retry, 60);
   EXPECT_EQ(server.client().Get("/api/scores")->status, 200) << "reading is not limited";
+}
+
+// The browser build is served from memory, with each game's replay beside
+// its page, and the board links each game to it.
+TEST(Api, WatchLinksPlayAGameInTheBrowserBuildBesideIt) {
+  std::string web = temporary_directory("web");
+  std::ofstream(web + "/index.html") << "<!DOCTYPE html><title>game</title>";
+  std::ofstream(web + "/zentharax.wasm") << "wasm";
+  std::ofstream(web + "/CMakeCache.txt") << "a build tree's own file";
+  RunningServer server("sqlite", 0, 1, 10, web);
+  const KeptGame& game = kept_games()[2];
+  int64_t id = server.submitted_id(server.submit(game.replay, "WATCHED"));
+  ASSERT_EQ(server.verdict(id)["status"], "verified");
+  std::string link = "/play/?replay=game-" + std::to_string(id) + ".replay";
+  EXPECT_NE(server.client().Get("/")->body.find("<a href=\"" + link + "\">watch</a>"), std::string::npos);
+  auto page = server.client().Get(link.c_str());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body, "<!DOCTYPE html><title>game</title>");
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  // The page fetches the name it was given, beside itself.
+  auto beside = server.client().Get(("/play/game-" + std::to_string(id) + ".replay").c_str());
+  ASSERT_TRUE(beside);
+  EXPECT_EQ(beside->body, game.replay);
+  EXPECT_EQ(server.client().Get("/play/zentharax.wasm")->get_header_value("Content-Type"), "application/wasm");
+  EXPECT_EQ(server.client().Get("/play/CMakeCache.txt")->status, 404);
+  EXPECT_EQ(server.client().Get("/play/game-999.replay")->status, 404);
 }
 
 // A client that sends half a request and stops is cut off, so slow
