@@ -43,22 +43,23 @@ zx_fail() {
 }
 
 # A display of our own, so tests never meet each other or a real desktop.
+# Xvfb takes the first free display number itself and writes it once it
+# listens, so tests started together never race for one.
 # zx_start_xvfb [WIDTHxHEIGHT]: its screen size, 1280x1024 unless given.
 zx_start_xvfb() {
-  local n
-  for n in $(seq $((100 + $$ % 400)) 600); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -noreset -screen 0 "${1:-1280x1024}x24" >"$ZX_TMP/xvfb.log" 2>&1 &
-    ZX_XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-      sleep 0.1
-    done
-    kill "$ZX_XVFB_PID" 2>/dev/null || true
+  local deadline=$((SECONDS + ZX_WAIT_SECONDS)) n=""
+  Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024}x24" 3>"$ZX_TMP/display" >"$ZX_TMP/xvfb.log" 2>&1 &
+  ZX_XVFB_PID=$!
+  until [ -n "$n" ]; do
+    kill -0 "$ZX_XVFB_PID" 2>/dev/null || zx_fail "Xvfb did not start: $(cat "$ZX_TMP/xvfb.log")"
+    [ $SECONDS -lt $deadline ] || zx_fail "no Xvfb display (waited $ZX_WAIT_SECONDS s)"
+    sleep 0.05
+    read -r n <"$ZX_TMP/display" || true
   done
-  zx_fail "no Xvfb display"
+  export DISPLAY=":$n"
+  zx_until "Xvfb :$n does not answer" zx_display_answers
 }
+zx_display_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 
 # Ends our display (and so its window manager), and waits for it to go.
 zx_stop_xvfb() {
@@ -128,9 +129,16 @@ zx_wait_exit() {
   ZX_PID=""
 }
 
+# zx_freeze / zx_thaw: stop the game where it is and let it go on. A frozen
+# game's window keeps its last frame, so that a screen shown for a moment
+# (the intro) can be looked at on a loaded machine too.
+zx_freeze() { kill -STOP "$ZX_PID"; }
+zx_thaw() { kill -CONT "$ZX_PID"; }
+
 # zx_stop_game: ends the game with a kill, whatever it was doing.
 zx_stop_game() {
   kill "$ZX_PID" 2>/dev/null || true
+  kill -CONT "$ZX_PID" 2>/dev/null || true
   wait "$ZX_PID" 2>/dev/null || true
   ZX_PID=""
 }
@@ -148,12 +156,13 @@ zx_shot_until() {
   while :; do
     [ -z "$ZX_PID" ] || kill -0 "$ZX_PID" 2>/dev/null ||
       zx_fail "$ZX_RUNTIME: the game ended before $name: $(cat "$ZX_TMP/stderr")"
-    zx_shot "$file"
-    $ZX_CHECK "${@//@/$file}" >/dev/null && { echo "$file"; return 0; }
+    # A shot can fail while the window changes (a window manager taking it
+    # over, a mode switch: X's BadMatch): then the next one is taken.
+    zx_shot "$file" 2>"$ZX_TMP/shot.err" && $ZX_CHECK "${@//@/$file}" >/dev/null && { echo "$file"; return 0; }
     [ $SECONDS -lt $deadline ] || break
     sleep 0.05
   done
-  $ZX_CHECK "${@//@/$file}" >&2 || true
+  [ -s "$file" ] && $ZX_CHECK "${@//@/$file}" >&2 || cat "$ZX_TMP/shot.err" >&2
   zx_fail "$ZX_RUNTIME: $name never appeared (waited $ZX_WAIT_SECONDS s)"
 }
 

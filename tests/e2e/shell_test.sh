@@ -13,9 +13,12 @@ for runtime in classic compat; do
   # The intro: 240 one-pixel bands of raw palette values, moving up a row a
   # frame; each row holds one colour across its whole width, and row r shows
   # the palette value r + i in frame i.
+  # Each shot of a frozen game, so a loaded machine sees the intro too.
   seen=""
   for _ in $(seq 40); do
+    zx_freeze
     zx_shot "$ZX_TMP/intro.png"
+    zx_thaw
     a=$(zx_pixel "$ZX_TMP/intro.png" 0 10)
     b=$(zx_pixel "$ZX_TMP/intro.png" 0 11)
     if [ "$a" != "$b" ]; then seen=yes; break; fi

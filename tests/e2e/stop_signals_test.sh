@@ -19,8 +19,20 @@ export SDL12COMPAT_WINDOW_SCALING=1
 reach() {
   zx_window >/dev/null
   case "$1" in
-    # The intro's bands: no row of it is black.
-    intro) zx_shot_until intro pixels @ 0,10!=0,0,0 0,200!=0,0,0 >/dev/null ;;
+    # The intro's bands: no row of it is black. It lasts about half a
+    # second, which the shots of a loaded machine can miss: the game is
+    # frozen for each shot, left frozen once the intro shows (the caller
+    # thaws it with the signal sent), and started again by the caller if
+    # the start screen came first.
+    intro)
+      local shot="$ZX_TMP/intro.png"
+      while zx_freeze; do
+        zx_shot "$shot" 2>/dev/null && $ZX_CHECK pixels "$shot" 0,10!=0,0,0 0,200!=0,0,0 >/dev/null && return 0
+        [ -s "$shot" ] && $ZX_CHECK text "$shot" "$ZX_CHARSET" 3 14 "Press <Enter> to go full screen" >/dev/null && return 1
+        zx_thaw
+        sleep 0.02
+      done
+      ;;
     title)
       zx_until_start_screen >/dev/null
       zx_key c
@@ -68,10 +80,20 @@ for runtime in classic compat; do
       sig=${signals[$((n % 3))]}
       n=$((n + 1))
       what="$runtime, $stage, SIG$sig, record $record"
-      rm -f "$ZX_TMP/run.replay"
-      if [ $record = yes ]; then zx_launch --record "$ZX_TMP/run.replay"; else zx_launch; fi
-      reach "$stage"
+      launch() {
+        rm -f "$ZX_TMP/run.replay"
+        if [ $record = yes ]; then zx_launch --record "$ZX_TMP/run.replay"; else zx_launch; fi
+      }
+      launch
+      tries=1
+      until reach "$stage"; do
+        [ $tries -lt 5 ] || zx_fail "$what: the intro never appeared in $tries starts"
+        tries=$((tries + 1))
+        zx_stop_game
+        launch
+      done
       kill -"$sig" "$ZX_PID"
+      zx_thaw
       expect_normal_shutdown "$what"
       if [ $record = yes ]; then
         final=$(tail -n 1 "$ZX_TMP/run.replay")
