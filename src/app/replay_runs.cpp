@@ -15,6 +15,7 @@
 #include "gfx/data_files.h"
 #include "gfx/sprites.h"
 #include "gfx/text.h"
+#include "platform/durable_file.h"
 #include "platform/file_names.h"
 #include "platform/input_file.h"
 #include "replay/recording_platform.h"
@@ -69,17 +70,31 @@ int run_recorded(Platform& p, const std::string& path, const char* program, cons
   // A bad data file stops the program before the record file is touched, so
   // an older replay there is not lost to a run that never starts.
   if (!report_data_file(program, check_sprite_file()) || !report_data_file(program, check_font_file())) return 1;
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return cannot_write(std::strerror(errno));
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return cannot_write(std::strerror(EISDIR));
+  // Recorded beside it, created new (no link leads it elsewhere), and put in
+  // its place once the run has begun.
+  std::string temporary;
+  std::string why;
+  std::FILE* out = create_temporary_beside(path, temporary, why);
+  if (out == nullptr) return cannot_write(why);
   // The header written through to the file: a full disk shows now, not
   // after the run.
   if (std::fputs(replay_header().c_str(), out) < 0 || std::fflush(out) != 0) {
     int error = errno;
     std::fclose(out);
+    std::remove(temporary.c_str());
     return cannot_write(std::strerror(error));
   }
-  RecordingPlatform recorder(p, out, path, error_printer(program));
+  RecordingPlatform recorder(p, out, path, error_printer(program), temporary);
   int status = run_program(recorder, extras);
+  if (recorder.polls() == 0) {
+    // It never started (no display, no sound device): nothing is recorded,
+    // and whatever was there stays.
+    std::fclose(out);
+    std::remove(temporary.c_str());
+    return status;
+  }
   recorder.finish();
   bool closed = std::fclose(out) == 0;
   if (!closed && !recorder.failed()) cannot_write(std::strerror(errno));

@@ -52,19 +52,30 @@ void sync_directory(const std::string& path) {
 
 std::FILE* create_new_file(const std::string& path, std::string& why) {
 #ifdef _WIN32
-  // _O_EXCL: never an existing name, a link included.
-  int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  // CREATE_NEW: never an existing name, a link included; shared for delete,
+  // so that it can be renamed into place while it is written.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+    why = errno == EEXIST ? "something is already there" : "cannot be created (error " + std::to_string(error) + ")";
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "wb");
+  if (file == nullptr) _close(fd);
 #else
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-#endif
   if (fd < 0) {
     why = errno == EEXIST ? "something is already there" : std::strerror(errno);
     return nullptr;
   }
-#ifdef _WIN32
-  std::FILE* file = _fdopen(fd, "wb");
-  if (file == nullptr) _close(fd);
-#else
   std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) close(fd);
 #endif
@@ -72,14 +83,26 @@ std::FILE* create_new_file(const std::string& path, std::string& why) {
   return file;
 }
 
-bool write_file_atomically(const std::string& path, std::string_view text, std::string& why) {
-  std::string temporary = path + std::string(kTemporaryMark) + std::to_string(process_id());
+std::FILE* create_temporary_beside(const std::string& path, std::string& temporary, std::string& why) {
+  temporary = path + std::string(kTemporaryMark) + std::to_string(process_id());
   std::FILE* out = create_new_file(temporary, why);
   if (out == nullptr && errno == EEXIST) {
     // Left by a process of the same id that was killed: this one's now.
     std::remove(temporary.c_str());
     out = create_new_file(temporary, why);
   }
+  return out;
+}
+
+bool replace_file(const std::string& from, const std::string& to, std::string& why) {
+  if (replace(from, to)) return true;
+  why = std::strerror(errno);
+  return false;
+}
+
+bool write_file_atomically(const std::string& path, std::string_view text, std::string& why) {
+  std::string temporary;
+  std::FILE* out = create_temporary_beside(path, temporary, why);
   if (out == nullptr) return false;
   bool written = write_all(out, text) && sync_file(out);
   int error = errno;

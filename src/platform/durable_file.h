@@ -18,8 +18,15 @@ bool write_file_atomically(const std::string& path, std::string_view text, std::
 
 // Creates path for writing only if nothing has that name, a symlink
 // included, so that no link sends the write elsewhere; nullptr with why
-// otherwise.
+// otherwise. The file may be renamed while it is open.
 std::FILE* create_new_file(const std::string& path, std::string& why);
+
+// A new temporary file beside path (its name in temporary), for a file that
+// is put in place by replace_file once it holds what it should.
+std::FILE* create_temporary_beside(const std::string& path, std::string& temporary, std::string& why);
+
+// Renames from over to, a symlink at to replaced, not followed.
+bool replace_file(const std::string& from, const std::string& to, std::string& why);
 
 // Held from lock() until destroyed.
 class FileLock {

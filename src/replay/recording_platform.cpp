@@ -4,12 +4,18 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/durable_file.h"
 #include "platform/file_status.h"
 #include "replay/state_hash.h"
 #include "state/game_state.h"
 
-RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, std::string name, Warn warn)
-    : ForwardingPlatform(inner), out_(out), name_(std::move(name)), warn_(std::move(warn)) {}
+RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, std::string name, Warn warn,
+                                     std::string temporary)
+    : ForwardingPlatform(inner),
+      out_(out),
+      name_(std::move(name)),
+      temporary_(std::move(temporary)),
+      warn_(std::move(warn)) {}
 
 void RecordingPlatform::write(const ReplayEntry& entry) {
   if (!failed_) pending_ += replay_line(entry);
@@ -65,6 +71,12 @@ void RecordingPlatform::write_through(const std::string& last_line) {
     return;
   }
   pending_.clear();
+  std::string why;
+  if (!temporary_.empty() && !replace_file(temporary_, name_, why)) {
+    fail(why);
+    return;
+  }
+  temporary_.clear();
   // Writing on into a file that has been removed would lose the run without
   // a word.
   if (file_is_removed(out_)) fail("the file has been removed");

@@ -22,9 +22,12 @@ class RecordingPlatform : public ForwardingPlatform {
   static constexpr uint64_t kFlushPeriodUs = 1000000;
 
   // out, with its header written, stays the caller's to close; a failure
-  // is handed to warn as "NAME: cannot be written: WHY; ...".
+  // is handed to warn as "NAME: cannot be written: WHY; ...". If out is the
+  // temporary file of that name, it is renamed to name at the first flush,
+  // once the run has begun: an older file there is left as it was by a
+  // run that never starts.
   using Warn = std::function<void(const std::string& line)>;
-  RecordingPlatform(Platform& inner, std::FILE* out, std::string name, Warn warn);
+  RecordingPlatform(Platform& inner, std::FILE* out, std::string name, Warn warn, std::string temporary = "");
 
   bool poll_event(KeyEvent& event) override;
   uint32_t game_ticks() override;
@@ -47,6 +50,7 @@ class RecordingPlatform : public ForwardingPlatform {
 
   std::FILE* out_;
   std::string name_;
+  std::string temporary_;  // until it is renamed to name_
   Warn warn_;
   std::string pending_;
   int32_t polls_ = 0;

@@ -300,3 +300,42 @@ TEST(ReplayFile, ARecordingGoesOverAnOlderReplayOrAnEmptyFile) {
 }
 
 }  // namespace
+
+// The recording goes to a new file beside the record file, put in its place
+// once the run has begun: a run that never starts leaves an older replay as
+// it was, and a symlink there is replaced, never followed out of its
+// directory.
+TEST(ReplayFile, ARecordFileChangesOnlyOnceTheRunHasBegun) {
+  const std::string path = temp_path("zx_kept_replay");
+  const std::string older = "zentharax-replay 1 0.0.1\n5 57 down\n";
+  for (bool fail_init : {true, false}) {
+    SCOPED_TRACE(fail_init ? "no display" : "no window");
+    std::ofstream(path) << older;
+    FakePlatform fake;
+    fake.log_calls = false;
+    fake.fail_init = fail_init;
+    fake.fail_video_call = fail_init ? -1 : 0;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(run_recorded(fake, path, "zentharax"), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_text(path), older);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp-" + std::to_string(getpid())));
+  }
+  std::remove(path.c_str());
+
+  const std::string outside = temp_path("zx_outside");
+  const std::string link = temp_path("zx_dangling");
+  std::remove(outside.c_str());
+  std::remove(link.c_str());
+  ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+  FakePlatform fake;
+  fake.log_calls = false;
+  fake.press(40, 1);  // Escape, held
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_recorded(fake, link, "zentharax"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(outside)));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link)));
+  EXPECT_EQ(read_text(link).substr(0, kHeader.size()), kHeader);
+  std::remove(link.c_str());
+}
