@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (replay.header.of_one_game() && !replay.complete) std::abort();
   // Written again in its own format.
   const ReplayHeader& h = replay.header;
-  std::string again = h.format == kGameReplayFormat ? game_replay_opening(h.score, replay.start_state)
+  std::string again = h.format == kGameReplayFormat ? game_replay_opening(h.score, replay.start_state, replay.opening)
                       : h.format == kOldGameReplayFormat
                           ? old_game_replay_header(h.score, h.start_bytes) + replay_start_lines(replay.start_state)
                           : replay_header();
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Replay reread;
   if (parse_replay(again, reread) || reread.entries.size() != replay.entries.size()) std::abort();
   if (reread.complete != replay.complete || reread.start_state != replay.start_state) std::abort();
-  if (reread.header.score != replay.header.score) std::abort();
+  if (reread.header.score != replay.header.score || reread.opening.size() != replay.opening.size()) std::abort();
   for (size_t i = 0; i < replay.entries.size(); ++i) {
     const ReplayEntry& a = replay.entries[i];
     const ReplayEntry& b = reread.entries[i];

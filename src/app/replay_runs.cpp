@@ -23,6 +23,7 @@
 #include "replay/replaying_platform.h"
 #include "replay/state_bytes.h"
 #include "replay/state_hash.h"
+#include "sound/synth.h"
 #include "state/game_state.h"
 
 namespace {
@@ -111,6 +112,7 @@ int run_one_game(ReplayingPlatform& replayer, const Replay& replay, const std::s
     // The synthesizer is not part of the state: set up as the run that
     // played the game had it, or every note would start silent.
     set_up_synth();
+    for (const SoundStart& start : replay.opening) replay_sound_start(start);
     while (replayer.polls() < replay.polls && !replayer.left_early()) run_pass();
   });
 }

@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/input_file.h"
 #include "replay/packing.h"
 #include "replay/state_bytes.h"
+#include "sound/synth.h"
 #include "state/invariants.h"
 
 namespace {
@@ -89,7 +92,7 @@ bool is_replay_first_line(std::string_view line) {
 
 int32_t Replay::line_of(size_t index) const {
   auto flush_lines_before = std::upper_bound(flushes.begin(), flushes.end(), index) - flushes.begin();
-  return static_cast<int32_t>(2 + start_lines + index + flush_lines_before);
+  return static_cast<int32_t>(2 + start_lines + opening.size() + index + flush_lines_before);
 }
 
 ReplayReader::ReplayReader(Replay& replay) : replay_(replay) { replay_ = Replay{}; }
@@ -157,6 +160,12 @@ std::optional<FileError> ReplayReader::read_line(std::string_view line) {
     return fail("the start state ends after " + std::to_string(packed ? packed_.size() : replay_.start_state.size()) +
                 " of its " + std::to_string(packed ? replay_.header.packed_bytes : replay_.header.start_bytes) +
                 (packed ? " packed bytes" : " bytes"));
+  }
+
+  if (f[0] == "opening") {
+    if (!packed) return fail("an opening sound in a replay of format " + std::to_string(replay_.header.format));
+    if (!replay_.entries.empty() || !replay_.flushes.empty()) return fail("an opening sound after the game's input");
+    return read_opening(f);
   }
 
   if (f[0] == "final" || f[0] == "flush") {
@@ -254,6 +263,65 @@ std::optional<FileError> ReplayReader::read_packed_start(std::string_view base64
   }
   packed_.clear();
   packed_.shrink_to_fit();
+  return std::nullopt;
+}
+
+namespace {
+
+// A float as printf's %.9g writes it, finite and within [low, high].
+std::optional<float> parse_float(std::string_view text, float low, float high) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789+-.e") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string copy(text);
+  char* end = nullptr;
+  float value = std::strtof(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value) || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// Levels and rates a start of the game's own never leaves: the callback mixes
+// them without overflow.
+constexpr int64_t kMostLevel = 1000;
+constexpr float kMostRate = 1.0e6f;
+constexpr size_t kMostOpeningSounds = 8;
+
+}  // namespace
+
+std::optional<FileError> ReplayReader::read_opening(const std::vector<std::string_view>& f) {
+  auto fail = [&](std::string what) { return FileError{line_number_, std::move(what)}; };
+  if (replay_.opening.size() == kMostOpeningSounds) {
+    return fail("more than " + std::to_string(kMostOpeningSounds) + " opening sounds");
+  }
+  SoundStart s{};
+  if (f.size() >= 2 && f[1] == "sample") {
+    bool named = f.size() == 6 && f[2] == "at" && f[4] == "for";
+    auto pos = named ? parse_number(f[3], 0, kSampleAreaSize) : std::nullopt;
+    auto length = named ? parse_number(f[5], 0, kSampleAreaSize) : std::nullopt;
+    if (!pos || !length || *pos + *length > kSampleAreaSize) {
+      return fail("expected: opening sample at POSITION for SAMPLES within the sample area's " +
+                  std::to_string(kSampleAreaSize) + " entries, got " + quote(f.size() > 3 ? f[3] : ""));
+    }
+    s.voice = SoundStart::kSamplePlayer;
+    s.sample_pos = static_cast<int32_t>(*pos);
+    s.sample_length = static_cast<int32_t>(*length);
+  } else {
+    const char* names[] = {"voice", "level", "frequency", "duration", "decay", "slide"};
+    bool named = f.size() == 13;
+    for (size_t i = 0; named && i < std::size(names); ++i) named = f[1 + 2 * i] == names[i];
+    auto voice = named ? parse_number(f[2], 0, kVoiceSlots - 1) : std::nullopt;
+    auto level = named ? parse_number(f[4], 0, kMostLevel) : std::nullopt;
+    auto frequency = named ? parse_float(f[6], -kMostRate, kMostRate) : std::nullopt;
+    auto duration = named ? parse_float(f[8], -kMostRate, kMostRate) : std::nullopt;
+    auto decay = named ? parse_float(f[10], 0.0f, kMostRate) : std::nullopt;
+    auto slide = named ? parse_float(f[12], -kMostRate, kMostRate) : std::nullopt;
+    if (!voice || !level || !frequency || !duration || !decay || !slide) {
+      return fail("expected: opening voice V(0 to 4) level L(0 to 1000) frequency F duration D decay X slide S, got " +
+                  quote(f.size() > 1 ? f[1] : ""));
+    }
+    s = {static_cast<int32_t>(*voice), static_cast<int32_t>(*level), *frequency, *duration, *decay, *slide, 0, 0};
+  }
+  replay_.opening.push_back(s);
   return std::nullopt;
 }
 
@@ -360,7 +428,8 @@ std::string replay_header() {
   return std::string(kMagic) + " " + std::to_string(kReplayFormat) + " version=" + ZX_VERSION + "\n";
 }
 
-std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state) {
+std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state,
+                                const std::vector<SoundStart>& opening) {
   std::vector<uint8_t> packed = deflate_bytes(state);
   std::string text = std::string(kMagic) + " " + std::to_string(kGameReplayFormat) + " version=" + ZX_VERSION +
                      " score=" + std::to_string(score) + " start=" + std::to_string(state.size()) +
@@ -368,6 +437,17 @@ std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state
   std::string base64 = base64_text(packed);
   for (size_t i = 0; i < base64.size(); i += kPackedCharsPerLine) {
     text += "start " + base64.substr(i, kPackedCharsPerLine) + "\n";
+  }
+  char line[200];
+  for (const SoundStart& s : opening) {
+    if (s.voice == SoundStart::kSamplePlayer) {
+      std::snprintf(line, sizeof line, "opening sample at %d for %d\n", s.sample_pos, s.sample_length);
+    } else {
+      std::snprintf(line, sizeof line, "opening voice %d level %d frequency %.9g duration %.9g decay %.9g slide %.9g\n",
+                    s.voice, s.level, static_cast<double>(s.frequency), static_cast<double>(s.duration),
+                    static_cast<double>(s.decay), static_cast<double>(s.slide));
+    }
+    text += line;
   }
   return text;
 }

@@ -20,8 +20,14 @@
 //   zentharax-replay 4 version=0.2.0 score=N start=BYTES packed=PACKED
 //   start eNrs3Ql0VNW...                   up to 1024 characters a line
 //
-// BYTES is the state's size unpacked, PACKED its size packed; its final line
-// must carry the sound starts' fingerprint. Format 3 held the state as hex,
+// BYTES is the state's size unpacked, PACKED its size packed. Then, for a
+// game begun from the title screen, the sounds new_game started before its
+// first pass, which its replay starts again first (as poll 0's starts):
+//
+//   opening voice 1 level 28 frequency 15 duration 50 decay 0 slide 0
+//   opening sample at 50000 for 48000
+//
+// Its final line must carry the sound starts' fingerprint. Format 3 held the state as hex,
 // 2 digits a byte, and its final line may lack that fingerprint.
 //
 // The recorder writes the file as the run goes, a flush line each time it
@@ -37,6 +43,7 @@
 #include <vector>
 
 #include "parsing/line_reader.h"
+#include "platform/platform.h"
 
 constexpr int kReplayFormat = 2;              // a whole run
 constexpr int kOldGameReplayFormat = 3;       // one game, its start state as hex
@@ -90,6 +97,8 @@ struct Replay {
   // the number of lines that hold it.
   std::vector<uint8_t> start_state;
   int32_t start_lines = 0;
+  // Format 4: the sounds the game started before its first pass.
+  std::vector<SoundStart> opening;
 
   // The line of the file that holds entries[index].
   int32_t line_of(size_t index) const;
@@ -110,6 +119,7 @@ class ReplayReader {
   std::optional<FileError> read_count(std::string_view count, int64_t& polls);
   std::optional<FileError> read_start(std::string_view hex);
   std::optional<FileError> read_packed_start(std::string_view base64);
+  std::optional<FileError> read_opening(const std::vector<std::string_view>& f);
 
   Replay& replay_;
   int line_number_ = 0;
@@ -129,7 +139,8 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error);
 std::string replay_header();
 // A game's replay's first lines: the header with its score, and its start
 // state packed on start lines (format 4).
-std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state);
+std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state,
+                                const std::vector<SoundStart>& opening = {});
 // Format 3's header and hex start lines, as older versions wrote a game's
 // replay: what the tests of its reading are made of.
 std::string old_game_replay_header(int32_t score, size_t start_bytes);

@@ -54,14 +54,16 @@ void GameRecorder::pass_starts() {
   pass_start_us_ = inner().now_us();
   if (starts_with_next_pass_) {
     starts_with_next_pass_ = false;
-    begin_at_pass_start();
+    begin_at_pass_start(true);
   }
 }
 
 void GameRecorder::game_starts() {
   if (!in_pass_) {
     // Begun before the passes (after the title screen): the game's first
-    // pass starts from the state new_game leaves.
+    // pass starts from the state new_game leaves, and the sounds it starts
+    // from here open the game.
+    sounds_.clear();
     starts_with_next_pass_ = true;
     playing_ = true;
     return;
@@ -72,12 +74,16 @@ void GameRecorder::game_starts() {
   begin_at_pass_start();
 }
 
-void GameRecorder::begin_at_pass_start() {
+void GameRecorder::begin_at_pass_start(bool with_opening) {
   *game_start_ = *pass_start_;
   game_start_polls_ = pass_start_polls_;
   game_start_us_ = pass_start_us_;
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(pass_start_entries_));
   pass_start_entries_ = 0;
+  opening_.clear();
+  if (with_opening) {
+    for (size_t i = 0; i < pass_start_sounds_; ++i) opening_.push_back(sounds_[i].start);
+  }
   sounds_.erase(sounds_.begin(), sounds_.begin() + static_cast<std::ptrdiff_t>(pass_start_sounds_));
   pass_start_sounds_ = 0;
   playing_ = true;
@@ -125,18 +131,20 @@ void GameRecorder::finish(const End& end) {
   done.polls = end.polls - game_start_polls_;
   done.entries = take_front(entries_, end.entries);
   done.sounds = take_front(sounds_, end.sounds);
+  done.opening = std::exchange(opening_, {});
   pass_start_entries_ -= std::min(pass_start_entries_, end.entries);
   pass_start_sounds_ -= std::min(pass_start_sounds_, end.sounds);
   sink_(std::move(done));
 }
 
 std::string FinishedGame::replay_text() const {
-  std::string text = game_replay_opening(score, state_bytes(*start));
+  std::string text = game_replay_opening(score, state_bytes(*start), opening);
   for (ReplayEntry e : entries) {
     e.poll -= first_poll;
     text += replay_line(e);
   }
   SoundStartPrint prints;
+  for (const SoundStart& s : opening) prints.add(0, s);
   for (const PolledSound& s : sounds) prints.add(s.poll - first_poll, s.start);
   text += replay_final_line(polls, {hash_game_state(*end), hash_frame(*end), prints.value()});
   return text;

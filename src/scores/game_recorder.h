@@ -38,6 +38,9 @@ struct FinishedGame {
   // In the run's poll numbers: the replay counts them from first_poll.
   std::vector<ReplayEntry> entries;
   std::vector<PolledSound> sounds;
+  // Begun from the title screen: the sounds new_game started before its
+  // first pass, which its replay starts first.
+  std::vector<SoundStart> opening;
 
   // The whole replay file.
   std::string replay_text() const;
@@ -65,7 +68,8 @@ class GameRecorder : public ForwardingPlatform {
   size_t entries_kept() const { return entries_.size(); }
 
  private:
-  void begin_at_pass_start();
+  // From the title screen, the sounds so far open the game.
+  void begin_at_pass_start(bool with_opening = false);
   // Where a game ends: its state, and the polls, entries and sound starts up to there.
   struct End {
     const GameState& state;
@@ -78,6 +82,7 @@ class GameRecorder : public ForwardingPlatform {
   Sink sink_;
   std::vector<ReplayEntry> entries_;  // of the game in play; poll numbers of the run
   std::vector<PolledSound> sounds_;   // likewise
+  std::vector<SoundStart> opening_;   // of the game in play
   int32_t polls_ = 0;
   // The state, polls and entries when this pass began.
   std::unique_ptr<GameState> pass_start_;

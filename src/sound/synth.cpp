@@ -73,6 +73,19 @@ void play_sample(int32_t pos, int32_t length) {
   platform().game_sound_start({SoundStart::kSamplePlayer, 0, 0.0f, 0.0f, 0.0f, 0.0f, pos, length});
 }
 
+void replay_sound_start(const SoundStart& start) {
+  if (start.voice == SoundStart::kSamplePlayer) {
+    play_sample(start.sample_pos, start.sample_length);
+    return;
+  }
+  {
+    SynthLock lock;
+    SynthVoice& v = synth.voices[start.voice];
+    v = {start.level, start.frequency, start.decay, start.slide, start.duration, 0.0f, 0.0f, 1};
+  }
+  platform().game_sound_start(start);
+}
+
 void load_sample_area(const int8_t (&area)[kSampleAreaSize]) {
   SynthLock lock;
   std::memcpy(synth.sample_data, area, sizeof area);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/platform.h"
+
 constexpr int kVoiceSlots = 5;
 constexpr int kSampleAreaSize = 100000;
 
@@ -56,6 +58,11 @@ void play_note(const Note& note);
 void play_chord(std::initializer_list<Note> notes);
 // Plays length entries of the sample area from pos.
 void play_sample(int32_t pos, int32_t length);
+// Starts a sound as a replay holds it: the voice with the level, pitch,
+// length and sweep it was started with (the master level already in them),
+// or the sample player on its stretch; told to the platform as the game's
+// own starts are.
+void replay_sound_start(const SoundStart& start);
 // Copies a whole sample area in; the sample player may be reading the old one.
 void load_sample_area(const int8_t (&area)[kSampleAreaSize]);
 void set_master_level(float level);

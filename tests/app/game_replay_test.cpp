@@ -151,12 +151,14 @@ TEST(GameReplay, AKeptGameStartsTheSoundsOfTheRunThatKeptIt) {
     int polls = parsed(done.replay_text()).polls;
     Watched w = watch(done.replay_text(), "zx_sounds");
     ASSERT_EQ(w.status, 0) << w.stderr_text;
-    // The first game's new-game notes came before its first pass, from the
-    // title screen: what its passes started counts from poll 1.
-    int from = i == 0 ? 1 : 0;
-    std::vector<std::string> want = starts_between(s.sounds, done.first_poll + from, done.first_poll + polls);
+    // The first game's new-game notes, started after the title screen
+    // before its first pass, open its replay.
+    std::vector<std::string> want = starts_between(s.sounds, done.first_poll, done.first_poll + polls);
     EXPECT_GT(want.size(), 50u);
-    EXPECT_EQ(starts_between(w.sounds, from, polls), want);
+    EXPECT_EQ(w.sounds, want);
+    // Begun by F12 in a pass, the second game's notes come with that pass's poll.
+    EXPECT_EQ(want[0],
+              std::string(i == 0 ? "poll 0" : "poll 1") + " voice 1 level 28 frequency 15 duration 50 decay 0 slide 0");
     // Heard, not started at level 0 for want of the synthesizer's set-up.
     EXPECT_TRUE(std::any_of(w.sounds.begin(), w.sounds.end(), [](const std::string& line) {
       return line.find(" level 0 ") == std::string::npos && line.find(" voice ") != std::string::npos;

@@ -119,10 +119,78 @@ TEST(PackedReplayFile, EachDamageNamesItsLine) {
     auto error = parse_replay(c.text, replay);
     ASSERT_TRUE(error);
     // 0: the last start line, however many the packed bytes take.
-    if (c.line != 0) EXPECT_EQ(error->line, c.line);
+    if (c.line != 0) {
+      EXPECT_EQ(error->line, c.line);
+    }
     EXPECT_EQ(error->what.rfind(c.what, 0), 0u) << error->what;
     EXPECT_TRUE(replay.start_state.empty() || replay.start_state.size() == state.size());
   }
+}
+
+// The sounds new_game started before a first pass: they read back exactly,
+// floats and all, and only as many, as loud and as long as a game makes.
+TEST(PackedReplayFile, TheOpeningSoundsReadBackExactly) {
+  std::vector<uint8_t> state = state_in_play();
+  const std::vector<SoundStart> opening = {
+      {1, 28, 15.0f, 50.0f, 0.0f, 0.0f, 0, 0},
+      {2, 28, 15.03f, 50.0f, 0.0f, 0.0f, 0, 0},
+      {0, 80, 141.0f, 23.976f, 24.0f, -25.0f, 0, 0},
+      {SoundStart::kSamplePlayer, 0, 0.0f, 0.0f, 0.0f, 0.0f, 50000, 48000},
+  };
+  std::string opening_text = game_replay_opening(150, state, opening);
+  EXPECT_NE(opening_text.find("\nopening voice 2 level 28 frequency 15.0299997 duration 50 decay 0 slide 0\n"),
+            std::string::npos);
+  EXPECT_NE(opening_text.find("\nopening sample at 50000 for 48000\n"), std::string::npos);
+  Replay replay;
+  auto error = parse_replay(opening_text + "0 57 down\n" + kFinal, replay);
+  ASSERT_FALSE(error) << error->line << ": " << error->what;
+  ASSERT_EQ(replay.opening.size(), opening.size());
+  for (size_t i = 0; i < opening.size(); ++i) {
+    SCOPED_TRACE(i);
+    const SoundStart& got = replay.opening[i];
+    EXPECT_EQ(got.voice, opening[i].voice);
+    EXPECT_EQ(got.level, opening[i].level);
+    EXPECT_EQ(got.frequency, opening[i].frequency);
+    EXPECT_EQ(got.duration, opening[i].duration);
+    EXPECT_EQ(got.decay, opening[i].decay);
+    EXPECT_EQ(got.slide, opening[i].slide);
+    EXPECT_EQ(got.sample_pos, opening[i].sample_pos);
+    EXPECT_EQ(got.sample_length, opening[i].sample_length);
+  }
+  // The entry's line comes after the opening lines.
+  EXPECT_EQ(replay.line_of(0), 2 + replay.start_lines + 4);
+
+  std::string head = game_replay_opening(150, state);
+  int line = 2 + replay.start_lines;
+  const std::pair<std::string, std::string> bad[] = {
+      {"opening voice 5 level 28 frequency 15 duration 50 decay 0 slide 0", "expected: opening voice V(0 to 4)"},
+      {"opening voice 1 level -1 frequency 15 duration 50 decay 0 slide 0", "expected: opening voice"},
+      {"opening voice 1 level 1001 frequency 15 duration 50 decay 0 slide 0", "expected: opening voice"},
+      {"opening voice 1 level 28 frequency nan duration 50 decay 0 slide 0", "expected: opening voice"},
+      {"opening voice 1 level 28 frequency 1e39 duration 50 decay 0 slide 0", "expected: opening voice"},
+      {"opening voice 1 level 28 frequency 15 duration 50 decay -1 slide 0", "expected: opening voice"},
+      {"opening voice 1 level 28 frequency 15 duration 50 decay 0", "expected: opening voice"},
+      {"opening voice 1 level 28 pitch 15 duration 50 decay 0 slide 0", "expected: opening voice"},
+      {"opening sample at 99999 for 2", "expected: opening sample at POSITION for SAMPLES"},
+      {"opening sample at -1 for 2", "expected: opening sample at POSITION for SAMPLES"},
+  };
+  for (const auto& [text, says] : bad) {
+    SCOPED_TRACE(text);
+    auto refused = parse_replay(head + text + "\n" + kFinal, replay);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->line, line);
+    EXPECT_EQ(refused->what.rfind(says, 0), 0u) << refused->what;
+  }
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += "opening sample at 0 for 10\n";
+  auto too_many = parse_replay(head + nine + kFinal, replay);
+  ASSERT_TRUE(too_many);
+  EXPECT_EQ(too_many->line, line + 8);
+  EXPECT_EQ(too_many->what, "more than 8 opening sounds");
+  auto late = parse_replay(head + "0 57 down\nopening sample at 0 for 10\n" + kFinal, replay);
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->line, line + 1);
+  EXPECT_EQ(late->what, "an opening sound after the game's input");
 }
 
 }  // namespace
