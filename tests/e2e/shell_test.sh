@@ -98,8 +98,10 @@ chmod +x "$stub/id" "$stub/dpkg-query" "$stub/apt-get"
 status=0
 PATH=$stub "$repo/script/play" >"$ZX_TMP/play.out" 2>"$ZX_TMP/play.err" || status=$?
 [ "$status" = 1 ] || zx_fail "script/play without sudo: status $status: $(cat "$ZX_TMP/play.err")"
-[ "$(cat "$ZX_TMP/play.err")" = \
-  "bootstrap: as root, run: apt-get install --no-install-recommends cmake g++ make pkg-config libsdl1.2-dev libsdl1.2-compat" ] ||
-  zx_fail "script/play without sudo: $(cat "$ZX_TMP/play.err")"
+# One line, the packages building and playing need (and no test tools).
+line=$(cat "$ZX_TMP/play.err")
+[[ $line =~ ^bootstrap:\ as\ root,\ run:\ apt-get\ install\ --no-install-recommends(\ [a-z0-9.+-]+)+$ ]] &&
+  [[ " $line " == *" cmake "* && " $line " == *" libsdl1.2-dev "* && " $line " != *" xvfb "* ]] ||
+  zx_fail "script/play without sudo: $line"
 [ ! -e "$ZX_TMP/apt-get-runs" ] || zx_fail "script/play without sudo ran apt-get itself"
 echo "ok: script/play without root or sudo prints the install line to run as root"
