@@ -151,6 +151,7 @@ Verdict verify_game(std::string_view replay_text) {
 
   FakePlatform player;
   player.log_calls = false;
+  player.copy_to_surface = false;  // the fingerprints are of the game's own frame
   ReplayOutcome outcome = play_replay(player, replay);
   if (outcome.status != 0) return rejected("the game stopped with status " + std::to_string(outcome.status));
   if (!outcome.mismatch.empty()) return rejected(outcome.mismatch);

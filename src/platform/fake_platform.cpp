@@ -75,7 +75,9 @@ bool FakePlatform::set_video_mode(const VideoMode& mode) {
 
 void FakePlatform::present(const uint8_t* frame) {
   note("present");
-  for (int y = 0; y < 240; ++y) std::memcpy(&surface[static_cast<size_t>(y) * pitch], frame + y * 320, 320);
+  if (copy_to_surface) {
+    for (int y = 0; y < 240; ++y) std::memcpy(&surface[static_cast<size_t>(y) * pitch], frame + y * 320, 320);
+  }
   if (keep_frames) frames.emplace_back(frame, frame + 240 * 320);
   flip();
 }

@@ -21,7 +21,10 @@ class FakePlatform : public Platform {
   int fail_video_call = -1;  // index of the set_video_mode call that fails
   std::string error_text = "fake failure";
   bool keep_frames = false;  // keep a copy of every presented frame
-  bool log_calls = true;     // record every call by name in `calls`
+  // Copy every presented frame into the surface; a run that looks only at
+  // the game's own frame buffer (the score server's verifier) saves the copy.
+  bool copy_to_surface = true;
+  bool log_calls = true;  // record every call by name in `calls`
   // Run the audio callback on this thread as the clock passes each buffer's
   // time (1024 samples at 22050 Hz), while audio is open and not paused, so
   // voices age as they would on a real device.

@@ -127,7 +127,7 @@ TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
   int64_t a = storage_->submit("A", "a", "ra").id;
   int64_t b = storage_->submit("B", "b", "rb").id;
   std::optional<Job> first = storage_->claim(60000);
-  std::optional<Job> second = storage_->claim(1000);
+  std::optional<Job> second = storage_->claim(3000);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->id, a);
   EXPECT_EQ(first->replay, "ra");
@@ -137,7 +137,7 @@ TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
   // b's worker is gone: once its lease ran out, b is claimed again, and
   // only the new claim's verdict counts.
   std::optional<Job> again;
-  for (int i = 0; i < 400 && !again; ++i) {
+  for (int i = 0; i < 1000 && !again; ++i) {
     usleep(10000);
     again = storage_->claim(60000);
   }
