@@ -243,12 +243,12 @@ TEST(Api, WatchLinksPlayAGameInTheBrowserBuildBesideIt) {
   ASSERT_EQ(server.verdict(id)["status"], "verified");
   std::string link = "/play/?replay=game-" + std::to_string(id) + ".replay";
   EXPECT_NE(server.client().Get("/")->body.find("<a href=\"" + link + "\">watch</a>"), std::string::npos);
-  auto page = server.client().Get(link.c_str());
+  auto page = server.client().Get(link);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->body, "<!DOCTYPE html><title>game</title>");
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
   // The page fetches the name it was given, beside itself.
-  auto beside = server.client().Get(("/play/game-" + std::to_string(id) + ".replay").c_str());
+  auto beside = server.client().Get("/play/game-" + std::to_string(id) + ".replay");
   ASSERT_TRUE(beside);
   EXPECT_EQ(beside->body, game.replay);
   EXPECT_EQ(server.client().Get("/play/zentharax.wasm")->get_header_value("Content-Type"), "application/wasm");
