@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
 const char kUsageText[] =
-    "usage: zentharax [--no-sound] [--record FILE | --replay FILE | --scores | --watch N]\n"
-    "       zentharax --help | --version\n"
+    "usage: zentharax [--no-sound] [--record FILE | --replay FILE | --watch N]\n"
+    "       zentharax --scores | --help | --version\n"
     "  --record FILE  play as usual and write every input of the run to FILE\n"
     "  --replay FILE  show the run recorded in FILE, exactly as it went\n"
     "                 (only F1-F3 and Escape are read from the keyboard)\n"
