@@ -33,9 +33,7 @@ std::vector<std::string> data_search_dirs() {
 }
 
 std::string data_file_in(const std::string& dir, const std::string& name) {
-  // The system's own separator, so that a message names the file as its
-  // file manager would.
-  return dir == "." ? name : (fs_path(dir) / fs_path(name)).string();
+  return dir == "." ? name : path_in(dir, name);
 }
 
 std::string find_data_file(const std::string& name, const std::vector<std::string>& dirs) {

@@ -10,3 +10,7 @@
 // folder like "Jeux vidéo" is the same folder to every call. The way back,
 // path::string(), gives UTF-8 on every system already.
 std::filesystem::path fs_path(const std::string& name);
+
+// dir/name with the system's separator, so that a message names a file as
+// the system's file manager does ("C:\Users\Zoé\AppData\Roaming\zentharax").
+std::string path_in(const std::string& dir, const std::string& name);

@@ -48,8 +48,8 @@ std::string HallOfFame::move_aside(const std::string& path, std::string& why) {
   std::error_code error;
   for (int n = 1; n < 100; ++n) {
     std::string aside = n == 1 ? path + ".bad" : path + "." + std::to_string(n) + ".bad";
-    if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) continue;
-    std::filesystem::rename(path, aside, error);
+    if (std::filesystem::exists(std::filesystem::symlink_status(fs_path(aside), error))) continue;
+    std::filesystem::rename(fs_path(path), fs_path(aside), error);
     if (!error) return aside;
     why = error.message();
     return "";
@@ -62,7 +62,7 @@ HallOfFame::TableRead HallOfFame::read_table(std::vector<ScoreEntry>& table, boo
   table.clear();
   std::string path = path_of(kTableFileName);
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return whole;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(fs_path(path), error))) return whole;
   std::string text;
   std::string why;
   std::string aside_why;
@@ -72,7 +72,7 @@ HallOfFame::TableRead HallOfFame::read_table(std::vector<ScoreEntry>& table, boo
     // again.
     std::string aside = move_aside(path, aside_why);
     if (!aside.empty()) {
-      warn(path + ": cannot be read: " + why + "; moved aside to " + std::filesystem::path(aside).filename().string() +
+      warn(path + ": cannot be read: " + why + "; moved aside to " + fs_path(aside).filename().string() +
            ", and scores are kept again");
       return moved_aside;
     }
@@ -87,7 +87,7 @@ HallOfFame::TableRead HallOfFame::read_table(std::vector<ScoreEntry>& table, boo
     std::string aside = move_aside(path, aside_why);
     warn(path + ":" + std::to_string(bad->line) + ": " + bad->what +
          (aside.empty() ? "; left where it is: " + aside_why
-                        : "; moved aside to " + std::filesystem::path(aside).filename().string()));
+                        : "; moved aside to " + fs_path(aside).filename().string()));
     return moved_aside;
   }
   return whole;
@@ -142,7 +142,7 @@ void HallOfFame::keep_waiting(bool last_chance) {
   };
   if (dir_.empty()) return cannot("no data directory: neither XDG_DATA_HOME nor HOME is set");
   std::error_code error;
-  std::filesystem::create_directories(dir_, error);
+  std::filesystem::create_directories(fs_path(dir_), error);
   if (error) return cannot(dir_ + ": cannot be created: " + error.message());
   FileLock lock;
   std::string why;
@@ -170,7 +170,7 @@ void HallOfFame::keep_waiting(bool last_chance) {
   }
   // Only a lock holder writes temporary files: any left here were cut off
   // by a kill.
-  for (const auto& file : std::filesystem::directory_iterator(dir_, error)) {
+  for (const auto& file : std::filesystem::directory_iterator(fs_path(dir_), error)) {
     if (file.path().filename().string().find(kTemporaryMark) != std::string::npos) {
       std::filesystem::remove(file.path(), error);
     }
@@ -183,7 +183,7 @@ void HallOfFame::keep_waiting(bool last_chance) {
 // between a replay's write and the table's.
 void HallOfFame::remove_leftovers(const std::vector<ScoreEntry>& table) {
   std::error_code error;
-  for (const auto& file : std::filesystem::directory_iterator(dir_, error)) {
+  for (const auto& file : std::filesystem::directory_iterator(fs_path(dir_), error)) {
     std::string name = file.path().filename().string();
     if (!name.starts_with("game-") || !is_replay_file_name(name)) continue;
     if (std::any_of(table.begin(), table.end(), [&](const ScoreEntry& e) { return e.replay == name; })) continue;
@@ -204,7 +204,8 @@ void HallOfFame::keep_locked(const FinishedGame& game, const std::string& date) 
   std::erase_if(table, [&](const ScoreEntry& e) {
     if (!bad_replays_.contains(e.replay)) return false;
     std::string aside_why;
-    if (std::filesystem::exists(path_of(e.replay), error) && move_aside(path_of(e.replay), aside_why).empty()) {
+    if (std::filesystem::exists(fs_path(path_of(e.replay)), error) &&
+        move_aside(path_of(e.replay), aside_why).empty()) {
       warn(path_of(e.replay) + ": cannot be moved aside: " + aside_why);
     }
     return true;
@@ -222,7 +223,7 @@ void HallOfFame::keep_locked(const FinishedGame& game, const std::string& date) 
   // process takes it meanwhile): the same process may keep two games in a
   // second, and a process id comes back.
   auto taken = [&](const std::string& name) {
-    return std::filesystem::exists(path_of(name), error) ||
+    return std::filesystem::exists(fs_path(path_of(name)), error) ||
            std::any_of(table.begin(), table.end(), [&](const ScoreEntry& e) { return e.replay == name; });
   };
   do {
@@ -235,10 +236,10 @@ void HallOfFame::keep_locked(const FinishedGame& game, const std::string& date) 
   std::vector<ScoreEntry> dropped = insert_entry(table, entry);
   std::string table_file = path_of(kTableFileName);
   if (!write_file_atomically(table_file, table_text(table), why)) {
-    std::filesystem::remove(replay_file, error);
+    std::filesystem::remove(fs_path(replay_file), error);
     return cannot(table_file + ": cannot be written: " + why);
   }
-  for (const ScoreEntry& gone : dropped) std::filesystem::remove(path_of(gone.replay), error);
+  for (const ScoreEntry& gone : dropped) std::filesystem::remove(fs_path(path_of(gone.replay)), error);
   entries_ = table;
 }
 

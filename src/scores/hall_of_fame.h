@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_names.h"
 #include "scores/game_recorder.h"
 #include "scores/score_table.h"
 
@@ -26,7 +27,7 @@ class HallOfFame {
   // score is left out.
   void load();
   const std::vector<ScoreEntry>& entries() const { return entries_; }
-  std::string replay_path(const ScoreEntry& entry) const { return dir_ + "/" + entry.replay; }
+  std::string replay_path(const ScoreEntry& entry) const { return path_in(dir_, entry.replay); }
 
   // Keeps a game that makes the ten, with its replay, merged into the table
   // as it stands on disk now (another process may have written it). date is
@@ -51,7 +52,7 @@ class HallOfFame {
   void keep_locked(const FinishedGame& game, const std::string& date);
   void remove_leftovers(const std::vector<ScoreEntry>& table);
   void warn(const std::string& what);
-  std::string path_of(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path_of(const std::string& name) const { return path_in(dir_, name); }
 
   std::string dir_;
   Warn warn_;
