@@ -11,6 +11,7 @@
 #include "gfx/sprites.h"
 #include "gfx/text.h"
 #include "platform/display_modes.h"
+#include "platform/sound_advice.h"
 #include "platform/timing.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
@@ -60,7 +61,7 @@ int run_on_platform(Platform& p, const std::string& caption, const std::function
 
   if (!p.open_audio(game_audio_request())) {
     std::fprintf(stderr, "Couldn't open audio: %s\n", p.error());
-    std::fputs("zentharax: no sound device could be opened; zentharax --no-sound plays without sound\n", stderr);
+    std::fprintf(stderr, "zentharax: no sound device could be opened; %s\n", no_sound_device_advice());
     return -1;
   }
   std::string icon = find_data_file("icon.bmp", data_search_dirs());

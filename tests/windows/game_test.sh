@@ -4,7 +4,7 @@
 # play, Enter drawing a laser beam; the new-game chord in the disk-audio
 # capture; a bad data file refused with its one line and status 1; and the
 # zip unpacked into a folder with an accented name, started from somewhere
-# else.
+# else; with no sound device, status 255 and what to do.
 # Needs ZX_WINDOWS_BUILD (the unpacked zip) and the zip beside it.
 source "$(dirname "$0")/lib.sh"
 zx_start_xvfb
@@ -46,11 +46,12 @@ if $ZX_CHECK beam "$play" 96 116 60 24 >/dev/null; then zx_fail "windows: a beam
 # Held, so that the first shot is fired during the chord whatever the
 # machine's load. A beam lasts a few frames, less than a screenshot and its
 # check take on a loaded machine: a burst of raw captures, checked after;
-# another shot if none caught it, up to three.
+# another shot if none caught it, for as long as a lost ship takes to come
+# back.
 window=$(zx_window)
 zx_keydown Return
 seen=0
-for _ in 1 2 3; do
+for _ in $(seq 10); do
   for i in 1 2 3 4 5 6 7 8; do xwd -id "$window" -silent >"$ZX_TMP/fired$i.xwd"; done
   for i in 1 2 3 4 5 6 7 8; do
     convert "xwd:$ZX_TMP/fired$i.xwd" "png:$ZX_TMP/fired$i.png"
@@ -61,7 +62,7 @@ for _ in 1 2 3; do
   zx_keydown Return
 done
 zx_keyup Return
-[ $seen = 1 ] || zx_fail "windows: no laser beam in three bursts of screenshots after Enter"
+[ $seen = 1 ] || zx_fail "windows: no laser beam in ten bursts of screenshots after Enter"
 echo "ok: windows play, Enter draws a laser beam"
 
 # The chord lasts 49 buffers of 1024 samples: let the capture hold it all.
@@ -110,3 +111,21 @@ zx_keydown Escape
 zx_wait_exit 15
 [ "$ZX_STATUS" = 0 ] || zx_fail "windows: the game in Jeux vidéo ended with status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
 echo "ok: windows zip unpacked into Jeux vidéo, started from elsewhere, finds its data"
+
+# No sound device at all (Wine without its audio drivers): status 255 and
+# a line that tells a Windows player what to do; --no-sound then plays.
+unset SDL_AUDIODRIVER
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv="
+zw_fresh_server
+status=0
+timeout 30 wine "$unpacked/zentharax.exe" >/dev/null 2>"$ZX_TMP/silent.err" || status=$?
+[ "$status" = 255 ] || zx_fail "windows: with no sound device the status is $status: $(cat "$ZX_TMP/silent.err")"
+grep -qF "zentharax: no sound device could be opened; connect or turn on speakers or headphones (Settings, Sound, Output), or start zentharax.exe --no-sound to play without sound" \
+  "$ZX_TMP/silent.err" || zx_fail "windows: with no sound device the game said: $(cat "$ZX_TMP/silent.err")"
+zw_fresh_server
+zx_launch --no-sound
+zx_until_start_screen >/dev/null
+zx_keydown Escape
+zx_wait_exit 15
+[ "$ZX_STATUS" = 0 ] || zx_fail "windows: --no-sound ended with status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
+echo "ok: windows with no sound device: status 255, '$(tail -n 1 "$ZX_TMP/silent.err")'; --no-sound plays"

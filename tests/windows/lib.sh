@@ -5,7 +5,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh" "$windows/zentharax.exe"
 ZX_LAUNCHER=wine
 export WINEDEBUG=-all
 export WINEPREFIX=${ZX_WINEPREFIX:-$(dirname "$windows")/wine}
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# No Mono or Gecko installer prompts, and no menu entries or icons made on
+# the desktop outside the prefix for what an installer puts in the Start menu.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # Wine's server outlives each program and keeps its key state: a fresh one
 # for each launch, or the last run's held Escape counts again.
