@@ -34,8 +34,9 @@ echo "ok: installer: silent install to $place, with its uninstall entry"
 entry=$(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/ZENTHARAX.lnk' | head -n 1)
 [ -n "$entry" ] || zx_fail "installer: no ZENTHARAX entry in the Start menu"
 { read -r target; read -r work_dir; } < <(python3 "$here/shortcut.py" "$entry")
-[ "$target" = "$place\\zentharax.exe" ] && [ "$work_dir" = "$place" ] ||
+if [ "$target" != "$place\\zentharax.exe" ] || [ "$work_dir" != "$place" ]; then
   zx_fail "installer: the Start-menu entry starts '$target' in '$work_dir'"
+fi
 zw_fresh_server
 ZX_BIN=$(winepath -u "$target")
 ZX_LAUNCH_DIR=$(winepath -u "$work_dir")
