@@ -10,7 +10,8 @@ source "$(dirname "$0")/lib.sh"
 setup=${ZX_WINDOWS_SETUP:?the installer (script/windows makes it)}
 here=$(cd "$(dirname "$0")" && pwd)
 zx_start_xvfb
-export SDL_AUDIODRIVER=dummy
+# Unscaled, so that the screenshots keep up with the game.
+export SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=1
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZENTHARAX'
 # What the player's profile holds: every name, but Wine's temporary files.
 profile() { (cd "$WINEPREFIX/drive_c/users" && find . -path '*/Temp' -prune -o -print | sort); }
