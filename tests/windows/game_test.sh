@@ -40,16 +40,16 @@ echo "ok: windows title screen"
 heard_before_play=$(stat -c %s "$ZX_TMP/audio.raw")
 zx_key space
 play=$(zx_until_play)
+# Enter at once and held, so that the first shot is fired during the chord
+# whatever the machine's load; the screen before it is checked meanwhile.
+zx_keydown Return
 $ZX_CHECK gone "$play" "$ZX_CHARSET" 8 5 "KEYS:" || zx_fail "windows: the title stays in play"
 # A beam runs along row 106, right of the ship's nose at x 56.
 if $ZX_CHECK beam "$play" 96 116 60 24 >/dev/null; then zx_fail "windows: a beam before any Enter"; fi
-# Held, so that the first shot is fired during the chord whatever the
-# machine's load. A beam lasts a few frames, less than a screenshot and its
-# check take on a loaded machine: a burst of raw captures, checked after;
-# another shot if none caught it, for as long as a lost ship takes to come
-# back.
+# A beam lasts a few frames, less than a screenshot and its check take on a
+# loaded machine: a burst of raw captures, checked after; another shot if
+# none caught it, for as long as a lost ship takes to come back.
 window=$(zx_window)
-zx_keydown Return
 seen=0
 for _ in $(seq 10); do
   for i in 1 2 3 4 5 6 7 8; do xwd -id "$window" -silent >"$ZX_TMP/fired$i.xwd"; done
