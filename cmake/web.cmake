@@ -1,6 +1,7 @@
 # The browser build, configured with emcmake: the game as zentharax.js and
-# zentharax.wasm, its data files in zentharax.data, and the page, all in the
-# build directory, ready for any static web host.
+# zentharax.wasm, its data files in zentharax.data, the page and its icons,
+# all in page/ of the build directory and nothing else there, ready for any
+# static web host.
 
 # One blocking loop as on the desktop: ASYNCIFY turns every emscripten_sleep
 # into a return to the browser. The stack it saves across a sleep runs deep
@@ -10,22 +11,32 @@
 # EXIT_RUNTIME this emcc's SDL audio ends the program at the first wake from
 # a sleep.
 set(ZX_WEB_RUNTIME_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web)
+# The heap grows as far as wasm reaches, so that any replay a player may
+# keep (up to 1 GB) loads; an allocation that still fails stops the game
+# with a message the page shows.
 set(ZX_WEB_LINK_OPTIONS
   ${ZX_WEB_RUNTIME_OPTIONS} -sINVOKE_RUN=0
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc']"
+  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sABORTING_MALLOC=1
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_zx_hall_of_fame']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','allocateUTF8','setValue']"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/des.txt@/des.txt"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/charset.txt@/charset.txt")
 
 target_compile_options(zentharax_core PUBLIC "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/web_bit_cast.h")
 
-add_executable(zentharax src/app/main.cpp src/platform/web_platform.cpp src/platform/sdl_platform.cpp)
+set(ZX_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
+add_executable(zentharax src/app/main.cpp src/app/web_hall_of_fame.cpp src/platform/web_platform.cpp
+  src/platform/sdl_platform.cpp)
+set_target_properties(zentharax PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZX_WEB_PAGE})
 target_link_libraries(zentharax PRIVATE zentharax_core)
 target_link_options(zentharax PRIVATE ${ZX_WEB_LINK_OPTIONS})
 set_property(TARGET zentharax APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/data/des.txt ${CMAKE_SOURCE_DIR}/data/charset.txt)
 
-configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+configure_file(web/index.html ${ZX_WEB_PAGE}/index.html COPYONLY)
+foreach(size 16 32)
+  configure_file(data/icons/hicolor/${size}x${size}/apps/zentharax.png ${ZX_WEB_PAGE}/icon-${size}.png COPYONLY)
+endforeach()
 
 # The present benchmark (bench/web): the web platform alone, presenting 600
 # frames. Not built by default; script/bench builds and runs it.

@@ -24,6 +24,7 @@ const char kUsageText[] =
     "  F12            new game          Back / Select\n"
     "  F1 F2 F3       full screen 320x256, full screen 320x240, window 320x256\n"
     "  F5 F6 F7       normal speed, double speed, normal speed\n"
+    "  C              windowed start    right face button (on the start screen)\n"
     "  Escape         quit (on the start screen too)\n";
 
 CommandLine parse_command_line(int argc, const char* const* argv) {

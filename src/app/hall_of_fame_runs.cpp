@@ -21,24 +21,29 @@ namespace {
 // How long the end of the run waits for the last games to be written.
 constexpr std::chrono::seconds kKeepBound{10};
 
-// Puts the caption a kept game gave the window in place, on the game's own
-// thread, at the next poll.
-class CaptionFromKeeper : public ForwardingPlatform {
+// Tells the platform what the keeper did, on the game's own thread, at the
+// next poll: the caption a kept game gave the window, and that the data
+// directory was written.
+class KeeperNews : public ForwardingPlatform {
  public:
-  CaptionFromKeeper(Platform& inner, GameKeeper& keeper) : ForwardingPlatform(inner), keeper_(keeper) {}
+  KeeperNews(Platform& inner, GameKeeper& keeper, std::string directory)
+      : ForwardingPlatform(inner), keeper_(keeper), directory_(std::move(directory)) {}
   bool poll_event(KeyEvent& event) override {
     if (auto caption = keeper_.new_caption()) inner().set_caption(*caption);
+    if (keeper_.games_written()) inner().data_written(directory_);
     return inner().poll_event(event);
   }
 
  private:
   GameKeeper& keeper_;
+  std::string directory_;
 };
 
 }  // namespace
 
 int run_played(Platform& p, const std::string& record_path, const char* program) {
-  auto hall = std::make_shared<HallOfFame>(data_directory(), error_printer(program));
+  const std::string directory = data_directory();
+  auto hall = std::make_shared<HallOfFame>(directory, error_printer(program));
   hall->load();
   std::string caption = hall->caption();
   // The hall of fame is the keeper's from here on.
@@ -48,8 +53,8 @@ int run_played(Platform& p, const std::string& record_path, const char* program)
         return hall->caption();
       },
       caption);
-  CaptionFromKeeper captions(p, keeper);
-  GameRecorder games(captions, [&](FinishedGame&& done) { keeper.keep(std::move(done), local_date_now()); });
+  KeeperNews news(p, keeper, directory);
+  GameRecorder games(news, [&](FinishedGame&& done) { keeper.keep(std::move(done), local_date_now()); });
   RunExtras extras{caption, &games};
   int status = record_path.empty() ? run_program(games, extras) : run_recorded(games, record_path, program, extras);
   // A game that ended just before the run did is kept all the same, unless
@@ -61,6 +66,7 @@ int run_played(Platform& p, const std::string& record_path, const char* program)
     print_error_line(program, "the hall of fame is still being written after " + std::to_string(kKeepBound.count()) +
                                   " s (is the disk hanging?); the last game may not be kept");
   }
+  if (keeper.games_written()) p.data_written(directory);
   return status;
 }
 

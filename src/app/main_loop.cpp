@@ -87,6 +87,7 @@ void run_pass() {
   if (game.lives <= 0 && game.key_hit[key::kSpace]) start_game();
   if (game.game_frozen == 0) run_game_steps();
   update_siren();
+  platform().set_pausable(game.paused == 0);
 }
 
 void run_game(GameRecorder* games) {

@@ -22,6 +22,8 @@ class ForwardingPlatform : public Platform {
   void present(const uint8_t* frame) override { inner_.present(frame); }
   void fill(uint8_t colour) override { inner_.fill(colour); }
   bool poll_event(KeyEvent& event) override { return inner_.poll_event(event); }
+  void set_pausable(bool pausable) override { inner_.set_pausable(pausable); }
+  void data_written(const std::string& directory) override { inner_.data_written(directory); }
   uint32_t ticks() override { return inner_.ticks(); }
   uint32_t game_ticks() override { return inner_.game_ticks(); }
   int32_t game_voice_level(int32_t voice, int32_t level) override { return inner_.game_voice_level(voice, level); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -18,7 +19,9 @@ struct PadEvent {
   Kind kind;
   int pad;    // joystick number
   int index;  // button, axis or hat number
-  int value;  // button: 1 pressed, 0 released; axis: -32768..32767; hat: pad_hat bits
+  // button: 1 pressed, 0 released (a button read by its travel: 0..32767);
+  // axis: -32768..32767; hat: pad_hat bits
+  int value;
 };
 
 // Hat directions as SDL numbers them; a diagonal has two bits.
@@ -35,10 +38,38 @@ constexpr int kLeft = 8;
 constexpr int kPadPressAt = 10923;
 constexpr int kPadReleaseAt = 8192;
 
+// Which control presses which key, in one numbering of a pad's controls.
+struct PadButtonKey {
+  int button;
+  uint8_t key;
+  bool by_travel;  // an analog button (a trigger): pressed and let go like a stick's half
+};
+struct PadAxisKeys {
+  int axis;
+  uint8_t negative;  // 0 leaves a half unused
+  uint8_t positive;
+};
+struct PadLayout {
+  std::span<const PadButtonKey> buttons;
+  std::span<const PadAxisKeys> axes;
+  bool dpad_hat;  // the first hat is the d-pad
+};
+
+// SDL's game controller numbering (sdl12-compat gives every pad it knows this
+// layout; classic SDL passes the pad's own numbers through).
+extern const PadLayout kSdlControllerLayout;
+// The W3C Gamepad API's standard mapping, as browsers number a pad they know.
+extern const PadLayout kStandardLayout;
+
 // Holds what each control of each pad is pressing. A key is down while any
 // control mapped to it is held, on any pad.
 class GamepadKeys {
  public:
+  explicit GamepadKeys(const PadLayout& layout = kSdlControllerLayout) : layout_(layout) {}
+
+  // Whether this button is read by its travel (0..32767) rather than as
+  // pressed or not.
+  bool reads_travel(int button) const;
   // Appends the key events this joystick event makes (none, one or two).
   void map(const PadEvent& event, std::vector<KeyEvent>& out);
 
@@ -47,7 +78,13 @@ class GamepadKeys {
   using Control = std::tuple<int, PadEvent::Kind, int, int>;
 
   void set(const Control& control, uint8_t key, bool held, std::vector<KeyEvent>& out);
+  void map_button(const PadEvent& event, std::vector<KeyEvent>& out);
   void map_axis(const PadEvent& event, std::vector<KeyEvent>& out);
+  // One travel reading of a control with two halves (negative, positive; 0
+  // for an unused one): presses past a third, lets go within a quarter.
+  void map_travel(const PadEvent& event, uint8_t negative, uint8_t positive, std::vector<KeyEvent>& out);
+
+  const PadLayout& layout_;
 
   std::set<Control> held_;
   std::array<int, 128> holders_{};  // per key: how many controls hold it

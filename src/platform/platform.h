@@ -86,6 +86,13 @@ class Platform {
   // (stop_request.h).
   virtual bool poll_event(KeyEvent& event) = 0;
 
+  // Told at the end of every pass of play whether P would pause the game now
+  // (it is not paused): a browser tab the player leaves pauses it with a P.
+  virtual void set_pausable(bool /*pausable*/) {}
+  // Told after the game has written files in the player's data directory (a
+  // kept game), so a backend whose files do not last by themselves keeps them.
+  virtual void data_written(const std::string& /*directory*/) {}
+
   virtual uint32_t ticks() = 0;  // milliseconds since init
   // The clock as the game's rules read it (ticks_now). Waits and pacing use
   // ticks(); a recording logs these readings and a replay supplies them.

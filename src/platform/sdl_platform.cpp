@@ -474,7 +474,7 @@ void SdlPlatform::read_controls(int pad, PadEvent::Kind kind, std::vector<int>& 
     int now = read(i);
     if (now == last[i]) continue;
     last[i] = now;
-    gamepad_keys_.map({kind, pad, i, now}, pad_keys_);
+    pad_changed({kind, pad, i, now});
   }
 }
 

@@ -17,6 +17,9 @@
 
 class SdlPlatform : public Platform {
  public:
+  // Pads are read in this numbering of their controls.
+  explicit SdlPlatform(const PadLayout& pad_layout = kSdlControllerLayout) : gamepad_keys_(pad_layout) {}
+
   bool init() override;
   const char* error() override;
   void quit_at_exit() override;
@@ -50,11 +53,17 @@ class SdlPlatform : public Platform {
   // (sdl12-compat does, classic SDL 1.2 does not).
   virtual bool runtime_scales() const;
 
+  // The pads present at init, and a reading of every pad's controls, each
+  // change handed to pad_changed.
+  virtual void open_gamepads();
+  virtual void read_gamepads();
+  void pad_changed(const PadEvent& event) { gamepad_keys_.map(event, pad_keys_); }
+  bool reads_travel(int button) const { return gamepad_keys_.reads_travel(button); }
+  // The next key of the pads' last reading; a new reading once those are taken.
+  bool next_pad_key(KeyEvent& event);
+
  private:
   static void ask_for_one_pad_layout();
-  void open_gamepads();
-  bool next_pad_key(KeyEvent& event);
-  void read_gamepads();
   template <typename Read>
   void read_controls(int pad, PadEvent::Kind kind, std::vector<int>& last, Read read);
   uint8_t map_scancode(const SDL_keysym& key) const;

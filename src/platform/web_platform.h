@@ -1,31 +1,58 @@
 // The browser backend: the SDL platform on Emscripten's SDL 1.2, built with
 // ASYNCIFY so the game's blocking loops run unchanged. The page around it
-// (web/index.html) is told of each display mode through Module.onDisplayMode.
+// (web/index.html) is told of each display mode through Module.onDisplayMode
+// and of the data the game has written through Module.onDataWritten; it
+// hands over keys by their place (Module.takeKey) and says when the player
+// has left the tab (Module.takeLeft). Pads are read through the Gamepad API
+// in its standard mapping, any pad connected at any time.
 #pragma once
+
+#include <array>
 
 #include "platform/sdl_platform.h"
 
 class WebPlatform : public SdlPlatform {
  public:
+  WebPlatform() : SdlPlatform(kStandardLayout) {}
+
   bool init() override;
   bool open_audio(const AudioRequest& request) override;
   bool set_video_mode(const VideoMode& mode) override;
   void present(const uint8_t* frame) override;
   void fill(uint8_t colour) override;
+  bool poll_event(KeyEvent& event) override;
+  void set_pausable(bool pausable) override;
+  void data_written(const std::string& directory) override;
   // Every wait hands the tab back to the browser: a busy wait (or
   // std::this_thread::sleep_for, which is one here) would freeze it.
   void sleep_us(uint64_t us) override;
 
+  // The standard mapping's numbers, and the pads a browser offers.
+  static constexpr int kButtons = 17;
+  static constexpr int kAxes = 4;
+  static constexpr int kPads = 4;
+
  protected:
   Uint32 surface_flags() const override;
   bool runtime_scales() const override;
+  void open_gamepads() override {}
+  void read_gamepads() override;
 
  private:
   static void play_flipped(void* self, Uint8* stream, int length);
   // The browser shows a frame and takes keys only while the game sleeps.
   void yield_unless_slept();
+  bool next_page_key(KeyEvent& event);
 
   bool slept_ = false;
+  bool pausable_ = false;
+  int pause_keys_due_ = 0;  // a P to press (2) and let go (1) for a player who left
+
+  struct PadReading {
+    std::array<int, kButtons> buttons{};
+    std::array<int, kAxes> axes{};
+  };
+  std::array<PadReading, kPads> pads_{};
 
   AudioCallback game_callback_ = nullptr;
   void* game_user_data_ = nullptr;

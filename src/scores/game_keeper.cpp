@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/threads.h"
+
 // What the two threads share; the keeper's thread holds it too, so that a
 // thread given up on by finish() still has all it uses.
 struct GameKeeper::Shared {
@@ -16,19 +18,25 @@ struct GameKeeper::Shared {
     for (;;) {
       changed.wait(lock, [&] { return !games.empty() || stopping; });
       if (games.empty()) return;
-      auto [game, date] = std::move(games.front());
-      games.pop_front();
-      busy = true;
-      lock.unlock();
-      std::string after = keep(game, date);
-      lock.lock();
-      busy = false;
-      if (after != caption) {
-        caption = after;
-        caption_changed = true;
-      }
-      changed.notify_all();
+      keep_first(lock);
     }
+  }
+
+  // Keeps the first game waiting, with the lock let go meanwhile.
+  void keep_first(std::unique_lock<std::mutex>& lock) {
+    auto [game, date] = std::move(games.front());
+    games.pop_front();
+    busy = true;
+    lock.unlock();
+    std::string after = keep(game, date);
+    lock.lock();
+    busy = false;
+    written = true;
+    if (after != caption) {
+      caption = after;
+      caption_changed = true;
+    }
+    changed.notify_all();
   }
 
   Keep keep;
@@ -39,12 +47,13 @@ struct GameKeeper::Shared {
   bool busy = false;
   bool stopping = false;
   bool caption_changed = false;
+  bool written = false;  // a game kept since the last ask
   std::thread thread;
 };
 
 GameKeeper::GameKeeper(Keep keep, std::string caption)
     : shared_(std::make_shared<Shared>(std::move(keep), std::move(caption))) {
-  shared_->thread = std::thread([shared = shared_] { shared->run(); });
+  if (kThreadsAvailable) shared_->thread = std::thread([shared = shared_] { shared->run(); });
 }
 
 GameKeeper::~GameKeeper() {
@@ -57,11 +66,16 @@ GameKeeper::~GameKeeper() {
 }
 
 void GameKeeper::keep(FinishedGame game, std::string date) {
-  {
-    std::lock_guard lock(shared_->mutex);
-    shared_->games.emplace_back(std::move(game), std::move(date));
-  }
+  std::unique_lock lock(shared_->mutex);
+  shared_->games.emplace_back(std::move(game), std::move(date));
+  if (!kThreadsAvailable) return shared_->keep_first(lock);
+  lock.unlock();
   shared_->changed.notify_all();
+}
+
+bool GameKeeper::games_written() {
+  std::lock_guard lock(shared_->mutex);
+  return std::exchange(shared_->written, false);
 }
 
 std::optional<std::string> GameKeeper::new_caption() {
@@ -74,6 +88,6 @@ std::optional<std::string> GameKeeper::new_caption() {
 bool GameKeeper::finish(std::chrono::milliseconds bound) {
   std::unique_lock lock(shared_->mutex);
   bool done = shared_->changed.wait_for(lock, bound, [&] { return shared_->games.empty() && !shared_->busy; });
-  if (!done) shared_->thread.detach();
+  if (!done && shared_->thread.joinable()) shared_->thread.detach();
   return done;
 }

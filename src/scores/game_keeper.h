@@ -1,4 +1,5 @@
-// Keeps finished games on a thread of its own, so that the game thread never
+// Keeps finished games on a thread of its own (in place where the build has
+// no threads), so that the game thread never
 // waits for a replay's text, its writes and its syncs: a game over shows no
 // late frame. Games are kept one at a time, in the order they were handed
 // over; the caption a kept game gives the window comes back to the game
@@ -30,6 +31,8 @@ class GameKeeper {
   void keep(FinishedGame game, std::string date);
   // The caption once a kept game has changed it, once.
   std::optional<std::string> new_caption();
+  // Whether a game has been kept (its files written) since the last ask.
+  bool games_written();
   // Waits up to bound for every game handed over to be kept; false, leaving
   // the thread to the process's end, if one is still being written then.
   bool finish(std::chrono::milliseconds bound);

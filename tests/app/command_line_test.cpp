@@ -113,6 +113,7 @@ TEST(CommandLine, HelpNamesTheGamepadControlBesideEachKey) {
       {"  Tab ", "top face button"},
       {"  H ", "left shoulder"},
       {"  P ", "Start"},
+      {"  C ", "right face button (on the start screen)"},
       {"  F12 ", "Back / Select"},
   };
   for (const auto& [key, control] : lines) {

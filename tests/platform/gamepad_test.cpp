@@ -1,4 +1,5 @@
-// Gamepad controls as key events: each control's key, the sticks' dead zone
+// Gamepad controls as key events, in SDL's numbering and in the browsers'
+// standard mapping: each control's key, the sticks' dead zone
 // and its hysteresis, several controls on one key, and a pad taken away.
 // Keys are written as their set-1 numbers, the codes a keyboard sends.
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@ namespace {
 
 using Kind = PadEvent::Kind;
 
-constexpr uint8_t kEnter = 28, kSpace = 57, kTab = 15, kF12 = 88, kP = 25, kH = 35, kRightShift = 54, kA = 30, kZ = 44;
+constexpr uint8_t kEnter = 28, kSpace = 57, kTab = 15, kF12 = 88, kP = 25, kH = 35, kRightShift = 54, kA = 30, kZ = 44,
+                  kC = 46;
 
 PadEvent button(int b, bool down, int pad = 0) { return {Kind::button, pad, b, down ? 1 : 0}; }
+PadEvent button(int b, int travel) { return {Kind::button, 0, b, travel}; }
 PadEvent axis(int a, int value, int pad = 0) { return {Kind::axis, pad, a, value}; }
 PadEvent hat(int h, int bits, int pad = 0) { return {Kind::hat, pad, h, bits}; }
 
@@ -30,9 +33,9 @@ std::string shown(const std::vector<KeyEvent>& keys) {
 }
 
 // Feeds the steps to one fresh mapping, checking each step's key events.
-void play(const char* name, const std::vector<Step>& steps) {
+void play(const char* name, const std::vector<Step>& steps, const PadLayout& layout = kSdlControllerLayout) {
   SCOPED_TRACE(name);
-  GamepadKeys keys;
+  GamepadKeys keys(layout);
   for (size_t i = 0; i < steps.size(); ++i) {
     std::vector<KeyEvent> out;
     keys.map(steps[i].event, out);
@@ -43,49 +46,105 @@ void play(const char* name, const std::vector<Step>& steps) {
 KeyEvent down(uint8_t key) { return {key, true}; }
 KeyEvent up(uint8_t key) { return {key, false}; }
 
-TEST(Gamepad, EachControlPressesAndReleasesItsKey) {
-  struct Case {
-    const char* name;
-    PadEvent press;
-    PadEvent release;
-    std::vector<KeyEvent> pressed;  // empty: the control is not used
-  };
-  const Case cases[] = {
-      {"bottom face button fires", button(0, true), button(0, false), {down(kEnter)}},
-      {"right face button is unused", button(1, true), button(1, false), {}},
-      {"left face button reverses", button(2, true), button(2, false), {down(kSpace)}},
-      {"top face button: smart bomb", button(3, true), button(3, false), {down(kTab)}},
-      {"back: new game", button(4, true), button(4, false), {down(kF12)}},
-      {"guide is unused", button(5, true), button(5, false), {}},
-      {"start pauses", button(6, true), button(6, false), {down(kP)}},
-      {"left stick click is unused", button(7, true), button(7, false), {}},
-      {"right stick click is unused", button(8, true), button(8, false), {}},
-      {"left shoulder: hyperspace", button(9, true), button(9, false), {down(kH)}},
-      {"right shoulder thrusts", button(10, true), button(10, false), {down(kRightShift)}},
-      {"d-pad up button climbs", button(11, true), button(11, false), {down(kA)}},
-      {"d-pad down button descends", button(12, true), button(12, false), {down(kZ)}},
-      {"d-pad left button is unused", button(13, true), button(13, false), {}},
-      {"d-pad right button is unused", button(14, true), button(14, false), {}},
-      {"a button beyond the layout is unused", button(21, true), button(21, false), {}},
-      {"hat up climbs", hat(0, pad_hat::kUp), hat(0, 0), {down(kA)}},
-      {"hat down descends", hat(0, pad_hat::kDown), hat(0, 0), {down(kZ)}},
-      {"hat up-left climbs", hat(0, pad_hat::kUp | pad_hat::kLeft), hat(0, 0), {down(kA)}},
-      {"hat down-right descends", hat(0, pad_hat::kDown | pad_hat::kRight), hat(0, 0), {down(kZ)}},
-      {"hat left is unused", hat(0, pad_hat::kLeft), hat(0, 0), {}},
-      {"a second hat is unused", hat(1, pad_hat::kUp), hat(1, 0), {}},
-      {"left stick up climbs", axis(1, -32768), axis(1, 0), {down(kA)}},
-      {"left stick down descends", axis(1, 32767), axis(1, 0), {down(kZ)}},
-      {"left stick sideways is unused", axis(0, 32767), axis(0, 0), {}},
-      {"right stick is unused", axis(3, -32768), axis(3, 0), {}},
-      {"left trigger is unused", axis(4, 32767), axis(4, 0), {}},
-      {"right trigger thrusts", axis(5, 32767), axis(5, 0), {down(kRightShift)}},
-      {"right trigger at its raw rest presses nothing", axis(5, -32768), axis(5, 0), {}},
-  };
-  for (const Case& c : cases) {
+struct ControlCase {
+  const char* name;
+  PadEvent press;
+  PadEvent release;
+  std::vector<KeyEvent> pressed;  // empty: the control is not used
+};
+
+void press_and_release_each(const std::vector<ControlCase>& cases, const PadLayout& layout) {
+  for (const ControlCase& c : cases) {
     std::vector<KeyEvent> released;
     for (const KeyEvent& k : c.pressed) released.push_back(up(k.scancode));
-    play(c.name, {{c.press, c.pressed}, {c.release, released}});
+    play(c.name, {{c.press, c.pressed}, {c.release, released}}, layout);
   }
+}
+
+TEST(Gamepad, EachControlPressesAndReleasesItsKey) {
+  press_and_release_each(
+      {
+          {"bottom face button fires", button(0, true), button(0, false), {down(kEnter)}},
+          {"right face button: C, continue in a window", button(1, true), button(1, false), {down(kC)}},
+          {"left face button reverses", button(2, true), button(2, false), {down(kSpace)}},
+          {"top face button: smart bomb", button(3, true), button(3, false), {down(kTab)}},
+          {"back: new game", button(4, true), button(4, false), {down(kF12)}},
+          {"guide is unused", button(5, true), button(5, false), {}},
+          {"start pauses", button(6, true), button(6, false), {down(kP)}},
+          {"left stick click is unused", button(7, true), button(7, false), {}},
+          {"right stick click is unused", button(8, true), button(8, false), {}},
+          {"left shoulder: hyperspace", button(9, true), button(9, false), {down(kH)}},
+          {"right shoulder thrusts", button(10, true), button(10, false), {down(kRightShift)}},
+          {"d-pad up button climbs", button(11, true), button(11, false), {down(kA)}},
+          {"d-pad down button descends", button(12, true), button(12, false), {down(kZ)}},
+          {"d-pad left button is unused", button(13, true), button(13, false), {}},
+          {"d-pad right button is unused", button(14, true), button(14, false), {}},
+          {"a button beyond the layout is unused", button(21, true), button(21, false), {}},
+          {"hat up climbs", hat(0, pad_hat::kUp), hat(0, 0), {down(kA)}},
+          {"hat down descends", hat(0, pad_hat::kDown), hat(0, 0), {down(kZ)}},
+          {"hat up-left climbs", hat(0, pad_hat::kUp | pad_hat::kLeft), hat(0, 0), {down(kA)}},
+          {"hat down-right descends", hat(0, pad_hat::kDown | pad_hat::kRight), hat(0, 0), {down(kZ)}},
+          {"hat left is unused", hat(0, pad_hat::kLeft), hat(0, 0), {}},
+          {"a second hat is unused", hat(1, pad_hat::kUp), hat(1, 0), {}},
+          {"left stick up climbs", axis(1, -32768), axis(1, 0), {down(kA)}},
+          {"left stick down descends", axis(1, 32767), axis(1, 0), {down(kZ)}},
+          {"left stick sideways is unused", axis(0, 32767), axis(0, 0), {}},
+          {"right stick is unused", axis(3, -32768), axis(3, 0), {}},
+          {"left trigger is unused", axis(4, 32767), axis(4, 0), {}},
+          {"right trigger thrusts", axis(5, 32767), axis(5, 0), {down(kRightShift)}},
+          {"right trigger at its raw rest presses nothing", axis(5, -32768), axis(5, 0), {}},
+      },
+      kSdlControllerLayout);
+}
+
+// Buttons 0 to 16 and axes 0 to 3 of the W3C standard mapping; the triggers
+// are buttons 6 and 7, read by their travel.
+TEST(Gamepad, TheStandardMappingGivesTheSameLayout) {
+  press_and_release_each(
+      {
+          {"bottom face button fires", button(0, true), button(0, false), {down(kEnter)}},
+          {"right face button: C, continue in a window", button(1, true), button(1, false), {down(kC)}},
+          {"left face button reverses", button(2, true), button(2, false), {down(kSpace)}},
+          {"top face button: smart bomb", button(3, true), button(3, false), {down(kTab)}},
+          {"left shoulder: hyperspace", button(4, true), button(4, false), {down(kH)}},
+          {"right shoulder thrusts", button(5, true), button(5, false), {down(kRightShift)}},
+          {"left trigger is unused", button(6, 32767), button(6, 0), {}},
+          {"right trigger thrusts", button(7, 32767), button(7, 0), {down(kRightShift)}},
+          {"back / select: new game", button(8, true), button(8, false), {down(kF12)}},
+          {"start pauses", button(9, true), button(9, false), {down(kP)}},
+          {"left stick click is unused", button(10, true), button(10, false), {}},
+          {"right stick click is unused", button(11, true), button(11, false), {}},
+          {"d-pad up climbs", button(12, true), button(12, false), {down(kA)}},
+          {"d-pad down descends", button(13, true), button(13, false), {down(kZ)}},
+          {"d-pad left is unused", button(14, true), button(14, false), {}},
+          {"d-pad right is unused", button(15, true), button(15, false), {}},
+          {"home is unused", button(16, true), button(16, false), {}},
+          {"left stick up climbs", axis(1, -32768), axis(1, 0), {down(kA)}},
+          {"left stick down descends", axis(1, 32767), axis(1, 0), {down(kZ)}},
+          {"left stick sideways is unused", axis(0, 32767), axis(0, 0), {}},
+          {"right stick sideways is unused", axis(2, -32768), axis(2, 0), {}},
+          {"right stick up and down is unused", axis(3, 32767), axis(3, 0), {}},
+          {"no hat: the d-pad is buttons", hat(0, pad_hat::kUp), hat(0, 0), {}},
+      },
+      kStandardLayout);
+  play("the right trigger squeezed and eased: a third presses, a quarter lets go",
+       {{button(7, 10922), {}},
+        {button(7, 10923), {down(kRightShift)}},
+        {button(7, 8192), {}},
+        {button(7, 8191), {up(kRightShift)}},
+        {button(7, 10000), {}}},
+       kStandardLayout);
+  play("right shoulder and right trigger hold thrust together",
+       {{button(7, 32767), {down(kRightShift)}},
+        {button(5, 1), {}},
+        {button(7, 0), {}},
+        {button(5, 0), {up(kRightShift)}}},
+       kStandardLayout);
+  GamepadKeys standard(kStandardLayout);
+  GamepadKeys sdl(kSdlControllerLayout);
+  EXPECT_TRUE(standard.reads_travel(7));
+  for (int b : {0, 5, 9, 12}) EXPECT_FALSE(standard.reads_travel(b)) << b;
+  for (int b = 0; b < 16; ++b) EXPECT_FALSE(sdl.reads_travel(b)) << b;
 }
 
 TEST(Gamepad, SticksAndTriggersHaveADeadZoneOfAThirdAndLetGoAtAQuarter) {

@@ -1,14 +1,21 @@
 // Headless Chromium around the browser build: a static server on the
 // loopback for the build directory and a few files of the test's own, the
 // browser, and a page that counts what the game hands the browser.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+
+const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const charset = path.join(source, 'data/charset.txt');
+const screenCheck = path.join(source, 'tests/e2e/screen_check.py');
 
 const contentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+  '.png': 'image/png',
 };
 
 // Serves buildDir, and extras (name -> file path) beside it, on 127.0.0.1.
@@ -55,6 +62,14 @@ export async function launch() {
 function countPresentsAndBuffers() {
   window.zxPresents = [];
   window.zxBuffers = [];
+  window.zxAudioContexts = [];
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor(...args) {
+      super(...args);
+      window.zxAudioContexts.push(this);
+    }
+  };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     window.zxPresents.push(performance.now());
@@ -70,10 +85,15 @@ function countPresentsAndBuffers() {
   };
 }
 
-export async function openPage(browser, url) {
+// A new page of a browser (or of one of its contexts) at url, 1000 x 800
+// unless viewport says otherwise; listen(page) is called before it loads,
+// and the before scripts run in it ahead of the page's own.
+export async function openPage(browser, url, { viewport = { width: 1000, height: 800 }, before = [], listen } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1000, height: 800 });
+  await page.setViewport(viewport);
+  listen?.(page);
   await page.evaluateOnNewDocument(countPresentsAndBuffers);
+  for (const script of before) await page.evaluateOnNewDocument(script);
   await page.goto(url);
   return page;
 }
@@ -109,3 +129,21 @@ export async function grab(page, file) {
   };
   return { width, height, pixel };
 }
+
+// screen_check.py on a grabbed canvas: true when the check passes.
+export const screenIs = (...args) => spawnSync('python3', [screenCheck, args[0], args[1], charset, ...args.slice(2)]).status === 0;
+
+// The canvas grabbed into file until screen_check.py passes, at most 5 s.
+export async function shotUntil(page, file, ...check) {
+  await until(`${path.basename(file)} on the canvas`, 5000, async () => {
+    await grab(page, file);
+    return screenIs(check[0], file, ...check.slice(1));
+  });
+  return file;
+}
+
+// An element's text, or null while it (or a panel around it) is hidden.
+export const pageText = (page, id) => page.evaluate((id) => {
+  const element = document.getElementById(id);
+  return element.closest('[hidden]') ? null : element.textContent;
+}, id);

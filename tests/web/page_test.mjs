@@ -8,13 +8,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { grab, launch, openPage, serve, sleep, until } from './browser.mjs';
+import { grab, launch, openPage, pageText, screenIs, serve, shotUntil as shotInto, sleep, until } from './browser.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const source = path.resolve(here, '../..');
-const charset = path.join(source, 'data/charset.txt');
-const screenCheck = path.join(source, 'tests/e2e/screen_check.py');
 const env = (name) => {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set`);
@@ -25,18 +20,8 @@ const game = env('ZX_GAME');
 const sim = env('ZX_SIM');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-web-test-'));
 
-// screen_check.py on a grabbed canvas: true when the check passes.
-const screenIs = (...args) => spawnSync('python3', [screenCheck, args[0], args[1], charset, ...args.slice(2)]).status === 0;
-
-// The canvas grabbed until screen_check.py passes, at most 5 s.
-async function shotUntil(page, name, ...check) {
-  const file = path.join(work, `${name}.png`);
-  await until(`${name} on the canvas`, 5000, async () => {
-    await grab(page, file);
-    return screenIs(check[0], file, ...check.slice(1));
-  });
-  return file;
-}
+// The canvas grabbed into NAME.png until screen_check.py passes.
+const shotUntil = (page, name, ...check) => shotInto(page, path.join(work, `${name}.png`), ...check);
 
 // How many canvas updates and audio buffers come in ms of running.
 async function rates(page, ms) {
@@ -88,11 +73,6 @@ async function anyBeam(page, frames) {
   return false;
 }
 
-const pageText = (page, id) => page.evaluate((id) => {
-  const element = document.getElementById(id);
-  return element.closest('[hidden]') ? null : element.textContent;
-}, id);
-
 let server;
 let chromium;
 let replays;
@@ -141,8 +121,11 @@ after(async () => {
 
 describe('the game in the page', () => {
   let page;
+  const failed = [];  // requests the page made that found nothing (a favicon above all)
   before(async () => {
-    page = await openPage(chromium.browser, server.url);
+    page = await openPage(chromium.browser, server.url, {
+      listen: (p) => p.on('response', (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); }),
+    });
   });
 
   it('starts on a key, shows the start screen crisp and whole-number scaled', async () => {
@@ -252,6 +235,12 @@ describe('the game in the page', () => {
     await page.keyboard.up('Escape');
     assert.equal(message, 'The run has ended.');
     assert.equal(await page.evaluate(() => window.zxExitStatus), 0);
+    // The sound stops with the run.
+    await sleep(300);
+    const sound = await rates(page, 500);
+    assert.equal(sound.buffers, 0, 'buffers after the end');
+    assert.deepEqual(await page.evaluate(() => window.zxAudioContexts.map((c) => c.state)), ['closed']);
+    assert.deepEqual(failed, [], 'requests that found nothing');
     await Promise.all([page.waitForNavigation(), page.click('#again')]);
     assert.match(await until('the press-any-key panel again', 5000, () => pageText(page, 'press')), /Press any key/);
     await page.close();

@@ -1,0 +1,335 @@
+// The browser page's own controls in headless Chromium: a standard-mapping
+// pad (the Gamepad API mocked), keys by their place, the pause when the
+// player leaves, the hall of fame kept across visits, the touch controls of
+// a phone, an out-of-memory stop, and what the build puts beside the page.
+// The keys the game read are taken from the replays the page keeps.
+//   ZX_WEB_BUILD  the built page (build-web/page)
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { launch, openPage, pageText, serve, shotUntil, sleep, until } from './browser.mjs';
+
+const webBuild = path.resolve(process.env.ZX_WEB_BUILD ?? '');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-web-controls-'));
+const shot = (name) => path.join(work, `${name}.png`);
+
+let server;
+let chromium;
+
+before(async () => {
+  server = await serve(webBuild);
+  chromium = await launch();
+});
+
+after(async () => {
+  await chromium?.close();
+  server?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// Before the page's scripts: navigator.getGamepads shows window.zxPad, a
+// standard-mapping pad at rest, once the test plugs it in.
+function mockGamepads() {
+  window.zxPlugPad = () => {
+    window.zxPad = {
+      index: 0, id: 'test pad', connected: true, mapping: 'standard',
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })), axes: [0, 0, 0, 0],
+    };
+  };
+  navigator.getGamepads = () => [window.zxPad ?? null, null, null, null];
+}
+
+const setButton = (page, b, value) => page.evaluate((b, value) => {
+  window.zxPad.buttons[b] = { pressed: value > 0.5, value };
+}, b, value);
+const setAxis = (page, a, value) => page.evaluate((a, value) => { window.zxPad.axes[a] = value; }, a, value);
+
+// A control held for a few passes of the game, then let go for as long.
+async function hold(page, control) {
+  await control(1);
+  await sleep(150);
+  await control(0);
+  await sleep(150);
+}
+
+// The hall of fame as the page reads it from the game: [caption, entries].
+const hall = (page) => page.evaluate(() => {
+  const [caption, ...lines] = Module.ccall('zx_hall_of_fame', 'string', [], []).trim().split('\n');
+  return [caption, lines.map((line) => line.split('\t'))];
+});
+
+// The key events of a kept game's replay, as [scancode, 'down' | 'up'],
+// of the scancodes asked for.
+const keysOf = (page, replayPath, scancodes) => page.evaluate((replayPath, scancodes) => {
+  const text = Module.FS.readFile(replayPath, { encoding: 'utf8' });
+  return text.split('\n').map((line) => line.split(' '))
+    .filter((f) => f.length === 3 && (f[2] === 'down' || f[2] === 'up') && scancodes.includes(Number(f[1])))
+    .map((f) => [Number(f[1]), f[2]]);
+}, replayPath, scancodes);
+
+// Points, so that the game is kept: thrust across the world, firing, with
+// a smart bomb now and then.
+async function scorePoints(page) {
+  await page.keyboard.down('ShiftRight');
+  for (let i = 0; i < 3; i += 1) {
+    for (let j = 0; j < 6; j += 1) {
+      await page.keyboard.press('Enter');
+      await sleep(100);
+    }
+    await page.keyboard.press('Tab');
+  }
+  await page.keyboard.up('ShiftRight');
+  await sleep(150);
+}
+
+const pressed = (...scancodes) => scancodes.flatMap((s) => [[s, 'down'], [s, 'up']]);
+
+// (the ship or an enemy may stand over part of the word)
+const isPaused = (page, name) => shotUntil(page, shot(name), 'shown', 16, 20, 'PAUSED');
+const isRunning = (page, name) => shotUntil(page, shot(name), 'gone', 16, 20, 'PAUSED');
+
+describe('a pad, keys by place, leaving the tab, and the hall of fame kept across visits', () => {
+  const context = {};
+  let page;
+  before(async () => {
+    context.browser = await chromium.browser.createBrowserContext({
+      downloadBehavior: { policy: 'allow', downloadPath: work },
+    });
+    page = await openPage(context.browser, server.url, { before: [mockGamepads] });
+  });
+  after(() => context.browser.close());
+
+  it('starts with no games kept', async () => {
+    assert.deepEqual(await until('the table read', 5000, () => page.evaluate(() => window.Module.calledRun && document.title)),
+      'ZENTHARAX');
+    assert.equal(await pageText(page, 'hall'), null, 'no table shown');
+  });
+
+  it('a pad plugged in after the page loaded: its right face button continues in a window, left face starts play',
+    async () => {
+      await page.keyboard.press('KeyX');
+      await shotUntil(page, shot('pad-start'), 'text', 3, 16, 'Press <c> to continue windowed');
+      await page.evaluate(() => window.zxPlugPad());
+      await hold(page, (v) => setButton(page, 1, v));
+      await shotUntil(page, shot('pad-title'), 'title');
+      await hold(page, (v) => setButton(page, 2, v));
+      await shotUntil(page, shot('pad-play'), 'gone', 8, 5, 'KEYS:');
+    });
+
+  it('every pad control held and let go; Start pauses and resumes', async () => {
+    for (const b of [0, 2, 3, 4, 5]) await hold(page, (v) => setButton(page, b, v));
+    // The right trigger by its travel: a light touch does nothing.
+    await hold(page, (v) => setButton(page, 7, v * 0.2));
+    await hold(page, (v) => setButton(page, 7, v));
+    for (const b of [12, 13]) await hold(page, (v) => setButton(page, b, v));
+    await hold(page, (v) => setAxis(page, 1, -v));
+    await hold(page, (v) => setAxis(page, 1, v));
+    // Unused: the left trigger, the stick clicks, d-pad left and right, home,
+    // the left stick sideways and the right stick.
+    for (const b of [6, 10, 11, 14, 15, 16]) await hold(page, (v) => setButton(page, b, v));
+    for (const a of [0, 2, 3]) await hold(page, (v) => setAxis(page, a, v));
+    await hold(page, (v) => setButton(page, 9, v));
+    await isPaused(page, 'pad-paused');
+    await hold(page, (v) => setButton(page, 9, v));
+    await isRunning(page, 'pad-resumed');
+  });
+
+  it('keys by place: on AZERTY the key at A (labelled Q) climbs; the one labelled A does not', async () => {
+    const client = await page.createCDPSession();
+    const key = async (code, label, vk) => {
+      const common = { code, key: label, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk };
+      await client.send('Input.dispatchKeyEvent', { type: 'keyDown', text: label, ...common });
+      await sleep(150);
+      await client.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
+      await sleep(150);
+    };
+    await key('KeyA', 'q', 81);
+    await key('KeyQ', 'a', 65);
+    await client.detach();
+  });
+
+  it('leaving the tab or the window pauses a game in play; it stays paused until the player resumes', async () => {
+    const blur = () => page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    const hidden = (yes) => page.evaluate((yes) => {
+      Object.defineProperty(document, 'hidden', { value: yes, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, yes);
+    await blur();
+    await isPaused(page, 'left-paused');
+    // Leaving again while paused does not resume it.
+    await blur();
+    await hidden(true);
+    await hidden(false);
+    await sleep(400);
+    await isPaused(page, 'left-still-paused');
+    await page.keyboard.press('KeyP');
+    await isRunning(page, 'left-resumed');
+    await hidden(true);
+    await isPaused(page, 'hidden-paused');
+    await hidden(false);
+    await page.keyboard.press('KeyP');
+    await isRunning(page, 'hidden-resumed');
+  });
+
+  it('Back starts a new game and Escape ends the run: the games are kept with every key they read', async () => {
+    await scorePoints(page);
+    await hold(page, (v) => setButton(page, 8, v));
+    await scorePoints(page);
+    await page.keyboard.down('Escape');
+    await until('the end of the run', 5000, () => pageText(page, 'message'));
+    await page.keyboard.up('Escape');
+    // Each game is kept if it scored, which the smart bombs see to, nearly always.
+    await until('the games in IndexedDB', 5000, () => page.evaluate(() => window.zxKept >= 1));
+    const [caption, entries] = await hall(page);
+    assert.ok(entries.length >= 1);
+    assert.equal(caption, `ZENTHARAX  best ${entries[0][0].padStart(6, '0')}`);
+    const read = [28, 57, 15, 35, 54, 30, 44, 25, 16, 46, 1];
+    const first = (await Promise.all(entries.map(async (e) => keysOf(page, e[4], read)))).find((k) => k[0]?.[0] === 57);
+    assert.ok(first, 'the first game is kept');
+    assert.deepEqual(first.slice(0, 37), [
+      [57, 'up'],  // the left face button that started play, let go in it
+      ...pressed(28, 57, 15, 35, 54, 54, 30, 44, 30, 44),  // the pad's controls, each once
+      ...pressed(25, 25),  // Start twice
+      ...pressed(30, 16),  // AZERTY: the place of A, then of Q
+      ...pressed(25, 25, 25, 25),  // left (paused), P, hidden (paused), P
+    ]);
+  });
+
+  it('a kept game survives a reload: the table, the caption\'s best score, and its replay to save or watch', async () => {
+    const before = await hall(page);
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    const rows = await until('the table on the page', 5000, () => page.evaluate(() => {
+      const body = document.getElementById('hall-rows');
+      return body.closest('[hidden]') ? null : [...body.rows].map((r) => [...r.cells].map((c) => c.textContent));
+    }));
+    assert.deepEqual(rows.map((r) => [r[0], r[1], r[5], r[6]]),
+      before[1].map((e, i) => [String(i + 1), e[0].padStart(6, '0'), 'Watch', 'Download']));
+    // (document.title runs its spaces together)
+    assert.equal(await page.title(), before[0].replace(/ +/g, ' '));
+    assert.deepEqual(await hall(page), before);
+
+    // Download the last game's replay.
+    const last = before[1].length;
+    await page.click(`#hall-rows tr:nth-child(${last}) td:nth-child(7) button`);
+    const name = path.basename(before[1][last - 1][4]);
+    const saved = await until('the download', 5000, () => fs.existsSync(path.join(work, name)) && path.join(work, name));
+    const kept = await page.evaluate((p) => Array.from(Module.FS.readFile(p)), before[1][last - 1][4]);
+    assert.deepEqual([...fs.readFileSync(saved)], kept);
+
+    // Watch it.
+    await page.click(`#hall-rows tr:nth-child(${last}) td:nth-child(6) button`);
+    assert.equal(await until('the watched game to its end', 40000, () => pageText(page, 'message')),
+      'The replay has ended, exactly as it was recorded.');
+    assert.equal(await page.evaluate(() => window.zxExitStatus), 0);
+
+    // Play the saved file, chosen from disk, and a damaged copy of it.
+    const damaged = path.join(work, 'damaged copy.replay');
+    const lines = fs.readFileSync(saved, 'utf8').split('\n');
+    fs.writeFileSync(damaged, [lines[0], 'banana', ...lines.slice(2)].join('\n'));
+    for (const [file, want] of [[saved, /^The replay has ended, exactly as it was recorded\.$/],
+      [damaged, /^zentharax: \/loaded\/damaged_copy\.replay:2: /]]) {
+      await Promise.all([page.waitForNavigation(), page.click('#again')]);
+      const input = await until('the file chooser', 5000, () => page.$('#replay-file'));
+      await until('the table read', 5000, () => page.evaluate(() => document.title !== 'ZENTHARAX'));
+      await input.uploadFile(file);
+      assert.match(await until(`${path.basename(file)} played`, 40000, () => pageText(page, 'message')), want);
+    }
+  });
+});
+
+describe('on a phone-sized touch screen', () => {
+  const context = {};
+  let page;
+  before(async () => {
+    context.browser = await chromium.browser.createBrowserContext();
+    page = await openPage(context.browser, server.url,
+      { viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 } });
+  });
+  after(() => context.browser.close());
+
+  const centre = (selector) => page.$eval(selector, (e) => {
+    const box = e.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  });
+  const button = (label) => `#touch button:nth-child(${['Full screen', 'Window', 'Continue', 'Pause', 'Climb',
+    'Reverse', 'Thrust', 'Fire', 'Descend', 'Hyperspace', 'Smart bomb', 'Quit (hold)'].indexOf(label) + 1})`;
+  const tap = async (label) => {
+    const { x, y } = await centre(button(label));
+    await page.touchscreen.tap(x, y);
+  };
+
+  it('a tap starts the page; the picture fills the width; a tap on Window leaves the start screen', async () => {
+    await until('the page ready', 5000, () => pageText(page, 'press'));
+    await page.touchscreen.tap(195, 300);
+    await shotUntil(page, shot('phone-start'), 'text', 3, 14, 'Press <Enter> to go full screen');
+    const box = await page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
+    assert.equal(box.width, 390);
+    assert.equal(box.height, 390 * 240 / 320);
+    await page.screenshot({ path: shot('phone-start-page') });
+    await tap('Window');
+    await shotUntil(page, shot('phone-title'), 'title');
+    await tap('Continue');
+    await shotUntil(page, shot('phone-play'), 'gone', 8, 5, 'KEYS:');
+  });
+
+  it('thrust and fire held together by two fingers, smart bombs by a third; Quit held ends the run; the game is kept',
+    async () => {
+      const client = await page.createCDPSession();
+      // Every touch event names the fingers on the screen after it.
+      const fingers = (type, ...points) => client.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+      const thrust = { ...(await centre(button('Thrust'))), id: 1 };
+      const fire = { ...(await centre(button('Fire'))), id: 2 };
+      for (let i = 0; i < 3; i += 1) {
+        await fingers('touchStart', thrust);
+        await fingers('touchStart', thrust, fire);
+        await sleep(700);
+        if (i === 0) {
+          assert.deepEqual(await page.$$eval('#touch .held', (held) => held.map((b) => b.textContent)), ['Thrust', 'Fire']);
+          await page.screenshot({ path: shot('phone-play-page') });
+        }
+        await fingers('touchEnd');
+        await tap('Smart bomb');
+      }
+      await sleep(150);
+      await fingers('touchStart', { ...(await centre(button('Quit (hold)'))), id: 4 });
+      await until('the end of the run', 5000, () => pageText(page, 'message'));
+      await fingers('touchEnd');
+      await until('the game in IndexedDB', 5000, () => page.evaluate(() => window.zxKept >= 1));
+      const [, entries] = await hall(page);
+      const keys = await keysOf(page, entries[0][4], [54, 28, 15, 1]);
+      const round = [[28, 'down'], [28, 'up'], [54, 'down'], [54, 'up'], [15, 'down'], [15, 'up']];
+      for (let i = 0; i < 3; i += 1) {
+        const six = keys.slice(6 * i, 6 * i + 6);
+        assert.deepEqual(six.slice(0, 2).map((k) => k[1]), ['down', 'down'], JSON.stringify(keys));
+        assert.deepEqual([...six].sort(), [...round].sort(), JSON.stringify(keys));
+      }
+      assert.deepEqual(keys.slice(18), [[1, 'down']]);
+      await client.detach();
+    });
+});
+
+describe('the page around the game', () => {
+  it('shows a line when the browser gives the game no more memory, and the sound stops', async () => {
+    const page = await openPage(chromium.browser, server.url);
+    await until('the page ready', 5000, () => pageText(page, 'press'));
+    await page.keyboard.press('KeyX');
+    await until('the game running', 5000, () => page.evaluate(() => window.zxPresents.length > 10));
+    // Memory taken a quarter gigabyte at a time, as a huge replay would,
+    // until the heap can grow no more.
+    await page.evaluate(() => {
+      setTimeout(() => {
+        for (let size = 1 << 28; size >= 4096; size >>= 1) while (Module._malloc(size));
+      }, 0);
+    });
+    assert.match(await until('the message', 5000, () => pageText(page, 'message')), /^zentharax: out of memory: /);
+    assert.deepEqual(await page.evaluate(() => window.zxAudioContexts.map((c) => c.state)), ['closed']);
+    await page.close();
+  });
+
+  it('the build puts the page\'s files alone in its directory', () => {
+    assert.deepEqual(fs.readdirSync(webBuild).sort(),
+      ['icon-16.png', 'icon-32.png', 'index.html', 'zentharax.data', 'zentharax.js', 'zentharax.wasm']);
+  });
+});
