@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launch, openPage, pageText, serve, shotUntil, sleep, until } from './browser.mjs';
+import { grab, launch, openPage, pageText, serve, shotUntil, sleep, until } from './browser.mjs';
 
 const webBuild = path.resolve(process.env.ZX_WEB_BUILD ?? '');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-web-controls-'));
@@ -69,11 +69,26 @@ const keysOf = (page, replayPath, scancodes) => page.evaluate((replayPath, scanc
     .map((f) => [Number(f[1]), f[2]]);
 }, replayPath, scancodes);
 
+// Which pixels of the score's six cells (from cell 14 of row 0) are lit.
+async function scoreShape(page) {
+  const canvas = await grab(page);
+  let lit = '';
+  for (let y = 0; y < 8; y += 1) for (let x = 112; x < 160; x += 1) lit += canvas.pixel(x, y) === '0,0,0' ? '.' : '#';
+  return lit;
+}
+
 // Points, so that the game is kept: thrust across the world, firing, with
-// a smart bomb now and then.
+// a smart bomb now and then, until the score has changed.
 async function scorePoints(page) {
+  const none = await scoreShape(page);
+  // Two readings alike, so that a smart bomb's flash is not taken for points.
+  const scored = async () => {
+    const first = await scoreShape(page);
+    await sleep(50);
+    return first !== none && first === (await scoreShape(page));
+  };
   await page.keyboard.down('ShiftRight');
-  for (let i = 0; i < 3; i += 1) {
+  for (let i = 0; i < 12 && !(await scored()); i += 1) {
     for (let j = 0; j < 6; j += 1) {
       await page.keyboard.press('Enter');
       await sleep(100);
@@ -82,6 +97,7 @@ async function scorePoints(page) {
   }
   await page.keyboard.up('ShiftRight');
   await sleep(150);
+  assert.ok(await scored(), 'points scored');
 }
 
 const pressed = (...scancodes) => scancodes.flatMap((s) => [[s, 'down'], [s, 'up']]);
@@ -173,17 +189,17 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
     await isRunning(page, 'hidden-resumed');
   });
 
-  it('Back starts a new game and Escape ends the run: the games are kept with every key they read', async () => {
+  it('Back starts a new game and Escape ends the run: both games are kept with every key they read', async () => {
     await scorePoints(page);
     await hold(page, (v) => setButton(page, 8, v));
+    await sleep(300);
     await scorePoints(page);
     await page.keyboard.down('Escape');
     await until('the end of the run', 5000, () => pageText(page, 'message'));
     await page.keyboard.up('Escape');
-    // Each game is kept if it scored, which the smart bombs see to, nearly always.
-    await until('the games in IndexedDB', 5000, () => page.evaluate(() => window.zxKept >= 1));
+    await until('the games in IndexedDB', 5000, () => page.evaluate(() => window.zxKept >= 2));
     const [caption, entries] = await hall(page);
-    assert.ok(entries.length >= 1);
+    assert.equal(entries.length, 2);
     assert.equal(caption, `ZENTHARAX  best ${entries[0][0].padStart(6, '0')}`);
     const read = [28, 57, 15, 35, 54, 30, 44, 25, 16, 46, 1];
     const first = (await Promise.all(entries.map(async (e) => keysOf(page, e[4], read)))).find((k) => k[0]?.[0] === 57);
