@@ -34,8 +34,10 @@ run=$ZX_TMP/pad.replay
 ZX_VIRTUAL_PAD_FIFO=$fifo LD_PRELOAD=$PAD_LIB zx_launch --record "$run"
 zx_window >/dev/null
 zx_until_start_screen >/dev/null
-zx_key c
+# Right face button: C, which continues in a window.
+press 1
 zx_until_title_screen >/dev/null
+echo "ok: right face button continues in a window from the start screen"
 
 # Left face button: Space, which starts play.
 press 2
@@ -45,11 +47,11 @@ sleep 0.3
 before=$(shot before)
 if $ZX_CHECK beam "$before" 96 116 60 24 >/dev/null; then zx_fail "a beam before the pad fired"; fi
 
-# Right face button: not used, so still no beam.
+# Right face button: C, nothing in play, so still no beam.
 press 1
 sleep 0.3
 if $ZX_CHECK beam "$(shot unused)" 96 116 60 24 >/dev/null; then zx_fail "the right face button fired"; fi
-echo "ok: left face button starts play, right face button does nothing"
+echo "ok: left face button starts play, right face button does nothing in play"
 
 # Bottom face button: Enter, which fires.
 press 0

@@ -18,8 +18,26 @@ const shot = (name) => path.join(work, `${name}.png`);
 let server;
 let chromium;
 
+// A replay of 40 MB (more than the 16 MB a fixed heap held), whose last
+// line is damaged: the game must read it all to say so.
+function hugeReplay() {
+  const file = path.join(work, 'huge.replay');
+  const cmake = fs.readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8');
+  const lines = [`zentharax-replay 2 version=${cmake.match(/project\(zentharax VERSION (\S+)/)[1]}`];
+  let poll = 1;
+  for (let size = 0; size < 40e6; poll += 2) {
+    lines.push(`${poll} 57 down`, `${poll + 1} 57 up`);
+    size += lines.at(-2).length + lines.at(-1).length + 2;
+  }
+  lines.push('banana');
+  fs.writeFileSync(file, `${lines.join('\n')}\n`);
+  return { file, lines: lines.length };
+}
+let huge;
+
 before(async () => {
-  server = await serve(webBuild);
+  huge = hugeReplay();
+  server = await serve(webBuild, { 'huge.replay': huge.file });
   chromium = await launch();
 });
 
@@ -69,30 +87,47 @@ const keysOf = (page, replayPath, scancodes) => page.evaluate((replayPath, scanc
     .map((f) => [Number(f[1]), f[2]]);
 }, replayPath, scancodes);
 
-// Which pixels of the score's six cells (from cell 14 of row 0) are lit.
-async function scoreShape(page) {
+// The score's six cells (from cell 14 of row 0), each as the pixels lit in
+// the score's colour (the commonest there). The text is drawn over the
+// scanner, whose dots may light other pixels of the cells.
+async function scoreCells(page) {
   const canvas = await grab(page);
-  let lit = '';
-  for (let y = 0; y < 8; y += 1) for (let x = 112; x < 160; x += 1) lit += canvas.pixel(x, y) === '0,0,0' ? '.' : '#';
-  return lit;
+  const count = new Map();
+  for (let y = 0; y < 8; y += 1) {
+    for (let x = 112; x < 160; x += 1) {
+      const c = canvas.pixel(x, y);
+      if (c !== '0,0,0') count.set(c, (count.get(c) ?? 0) + 1);
+    }
+  }
+  const colour = [...count].sort((a, b) => b[1] - a[1])[0]?.[0];
+  const cells = [];
+  for (let cell = 0; cell < 6; cell += 1) {
+    let lit = '';
+    for (let y = 0; y < 8; y += 1) for (let x = 0; x < 8; x += 1) lit += canvas.pixel(112 + 8 * cell + x, y) === colour ? '#' : '.';
+    cells.push(lit);
+  }
+  return cells;
 }
 
-// Points, so that the game is kept: thrust across the world, firing, with
-// a smart bomb now and then, until the score has changed.
+// Points, so that the game is kept: thrust across the world, firing and
+// sweeping up and down, with a smart bomb now and then, until the score
+// shows a figure other than 0 (a cell missing a pixel of the 0, which most
+// of its cells show at the start).
 async function scorePoints(page) {
-  const none = await scoreShape(page);
-  // Two readings alike, so that a smart bomb's flash is not taken for points.
-  const scored = async () => {
-    const first = await scoreShape(page);
-    await sleep(50);
-    return first !== none && first === (await scoreShape(page));
-  };
+  const start = await scoreCells(page);
+  const zero = start.sort((a, b) => start.filter((c) => c === b).length - start.filter((c) => c === a).length)[0];
+  const shows = (cells) => cells.some((c) => [...zero].some((p, i) => p === '#' && c[i] !== '#'));
+  // In two readings a little apart, in case a dot is drawn over a figure.
+  const scored = async () => shows(await scoreCells(page)) && (await sleep(100), shows(await scoreCells(page)));
   await page.keyboard.down('ShiftRight');
   for (let i = 0; i < 12 && !(await scored()); i += 1) {
+    const sweep = i % 2 === 0 ? 'KeyA' : 'KeyZ';
+    await page.keyboard.down(sweep);
     for (let j = 0; j < 6; j += 1) {
       await page.keyboard.press('Enter');
       await sleep(100);
     }
+    await page.keyboard.up(sweep);
     await page.keyboard.press('Tab');
   }
   await page.keyboard.up('ShiftRight');
@@ -341,6 +376,15 @@ describe('the page around the game', () => {
     });
     assert.match(await until('the message', 5000, () => pageText(page, 'message')), /^zentharax: out of memory: /);
     assert.deepEqual(await page.evaluate(() => window.zxAudioContexts.map((c) => c.state)), ['closed']);
+    await page.close();
+  });
+
+  it('the heap grows: a 40 MB replay is read to its last line', async () => {
+    const page = await openPage(chromium.browser, `${server.url}?replay=huge.replay`);
+    await until('the page ready', 5000, () => pageText(page, 'press'));
+    await page.keyboard.press('KeyX');
+    assert.equal(await until('the message', 20000, () => pageText(page, 'message')),
+      `zentharax: huge.replay:${huge.lines}: not a poll number: 'banana'`);
     await page.close();
   });
 

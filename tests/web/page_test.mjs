@@ -64,8 +64,11 @@ function beamRow(before, after) {
   return -1;
 }
 
-async function anyBeam(page, frames) {
-  const first = await grab(page);
+// Whether a beam shows within frames grabs, against the frame from (a grab
+// taken before the key, as a busy machine may draw the beam before the first
+// grab after it).
+async function anyBeam(page, frames, from = null) {
+  const first = from ?? await grab(page);
   for (let i = 0; i < frames; i += 1) {
     await sleep(30);
     if (beamRow(first, await grab(page)) >= 0) return true;
@@ -209,8 +212,9 @@ describe('the game in the page', () => {
   it('Enter fires: a beam is drawn from the ship', async () => {
     await sleep(1500);  // the ship coasts to a stop
     assert.equal(await anyBeam(page, 10), false, 'no beam without Enter');
+    const before = await grab(page);
     await page.keyboard.press('Enter');
-    assert.equal(await anyBeam(page, 10), true, 'a beam after Enter');
+    assert.equal(await anyBeam(page, 10, before), true, 'a beam after Enter');
   });
 
   it('F1 and F2 ask the browser for full screen, F3 leaves it', async () => {
