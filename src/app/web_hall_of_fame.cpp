@@ -4,12 +4,13 @@
 // the path of its replay. Entries the game would leave out are left out.
 #include <string>
 
+#include "app/error_lines.h"
 #include "platform/data_directory.h"
 #include "scores/hall_of_fame.h"
 
 extern "C" const char* zx_hall_of_fame() {
   static std::string text;
-  HallOfFame hall(data_directory(), "zentharax");
+  HallOfFame hall(data_directory(), error_printer("zentharax"));
   hall.load();
   text = hall.caption() + "\n";
   for (const ScoreEntry& e : hall.entries()) {
