@@ -66,6 +66,8 @@ int run_played(Platform& p, const std::string& record_path, const char* program)
     print_error_line(program, "the hall of fame is still being written after " + std::to_string(kKeepBound.count()) +
                                   " s (is the disk hanging?); the last game may not be kept");
   }
+  // What the last game kept did, told after the last poll.
+  if (auto last = keeper.new_caption()) p.set_caption(*last);
   if (keeper.games_written()) p.data_written(directory);
   return status;
 }

@@ -119,20 +119,26 @@ async function scorePoints(page) {
   const shows = (cells) => cells.some((c) => [...zero].some((p, i) => p === '#' && c[i] !== '#'));
   // In two readings a little apart, in case a dot is drawn over a figure.
   const scored = async () => shows(await scoreCells(page)) && (await sleep(100), shows(await scoreCells(page)));
-  await page.keyboard.down('ShiftRight');
+  const sent = [];  // the key events, as the game's replay will have them
+  const down = async (key, scancode) => { await page.keyboard.down(key); sent.push([scancode, 'down']); };
+  const up = async (key, scancode) => { await page.keyboard.up(key); sent.push([scancode, 'up']); };
+  await down('ShiftRight', 54);
   for (let i = 0; i < 12 && !(await scored()); i += 1) {
-    const sweep = i % 2 === 0 ? 'KeyA' : 'KeyZ';
-    await page.keyboard.down(sweep);
+    const [sweep, scancode] = i % 2 === 0 ? ['KeyA', 30] : ['KeyZ', 44];
+    await down(sweep, scancode);
     for (let j = 0; j < 6; j += 1) {
-      await page.keyboard.press('Enter');
+      await down('Enter', 28);
+      await up('Enter', 28);
       await sleep(100);
     }
-    await page.keyboard.up(sweep);
-    await page.keyboard.press('Tab');
+    await up(sweep, scancode);
+    await down('Tab', 15);
+    await up('Tab', 15);
   }
-  await page.keyboard.up('ShiftRight');
+  await up('ShiftRight', 54);
   await sleep(150);
   assert.ok(await scored(), 'points scored');
+  return sent;
 }
 
 const pressed = (...scancodes) => scancodes.flatMap((s) => [[s, 'down'], [s, 'up']]);
@@ -169,7 +175,10 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
       await shotUntil(page, shot('pad-play'), 'gone', 8, 5, 'KEYS:');
     });
 
+  let scoring;
   it('every pad control held and let go; Start pauses and resumes', async () => {
+    // Points first, while the first ship is fresh, so that the game is kept.
+    scoring = await scorePoints(page);
     for (const b of [0, 2, 3, 4, 5]) await hold(page, (v) => setButton(page, b, v));
     // The right trigger by its travel: a light touch does nothing.
     await hold(page, (v) => setButton(page, 7, v * 0.2));
@@ -225,7 +234,6 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
   });
 
   it('Back starts a new game and Escape ends the run: both games are kept with every key they read', async () => {
-    await scorePoints(page);
     await hold(page, (v) => setButton(page, 8, v));
     await sleep(300);
     await scorePoints(page);
@@ -239,8 +247,9 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
     const read = [28, 57, 15, 35, 54, 30, 44, 25, 16, 46, 1];
     const first = (await Promise.all(entries.map(async (e) => keysOf(page, e[4], read)))).find((k) => k[0]?.[0] === 57);
     assert.ok(first, 'the first game is kept');
-    assert.deepEqual(first.slice(0, 37), [
+    assert.deepEqual(first, [
       [57, 'up'],  // the left face button that started play, let go in it
+      ...scoring,
       ...pressed(28, 57, 15, 35, 54, 54, 30, 44, 30, 44),  // the pad's controls, each once
       ...pressed(25, 25),  // Start twice
       ...pressed(30, 16),  // AZERTY: the place of A, then of Q

@@ -212,9 +212,16 @@ describe('the game in the page', () => {
   it('Enter fires: a beam is drawn from the ship', async () => {
     await sleep(1500);  // the ship coasts to a stop
     assert.equal(await anyBeam(page, 10), false, 'no beam without Enter');
-    const before = await grab(page);
-    await page.keyboard.press('Enter');
-    assert.equal(await anyBeam(page, 10, before), true, 'a beam after Enter');
+    // A ship lost to an enemy just now cannot fire until the next one comes:
+    // up to three presses, a second apart.
+    let fired = false;
+    for (let i = 0; i < 3 && !fired; i += 1) {
+      if (i > 0) await sleep(1000);
+      const before = await grab(page);
+      await page.keyboard.press('Enter');
+      fired = await anyBeam(page, 10, before);
+    }
+    assert.equal(fired, true, 'a beam after Enter');
   });
 
   it('F1 and F2 ask the browser for full screen, F3 leaves it', async () => {
