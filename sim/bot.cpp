@@ -66,7 +66,7 @@ void Bot::next_pass(std::vector<KeyEvent>& events) {
     if (pass_ % 10 == 0) tap(events, pass_ % 20 == 0 ? key::kSpace : key::kC);
     return;
   }
-  if (game.lives <= 0) {
+  if (game_over()) {
     if (pass_ % 30 == 0) tap(events, key::kSpace);
     return;
   }

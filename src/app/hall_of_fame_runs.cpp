@@ -54,9 +54,8 @@ int run_played(Platform& p, const std::string& record_path, const char* program)
       },
       caption);
   KeeperNews news(p, keeper, directory);
-  GameRecorder games(news, [&](FinishedGame&& done) { keeper.keep(std::move(done), local_date_now()); });
-  RunExtras extras{caption, &games};
-  int status = record_path.empty() ? run_program(games, extras) : run_recorded(games, record_path, program, extras);
+  RunExtras extras{caption, [&](FinishedGame&& done) { keeper.keep(std::move(done), local_date_now()); }};
+  int status = record_path.empty() ? run_program(news, extras) : run_recorded(news, record_path, program, extras);
   // A game that ended just before the run did is kept all the same, unless
   // the disk takes longer than any disk should; so is one a held lock kept
   // back, or it is reported.

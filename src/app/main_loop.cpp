@@ -84,7 +84,7 @@ void run_pass() {
   handle_function_keys();
   update_message();
   draw_status();
-  if (game.lives <= 0 && game.key_hit[key::kSpace]) start_game();
+  if (game_over() && game.key_hit[key::kSpace]) start_game();
   if (game.game_frozen == 0) run_game_steps();
   update_siren();
   platform().set_pausable(game.paused == 0);

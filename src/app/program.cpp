@@ -37,9 +37,16 @@ void play_intro() {
 AudioRequest game_audio_request() { return {22050, true, 1, 1024, audio_callback, &synth}; }
 
 int run_program(Platform& p, const RunExtras& extras) {
-  return run_on_platform(p, extras.caption, [&] {
+  if (!extras.keep_game) {
+    return run_on_platform(p, extras.caption, [&] {
+      play_intro();
+      run_game();
+    });
+  }
+  GameRecorder games(p, extras.keep_game);
+  return run_on_platform(games, extras.caption, [&] {
     play_intro();
-    run_game(extras.games);
+    run_game(&games);
   });
 }
 

@@ -13,8 +13,10 @@ AudioRequest game_audio_request();
 
 // What a run may add around the game.
 struct RunExtras {
-  std::string caption;            // the window's, if not the platform's own
-  GameRecorder* games = nullptr;  // told of every pass and game
+  std::string caption;  // the window's, if not the platform's own
+  // Given, every game that ends is handed to it with its replay: the run
+  // goes through a GameRecorder, which the main loop tells of every pass.
+  GameRecorder::Sink keep_game;
 };
 
 // Runs the whole program on the given platform and returns main's exit status.

@@ -11,57 +11,28 @@
 
 RecordingPlatform::RecordingPlatform(Platform& inner, std::FILE* out, std::string name, Warn warn,
                                      std::string temporary)
-    : ForwardingPlatform(inner),
-      out_(out),
-      name_(std::move(name)),
-      temporary_(std::move(temporary)),
-      warn_(std::move(warn)) {}
+    : InputTap(inner), out_(out), name_(std::move(name)), temporary_(std::move(temporary)), warn_(std::move(warn)) {}
 
-void RecordingPlatform::write(const ReplayEntry& entry) {
+void RecordingPlatform::read(const ReplayEntry& entry) {
   if (!failed_) pending_ += replay_line(entry);
 }
 
-bool RecordingPlatform::poll_event(KeyEvent& event) {
-  if (!inner().poll_event(event)) {
-    ++polls_;
-    flush_if_due();
-    return false;
-  }
-  write({polls_, 0, event.down ? ReplayKind::key_down : ReplayKind::key_up, event.scancode});
-  return true;
-}
+void RecordingPlatform::sound_started(const SoundStart& start) { starts_.add(polls(), start); }
 
-uint32_t RecordingPlatform::game_ticks() {
-  uint32_t ms = inner().game_ticks();
-  write({polls_, ms, ReplayKind::clock, 0});
-  return ms;
-}
-
-int32_t RecordingPlatform::game_voice_level(int32_t voice, int32_t level) {
-  int32_t read = inner().game_voice_level(voice, level);
-  write({polls_, static_cast<uint32_t>(read), ReplayKind::voice, static_cast<uint8_t>(voice)});
-  return read;
-}
-
-void RecordingPlatform::game_sound_start(const SoundStart& start) {
-  starts_.add(polls_, start);
-  inner().game_sound_start(start);
-}
-
-void RecordingPlatform::flush_if_due() {
+void RecordingPlatform::poll_ended() {
   bool paused = game.paused != 0;
-  bool over = game.lives <= 0;
+  bool over = game_over();
   uint64_t now = inner().now_us();
   bool due = now - last_flush_us_ >= kFlushPeriodUs || (paused && !was_paused_) || (over && !was_over_);
   was_paused_ = paused;
   was_over_ = over;
   if (!due || failed_) return;
   last_flush_us_ = now;
-  write_through(replay_flush_line(polls_));
+  write_through(replay_flush_line(polls()));
 }
 
 void RecordingPlatform::finish() {
-  if (!failed_) write_through(replay_final_line(polls_, {hash_game_state(), hash_frame(), starts_.value()}));
+  if (!failed_) write_through(replay_final_line(polls(), {hash_game_state(), hash_frame(), starts_.value()}));
 }
 
 void RecordingPlatform::write_through(const std::string& last_line) {

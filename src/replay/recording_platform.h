@@ -13,11 +13,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/forwarding_platform.h"
+#include "replay/input_tap.h"
 #include "replay/replay_file.h"
 #include "replay/sound_start_print.h"
 
-class RecordingPlatform : public ForwardingPlatform {
+class RecordingPlatform : public InputTap {
  public:
   static constexpr uint64_t kFlushPeriodUs = 1000000;
 
@@ -29,21 +29,17 @@ class RecordingPlatform : public ForwardingPlatform {
   using Warn = std::function<void(const std::string& line)>;
   RecordingPlatform(Platform& inner, std::FILE* out, std::string name, Warn warn, std::string temporary = "");
 
-  bool poll_event(KeyEvent& event) override;
-  uint32_t game_ticks() override;
-  int32_t game_voice_level(int32_t voice, int32_t level) override;
-  void game_sound_start(const SoundStart& start) override;
-
   // Writes the rest and the final line with the run's fingerprints as they
   // are now.
   void finish();
-  int32_t polls() const { return polls_; }
   // Did a write fail, so that the file holds only part of the run?
   bool failed() const { return failed_; }
 
  private:
-  void write(const ReplayEntry& entry);
-  void flush_if_due();
+  void read(const ReplayEntry& entry) override;
+  void sound_started(const SoundStart& start) override;
+  // Writes what is gathered when a flush is due.
+  void poll_ended() override;
   // Hands text and what is pending to the file, and makes sure it got there.
   void write_through(const std::string& last_line);
   void fail(const std::string& why);
@@ -53,7 +49,6 @@ class RecordingPlatform : public ForwardingPlatform {
   std::string temporary_;  // until it is renamed to name_
   Warn warn_;
   std::string pending_;
-  int32_t polls_ = 0;
   SoundStartPrint starts_;
   uint64_t last_flush_us_ = 0;
   bool was_paused_ = false;

@@ -8,36 +8,14 @@
 #include "replay/state_hash.h"
 
 GameRecorder::GameRecorder(Platform& inner, Sink sink)
-    : ForwardingPlatform(inner),
+    : InputTap(inner),
       sink_(std::move(sink)),
       pass_start_(std::make_unique<GameState>()),
       game_start_(std::make_unique<GameState>()) {}
 
-bool GameRecorder::poll_event(KeyEvent& event) {
-  if (!inner().poll_event(event)) {
-    ++polls_;
-    return false;
-  }
-  entries_.push_back({polls_, 0, event.down ? ReplayKind::key_down : ReplayKind::key_up, event.scancode});
-  return true;
-}
+void GameRecorder::read(const ReplayEntry& entry) { entries_.push_back(entry); }
 
-uint32_t GameRecorder::game_ticks() {
-  uint32_t ms = inner().game_ticks();
-  entries_.push_back({polls_, ms, ReplayKind::clock, 0});
-  return ms;
-}
-
-int32_t GameRecorder::game_voice_level(int32_t voice, int32_t level) {
-  int32_t read = inner().game_voice_level(voice, level);
-  entries_.push_back({polls_, static_cast<uint32_t>(read), ReplayKind::voice, static_cast<uint8_t>(voice)});
-  return read;
-}
-
-void GameRecorder::game_sound_start(const SoundStart& start) {
-  sounds_.push_back({polls_, start});
-  inner().game_sound_start(start);
-}
+void GameRecorder::sound_started(const SoundStart& start) { sounds_.push_back({polls(), start}); }
 
 void GameRecorder::pass_starts() {
   in_pass_ = true;
@@ -48,7 +26,7 @@ void GameRecorder::pass_starts() {
     sounds_.clear();
   }
   *pass_start_ = game;
-  pass_start_polls_ = polls_;
+  pass_start_polls_ = polls();
   pass_start_entries_ = entries_.size();
   pass_start_sounds_ = sounds_.size();
   pass_start_us_ = inner().now_us();
@@ -68,7 +46,7 @@ void GameRecorder::game_starts() {
     playing_ = true;
     return;
   }
-  if (playing_ && pass_start_->lives > 0) {
+  if (playing_ && !game_over(*pass_start_)) {
     finish({*pass_start_, pass_start_polls_, pass_start_entries_, pass_start_sounds_});
   }
   begin_at_pass_start();
@@ -91,15 +69,15 @@ void GameRecorder::begin_at_pass_start(bool with_opening) {
 
 void GameRecorder::pass_ends() {
   in_pass_ = false;
-  if (playing_ && game.lives <= 0) {
-    finish({game, polls_, entries_.size(), sounds_.size()});
+  if (playing_ && game_over()) {
+    finish({game, polls(), entries_.size(), sounds_.size()});
     entries_.clear();
     sounds_.clear();
   }
 }
 
 void GameRecorder::run_ends() {
-  if (playing_ && !starts_with_next_pass_) finish({game, polls_, entries_.size(), sounds_.size()});
+  if (playing_ && !starts_with_next_pass_) finish({game, polls(), entries_.size(), sounds_.size()});
   playing_ = false;
   entries_.clear();
   sounds_.clear();

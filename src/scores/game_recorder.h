@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forwarding_platform.h"
+#include "replay/input_tap.h"
 #include "replay/replay_file.h"
 #include "state/game_state.h"
 
@@ -46,15 +46,10 @@ struct FinishedGame {
   std::string replay_text() const;
 };
 
-class GameRecorder : public ForwardingPlatform {
+class GameRecorder : public InputTap {
  public:
   using Sink = std::function<void(FinishedGame&&)>;
   GameRecorder(Platform& inner, Sink sink);
-
-  bool poll_event(KeyEvent& event) override;
-  uint32_t game_ticks() override;
-  int32_t game_voice_level(int32_t voice, int32_t level) override;
-  void game_sound_start(const SoundStart& start) override;
 
   void pass_starts();
   // Right before new_game(): a game in play ends where this pass began.
@@ -68,6 +63,8 @@ class GameRecorder : public ForwardingPlatform {
   size_t entries_kept() const { return entries_.size(); }
 
  private:
+  void read(const ReplayEntry& entry) override;
+  void sound_started(const SoundStart& start) override;
   // From the title screen, the sounds so far open the game.
   void begin_at_pass_start(bool with_opening = false);
   // Where a game ends: its state, and the polls, entries and sound starts up to there.
@@ -83,7 +80,6 @@ class GameRecorder : public ForwardingPlatform {
   std::vector<ReplayEntry> entries_;  // of the game in play; poll numbers of the run
   std::vector<PolledSound> sounds_;   // likewise
   std::vector<SoundStart> opening_;   // of the game in play
-  int32_t polls_ = 0;
   // The state, polls and entries when this pass began.
   std::unique_ptr<GameState> pass_start_;
   int32_t pass_start_polls_ = 0;

@@ -208,7 +208,7 @@ void update_ship_debris() {
 
 void lose_ship() {
   game.lives -= 1;
-  if (game.lives <= 0) {
+  if (game_over()) {
     // The world stays frozen with the ship destroyed; a Space pressed before
     // this moment must not start the next game.
     set_text_cursor(15, 14);

@@ -195,3 +195,6 @@ extern GameState game;
 // Back to the program-start values, padding bytes included, so that a record
 // compares byte for byte with a fresh one.
 void reset_game_state();
+
+// No ship is left: the game has ended, frozen, and Space starts the next.
+inline bool game_over(const GameState& g = game) { return g.lives <= 0; }

@@ -51,8 +51,7 @@ Session play(const Script& s) {
   fake.press(s.escape_poll, key::kEscape);
   Session session;
   SoundStartLog sounds(fake);
-  GameRecorder games(sounds, [&](const FinishedGame& done) { session.games.push_back(done); });
-  EXPECT_EQ(run_program(games, {"", &games}), 0);
+  EXPECT_EQ(run_program(sounds, {"", [&](const FinishedGame& done) { session.games.push_back(done); }}), 0);
   session.sounds = sounds.starts;
   session.polls = fake.polls;
   session.lives_at_end = game.lives;
