@@ -94,7 +94,7 @@ bool starts_a_new_game_in_its_first_pass(const Replay& replay, const GameState& 
   for (const ReplayEntry& e : replay.entries) {
     if (e.poll > 0) break;
     if (e.kind != ReplayKind::key_down) continue;
-    if (e.code == key::kF12 || (e.code == key::kSpace && start.lives <= 0)) return true;
+    if (e.code == key::kF12 || (e.code == key::kSpace && game_over(start))) return true;
   }
   return false;
 }
