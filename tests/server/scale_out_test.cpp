@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,8 @@ class ServerProcess {
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
+      // Gone with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       dup2(out[1], 1);
       close(out[0]);
       execv(argv[0], argv.data());

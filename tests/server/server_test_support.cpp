@@ -1,5 +1,6 @@
 #include "server_test_support.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
@@ -81,9 +82,33 @@ PostgresCluster::PostgresCluster() : dir_(temporary_directory("pg")), bin_(run_c
     run_command("chown postgres " + dir_);
     as_user_ = "runuser -u postgres -- ";
   }
+  guard_against_a_crash();
   run_command(as_user_ + bin_ + "/initdb -D " + dir_ + "/data -A trust -U zx --no-sync");
   port_ = free_port();
   start();
+}
+
+// A process of its own that stops the cluster and removes its directory
+// once this one is gone, however it ends: a test binary that crashes (a
+// sanitizer's report aborts it) leaves no PostgreSQL running.
+void PostgresCluster::guard_against_a_crash() {
+  int alive[2];
+  if (pipe2(alive, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  std::string stop =
+      as_user_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop >/dev/null 2>&1; rm -rf " + dir_;
+  pid_t guard = fork();
+  if (guard == 0) {
+    close(alive[1]);
+    setsid();  // apart from the test's process group and its signals
+    char c = 0;
+    while (read(alive[0], &c, 1) > 0) {
+    }
+    execl("/bin/sh", "sh", "-c", stop.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(alive[0]);
+  // Held open, never written: its end is this process's end.
+  guard_pipe_ = alive[1];
 }
 
 PostgresCluster::~PostgresCluster() {

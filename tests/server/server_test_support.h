@@ -28,7 +28,9 @@ class PostgresCluster {
  private:
   std::string dir_;
   std::string bin_;
+  void guard_against_a_crash();
   std::string as_user_;  // runuser prefix when the tests run as root
+  int guard_pipe_ = -1;
   int port_ = 0;
   int databases_ = 0;
 };
