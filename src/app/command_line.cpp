@@ -2,6 +2,7 @@
 
 const char kUsageText[] =
     "usage: zentharax [--no-sound] [--record FILE | --replay FILE | --watch N]\n"
+    "       zentharax --submit N --name NAME [--server URL]\n"
     "       zentharax --scores | --help | --version\n"
     "  --record FILE  play as usual and write every input of the run to FILE\n"
     "  --replay FILE  show the run recorded in FILE, exactly as it went\n"
@@ -9,6 +10,12 @@ const char kUsageText[] =
     "  --scores       print the hall of fame: the ten best games kept\n"
     "  --watch N      show the replay of entry N of the hall of fame, as --replay\n"
     "                 does; it fails if the game does not end with that score\n"
+    "  --submit N     send entry N's replay to a score server, which re-runs it,\n"
+    "                 and print its verdict (verified with its rank, or rejected\n"
+    "                 with the server's reason)\n"
+    "  --name NAME    the name the submitted score goes under (1-16 characters)\n"
+    "  --server URL   the score server, e.g. http://127.0.0.1:8080 (else the\n"
+    "                 ZENTHARAX_SERVER environment setting; none is built in)\n"
     "  --no-sound     play without sound (SDL's dummy audio driver), for a\n"
     "                 machine without a sound device\n"
     "  --help         this text\n"
@@ -30,6 +37,8 @@ const char kUsageText[] =
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine line;
   bool runs = false;  // one of the run options seen
+  bool named = false;
+  bool served = false;
   auto bad = [&line](std::string what) {
     line.action = CommandLine::Action::bad;
     line.error = std::move(what);
@@ -43,29 +52,40 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (line.action != CommandLine::Action::help && line.action != CommandLine::Action::version) {
         line.action = arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
       }
-    } else if (arg == "--record" || arg == "--replay" || arg == "--scores" || arg == "--watch") {
-      if (runs) return bad("give one of --record, --replay, --scores and --watch, once");
+    } else if (arg == "--name" || arg == "--server") {
+      if (i + 1 >= argc) return bad(arg + (arg == "--name" ? " needs a NAME" : " needs a URL"));
+      (arg == "--name" ? line.name : line.server) = argv[++i];
+      (arg == "--name" ? named : served) = true;
+    } else if (arg == "--record" || arg == "--replay" || arg == "--scores" || arg == "--watch" || arg == "--submit") {
+      if (runs) return bad("give one of --record, --replay, --scores, --watch and --submit, once");
       runs = true;
       CommandLine::Action action = arg == "--record"   ? CommandLine::Action::record
                                    : arg == "--replay" ? CommandLine::Action::replay
                                    : arg == "--scores" ? CommandLine::Action::scores
-                                                       : CommandLine::Action::watch;
+                                   : arg == "--watch"  ? CommandLine::Action::watch
+                                                       : CommandLine::Action::submit;
       if (line.action == CommandLine::Action::play) line.action = action;
       if (action == CommandLine::Action::record || action == CommandLine::Action::replay) {
         if (i + 1 >= argc) return bad(arg + " needs a FILE");
         line.file = argv[++i];
-      } else if (action == CommandLine::Action::watch) {
-        if (i + 1 >= argc) return bad("--watch needs an entry number N, 1 to 10");
+      } else if (action == CommandLine::Action::watch || action == CommandLine::Action::submit) {
+        if (i + 1 >= argc) return bad(arg + " needs an entry number N, 1 to 10");
         std::string n = argv[++i];
         if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
             std::stoi(n) > 10) {
-          return bad("--watch needs an entry number N, 1 to 10, not '" + n + "'");
+          return bad(arg + " needs an entry number N, 1 to 10, not '" + n + "'");
         }
         line.rank = std::stoi(n);
       }
     } else {
       return bad("unknown option '" + arg + "'");
     }
+  }
+  bool submits = line.action == CommandLine::Action::submit;
+  if (submits && !named) return bad("--submit needs --name NAME, the name the score goes under");
+  if (!submits && line.action != CommandLine::Action::help && line.action != CommandLine::Action::version &&
+      (named || served)) {
+    return bad(std::string(named ? "--name" : "--server") + " goes with --submit only");
   }
   return line;
 }

@@ -4,10 +4,12 @@
 #include <string>
 
 struct CommandLine {
-  enum class Action { play, record, replay, scores, watch, help, version, bad };
+  enum class Action { play, record, replay, scores, watch, submit, help, version, bad };
   Action action = Action::play;
   std::string file;       // the file to record to or replay
-  int rank = 0;           // the hall of fame's entry to watch, 1 to 10
+  int rank = 0;           // the hall of fame's entry to watch or submit, 1 to 10
+  std::string name;       // for Action::submit: the name the score goes under
+  std::string server;     // for Action::submit: the score server's URL, if given
   bool no_sound = false;  // play through SDL's dummy audio driver
   std::string error;      // for Action::bad: what is wrong, one line
 };

@@ -4,6 +4,9 @@
 #include "app/hall_of_fame_runs.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
+#if ZX_SUBMIT
+#include "app/score_submission.h"
+#endif
 #include "platform/console.h"
 #include "platform/make_sdl_platform.h"
 #include "platform/stop_request.h"
@@ -24,6 +27,14 @@ int run(int argc, char** argv) {
       return 0;
     case CommandLine::Action::scores:
       return print_scores("zentharax");
+    case CommandLine::Action::submit:
+#if ZX_SUBMIT
+      return submit_kept_game(line.rank, line.name, line.server, "zentharax");
+#else
+      std::fputs("zentharax: this build cannot submit games (it was built without libcurl); the Linux build can\n",
+                 stderr);
+      return 2;
+#endif
     default:
       break;
   }

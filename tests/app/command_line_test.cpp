@@ -36,9 +36,12 @@ TEST(CommandLine, EachArgumentList) {
       {{"--record", "a", "--replay", "b"},
        Action::bad,
        "a",
-       "give one of --record, --replay, --scores and --watch, once"},
+       "give one of --record, --replay, --scores, --watch and --submit, once"},
       {{"--scores"}, Action::scores, "", ""},
-      {{"--scores", "--watch", "1"}, Action::bad, "", "give one of --record, --replay, --scores and --watch, once"},
+      {{"--scores", "--watch", "1"},
+       Action::bad,
+       "",
+       "give one of --record, --replay, --scores, --watch and --submit, once"},
       {{"--watch", "1"}, Action::watch, "", ""},
       {{"--watch", "10"}, Action::watch, "", ""},
       {{"--watch"}, Action::bad, "", "--watch needs an entry number N, 1 to 10"},
@@ -47,6 +50,20 @@ TEST(CommandLine, EachArgumentList) {
       {{"--watch", "-1"}, Action::bad, "", "--watch needs an entry number N, 1 to 10, not '-1'"},
       {{"--watch", "2x"}, Action::bad, "", "--watch needs an entry number N, 1 to 10, not '2x'"},
       {{"--watch", ""}, Action::bad, "", "--watch needs an entry number N, 1 to 10, not ''"},
+      {{"--submit", "3", "--name", "ada"}, Action::submit, "", ""},
+      {{"--name", "ada", "--server", "http://h:1", "--submit", "10"}, Action::submit, "", ""},
+      {{"--submit", "3"}, Action::bad, "", "--submit needs --name NAME, the name the score goes under"},
+      {{"--submit"}, Action::bad, "", "--submit needs an entry number N, 1 to 10"},
+      {{"--submit", "11", "--name", "a"}, Action::bad, "", "--submit needs an entry number N, 1 to 10, not '11'"},
+      {{"--submit", "1", "--name"}, Action::bad, "", "--name needs a NAME"},
+      {{"--submit", "1", "--name", "a", "--server"}, Action::bad, "", "--server needs a URL"},
+      {{"--watch", "1", "--submit", "1", "--name", "a"},
+       Action::bad,
+       "",
+       "give one of --record, --replay, --scores, --watch and --submit, once"},
+      {{"--name", "ada"}, Action::bad, "", "--name goes with --submit only"},
+      {{"--watch", "2", "--server", "http://h:1"}, Action::bad, "", "--server goes with --submit only"},
+      {{"--help", "--name", "ada"}, Action::help, "", ""},
       {{"--fullscreen"}, Action::bad, "", "unknown option '--fullscreen'"},
       {{"run.replay"}, Action::bad, "", "unknown option 'run.replay'"},
       {{"--help", "-x"}, Action::bad, "", "unknown option '-x'"},
@@ -62,6 +79,11 @@ TEST(CommandLine, EachArgumentList) {
   }
   EXPECT_EQ(parse({"--watch", "7"}).rank, 7);
   EXPECT_EQ(parse({"--watch", "10"}).rank, 10);
+  CommandLine submit = parse({"--server", "http://127.0.0.1:8080", "--submit", "4", "--name", " a b "});
+  EXPECT_EQ(submit.rank, 4);
+  EXPECT_EQ(submit.name, " a b ");
+  EXPECT_EQ(submit.server, "http://127.0.0.1:8080");
+  EXPECT_EQ(parse({"--submit", "4", "--name", "a"}).server, "");
 }
 
 // --no-sound goes with every other option, in any place, and changes nothing
@@ -95,9 +117,11 @@ TEST(CommandLine, NoSoundGoesWithEveryOption) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
   std::string help = kUsageText;
-  for (const char* word :
-       {"--record FILE", "--replay FILE", "--scores", "--watch N", "--no-sound", "--help", "--version", "right Shift",
-        "Return", "Tab", "Space", "F1 F2 F3", "F5 F6 F7", "F12", "Escape", "P "}) {
+  for (const char* word : {"--record FILE", "--replay FILE", "--scores",     "--watch N",
+                           "--submit N",    "--name NAME",   "--server URL", "ZENTHARAX_SERVER",
+                           "--no-sound",    "--help",        "--version",    "right Shift",
+                           "Return",        "Tab",           "Space",        "F1 F2 F3",
+                           "F5 F6 F7",      "F12",           "Escape",       "P "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
