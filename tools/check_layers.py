@@ -16,7 +16,7 @@ from pathlib import Path
 LAYERS = [
     ["platform", "parsing"],
     ["state"],
-    ["gfx", "sound"],
+    ["gfx", "sound", "input"],
     ["world"],
     ["enemies"],
     ["ship"],

@@ -9,6 +9,7 @@
 #include "gfx/frame.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/text.h"
+#include "input/poll.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "scores/game_recorder.h"

@@ -10,12 +10,12 @@
 #include "gfx/frame_buffer.h"
 #include "gfx/sprites.h"
 #include "gfx/text.h"
+#include "input/poll.h"
 #include "platform/display_modes.h"
 #include "platform/sound_advice.h"
 #include "platform/timing.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
-#include "state/keyboard.h"
 
 namespace {
 

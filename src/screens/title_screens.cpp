@@ -4,10 +4,10 @@
 
 #include "gfx/frame_buffer.h"
 #include "gfx/text.h"
+#include "input/poll.h"
 #include "platform/keys.h"
 #include "platform/timing.h"
 #include "state/game_state.h"
-#include "state/keyboard.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "input/poll.h"
 #include "platform/keys.h"
-#include "state/keyboard.h"
 #include "support/fresh_game.h"
 
 using Keyboard = FreshGame;
