@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The score server's Debian package as script/package-server makes it: named
+# for its version, depending on adduser and the libraries dpkg-shlibdeps
+# found, without lintian errors, with a systemd unit that systemd accepts and
+# that runs the packaged server as its own user. Unpacked into a fresh root
+# and started from an empty directory, the packaged server and verifier (with
+# the data files beside them) verify, rank and reject games that the real
+# `zentharax --submit` sends.
+#   tests/package/check_server_deb.sh DEB ZENTHARAX ZENTHARAX-SIM
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+deb=$(realpath "${1:?usage: $0 path/to/zentharax-server_VERSION_amd64.deb ZENTHARAX ZENTHARAX-SIM}")
+game=$(realpath "$2") sim=$(realpath "$3")
+fail() { echo "FAIL: $*" >&2; exit 1; }
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root/fs"
+mkdir "$root/control"
+dpkg-deb -e "$deb" "$root/control"
+
+version=$(sed -n 's/^project(zentharax VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
+[ "$(basename "$deb")" = "zentharax-server_${version}_amd64.deb" ] || fail "package named $(basename "$deb"), not for version $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in adduser 'libsqlite3-0 (>=' libpq5 'libssl3 (>=' 'libstdc++6 (>='; do
+  [[ "$depends" == *"$needed"* ]] || fail "Depends: $depends has no $needed"
+done
+echo "ok: $(basename "$deb"), Depends: $depends"
+
+lintian --fail-on error "$deb" >"$root/lintian" 2>&1 || fail "lintian: $(cat "$root/lintian")"
+grep -v '^running with root privileges' "$root/lintian" || true
+echo "ok: lintian without errors"
+
+unit=$root/fs/lib/systemd/system/zentharax-server.service
+[ -f "$unit" ] || fail "no systemd unit in the package"
+grep -qx 'User=zentharax-server' "$unit" || fail "the unit does not run as the zentharax-server user"
+exec_start=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
+[ -x "$root/fs$exec_start" ] || fail "the unit starts $exec_start, which the package does not hold"
+# systemd's own check, on a copy that starts the unpacked binary.
+sed "s|^ExecStart=|ExecStart=$root/fs|" "$unit" >"$root/zentharax-server.service"
+systemd-analyze verify --man=no "$root/zentharax-server.service" >"$root/verify" 2>&1 ||
+  fail "systemd-analyze: $(cat "$root/verify")"
+grep -q 'adduser --system' "$root/control/postinst" || fail "postinst makes no system user"
+sh -n "$root/control/postinst" && sh -n "$root/control/postrm"
+echo "ok: the unit runs $exec_start as zentharax-server, and systemd accepts it"
+
+# The packaged server, started away from any build directory's data files.
+mkdir "$root/empty"
+(cd "$root/empty" && bash "$here/../client/submit_test.sh" "$game" "$sim" "$root/fs$exec_start")
+echo "ok: the packaged server verifies, ranks and rejects submitted games"
