@@ -72,7 +72,7 @@ int run_recorded(Platform& p, const std::string& path, const char* program, cons
   // an older replay there is not lost to a run that never starts.
   if (!report_data_file(program, check_sprite_file()) || !report_data_file(program, check_font_file())) return 1;
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return cannot_write(std::strerror(EISDIR));
+  if (std::filesystem::is_directory(fs_path(path), error)) return cannot_write(std::strerror(EISDIR));
   // Recorded beside it, created new (no link leads it elsewhere), and put in
   // its place once the run has begun.
   std::string temporary;
