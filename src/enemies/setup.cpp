@@ -30,7 +30,7 @@ void clear_slots(int first, int end) {
 
 // Somewhere between 640 columns behind the camera and 960 ahead of it; the
 // first motion step wraps the negative ones into the world.
-f32 random_ground_x() { return random_unit() * 1600 - 640; }
+f32 random_ground_x() { return random_unit() * kWorldWidth - 640; }
 
 void place_colonists_on_ground() {
   for (int i = kFirstColonist; i < kFirstColonist + kColonistCount; ++i) {
@@ -49,7 +49,7 @@ void place_abductors() {
     ObjectSlot& o = game.object_table[i];
     o.active = 0;
     o.spawn_delay = random_spawn_delay();
-    o.x = random_unit() * 1600;
+    o.x = random_unit() * kWorldWidth;
     o.y = kPlayfieldTop;
     o.vx = random_drift();
     o.vy = 1;
@@ -72,7 +72,7 @@ void place_minelayers() {
     ObjectSlot& o = game.object_table[i];
     o.active = 0;
     o.spawn_delay = random_spawn_delay();
-    o.x = random_unit() * 1600;
+    o.x = random_unit() * kWorldWidth;
     o.y = random_unit() * 180 + 50;
     o.vx = (random_unit() - 0.5) * 5;
     o.vy = (random_unit() - 0.5) * 5;
@@ -92,7 +92,7 @@ void place_clusters() {
     ObjectSlot& o = game.object_table[i];
     o.active = 0;
     o.spawn_delay = random_spawn_delay();
-    o.x = random_unit() * 1600;
+    o.x = random_unit() * kWorldWidth;
     o.y = random_unit() * 180 + 50;
     o.vx = random_unit() - 0.5;
     o.vy = random_unit() - 0.5;

@@ -60,7 +60,7 @@ void reset_abductors() {
     delay_waiting(o);
     if (!o.active) continue;
     o.y = 51;
-    o.x = random_unit() * 1600;
+    o.x = random_unit() * kWorldWidth;
     o.vx = random_drift();
     o.vy = 1;
     send_back(o);
@@ -86,7 +86,7 @@ void reset_harriers() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.x = random_unit() * 1600;
+    o.x = random_unit() * kWorldWidth;
     send_back(o);
   }
   for (int s = kFirstHarrier; s < kFirstMinelayer; ++s) game.object_table[s].vx = 0;
@@ -97,7 +97,7 @@ void reset_minelayers() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.x = random_unit() * 1600;
+    o.x = random_unit() * kWorldWidth;
     o.vx = (random_unit() - 0.5) * 5;
     o.vy = (random_unit() - 0.5) * 5;
     send_back(o);
@@ -109,7 +109,7 @@ void reset_clusters() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.x = random_unit() * 1600;
+    o.x = random_unit() * kWorldWidth;
     send_back(o);
   }
 }

@@ -20,7 +20,7 @@ void hyperspace() {
   if (game.hyperspace_timer > 0) return;
   // The jump is only a scroll: update_ship moves the camera by it straight
   // after this call, and the objects follow later in the frame.
-  game.scroll_delta = (random_unit() - 0.5) * 1600;
+  game.scroll_delta = (random_unit() - 0.5) * kWorldWidth;
   game.ship_y = random_unit() * 180 + 50;
   game.hyperspace_timer = kHyperspaceFrames;
   game.ship_speed = 0;
