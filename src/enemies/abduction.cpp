@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kLastAbductor = kFirstHarrier - 1;
 
-constexpr int32_t kTopOfLift = 51;
 constexpr double kFallAcceleration = 0.008;
 constexpr double kFatalFallSpeed = 0.8;
 constexpr int32_t kAwardFrames = 80;
@@ -81,7 +80,7 @@ void grip_and_lift() {
     if (abductor.state != abductor::kLifting) continue;
     ObjectSlot& colonist = slot(abductor.partner);
     colonist.y = abductor.y + 9;
-    if (abductor.y > kTopOfLift) continue;
+    if (abductor.y > kPlayfieldTop) continue;
     if (colonist.active) {
       colonist.active = 0;  // carried off: it vanishes without an explosion
       become_hunter(abductor);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t kPlayfieldTop = 51;
-constexpr int32_t kPlayfieldBottom = 231;
 constexpr int32_t kPlayfieldHeight = kPlayfieldBottom - kPlayfieldTop;
 constexpr int32_t kImplosionDelay = 49;  // 48 frames before activation: the sparks arrive with it
 constexpr int32_t kSkimHeight = 16;

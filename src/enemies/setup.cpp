@@ -22,7 +22,6 @@ constexpr int kAbductorCount = 15;
 constexpr int kColonistCount = 10;
 constexpr int kMaxMinelayers = 10;
 constexpr int kMaxClusters = 6;
-constexpr int kPlayfieldTop = 51;
 
 void clear_slots(int first, int end) {
   for (int i = first; i < end; ++i) game.object_table[i] = ObjectSlot{};
@@ -37,7 +36,7 @@ void place_colonists_on_ground() {
     ObjectSlot& o = game.object_table[i];
     if (!o.active) continue;
     o.x = random_ground_x();
-    o.y = 222;
+    o.y = kColonistStartRow;
     o.vx = random_unit() - 0.5;
     o.vy = 0;
     o.state = colonist::kWalking;
@@ -196,7 +195,7 @@ void new_game() {
   for (int i = kFirstColonist; i < kFirstColonist + kColonistCount; ++i) {
     ObjectSlot& o = game.object_table[i];
     o.x = random_ground_x();
-    o.y = 222;
+    o.y = kColonistStartRow;
     o.active = 1;
     o.colour = colour_table[11];
     o.vx = random_unit() - 0.5;

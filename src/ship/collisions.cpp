@@ -59,7 +59,7 @@ void reset_abductors() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
-    o.y = 51;
+    o.y = kPlayfieldTop;
     o.x = random_unit() * kWorldWidth;
     o.vx = random_drift();
     o.vy = 1;

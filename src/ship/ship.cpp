@@ -13,7 +13,7 @@ namespace {
 // rest of the game, which computes in double: the top speed, the coast to a
 // standstill and the glide limits depend on that rounding.
 constexpr float kClimbStep = 1.5f;
-constexpr float kTopRow = 51.0f;
+constexpr float kTopRow = kPlayfieldTop;
 constexpr float kBottomRow = 229.0f;
 constexpr float kThrust = 0.12f;
 constexpr float kFriction = 0.985f;

@@ -28,6 +28,11 @@ constexpr int kGlyphCount = 128;
 constexpr int kGlyphBytes = 64;        // 8 rows of 8 pixels
 constexpr int kTerrainColumns = 1920;  // 1600 columns plus a copy of the first 320
 constexpr int kWorldWidth = 1600;
+// The playfield: rows 51 to 231, below the scanner's 50 rows.
+constexpr int32_t kPlayfieldTop = 51;
+constexpr int32_t kPlayfieldBottom = 231;
+// The row a colonist is set down on at the start of a wave.
+constexpr int32_t kColonistStartRow = 222;
 constexpr int kKeyCount = 256;
 
 // Slot ranges of object_table: the kind of an object is given by its slot.

@@ -61,8 +61,7 @@ int text_length(const char (&text)[N]) {
   return end ? static_cast<int>(static_cast<const char*>(end) - text) : static_cast<int>(N);
 }
 
-constexpr int32_t kFrames = 3;  // a figure's animation frames, 0 to 2
-constexpr int32_t kPlayfieldTop = 51;
+constexpr int32_t kFrames = 3;            // a figure's animation frames, 0 to 2
 constexpr int32_t kColonistLowest = 242;  // hanging below the ship near the bottom, and falling a row past
 constexpr int32_t kSkimHeight = 16;       // a skimming abductor's rows above the ground
 constexpr int32_t kColonistDepth = 12;    // a walking colonist's lowest row, below the ground row
