@@ -82,10 +82,10 @@ int run_recorded(Platform& p, const std::string& path, const char* program, cons
   // The header written through to the file: a full disk shows now, not
   // after the run.
   if (std::fputs(replay_header().c_str(), out) < 0 || std::fflush(out) != 0) {
-    int error = errno;
+    int write_error = errno;
     std::fclose(out);
     std::remove(temporary.c_str());
-    return cannot_write(std::strerror(error));
+    return cannot_write(std::strerror(write_error));
   }
   RecordingPlatform recorder(p, out, path, error_printer(program), temporary);
   int status = run_program(recorder, extras);

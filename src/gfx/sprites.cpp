@@ -36,7 +36,7 @@ ParseOutcome parse_sprite_sheet(std::string_view text, uint8_t* sheet) {
             {}};
       }
       for (int c = 0; c < kSpriteSide; ++c) {
-        char ch = (*line)[kPixelsFrom + c];
+        char ch = (*line)[kPixelsFrom + static_cast<size_t>(c)];
         if (ch < '0' || ch > '?') {
           return {FileError{lines.number(), "character " + shown_char(ch) + " at column " +
                                                 std::to_string(kPixelsFrom + c + 1) +
@@ -100,7 +100,8 @@ void draw_digit(int d) {
       game.sprite_sheet + (sprite::kDigits + d / 4) * kSpriteBytes + 8 * ((d / 2) % 2) * kSpriteSide + 8 * (d % 2);
   for (int r = 0; r < 8; ++r) {
     for (int c = 0; c < 8; ++c) {
-      if (uint8_t* pixel = text_cell_byte(c, r)) *pixel = glyph[r * kSpriteSide + c] & game.score_colour;
+      if (uint8_t* pixel = text_cell_byte(c, r))
+        *pixel = static_cast<uint8_t>(glyph[r * kSpriteSide + c] & game.score_colour);
     }
   }
   advance_text_cursor();

@@ -44,7 +44,7 @@ ParseOutcome parse_font(std::string_view text, uint8_t* glyphs) {
     for (int j = 0; j < 8; ++j) {
       int value = 0;
       for (int k = 0; k < 2; ++k) {
-        char digit_char = (*line)[kRowsFrom + 2 * j + k];
+        char digit_char = (*line)[kRowsFrom + static_cast<size_t>(2 * j + k)];
         int digit = hex_digit(digit_char);
         if (digit < 0) {
           if (!outcome.warning) {

@@ -69,14 +69,15 @@ bool FakePlatform::set_video_mode(const VideoMode& mode) {
   if (video_calls_++ == fail_video_call) return false;
   modes.push_back(mode);
   pitch = std::max(pitch, mode.width);
-  surface.assign(static_cast<size_t>(pitch) * mode.height, 0);
+  surface.assign(static_cast<size_t>(pitch) * static_cast<size_t>(mode.height), 0);
   return true;
 }
 
 void FakePlatform::present(const uint8_t* frame) {
   note("present");
   if (copy_to_surface) {
-    for (int y = 0; y < 240; ++y) std::memcpy(&surface[static_cast<size_t>(y) * pitch], frame + y * 320, 320);
+    for (int y = 0; y < 240; ++y)
+      std::memcpy(&surface[static_cast<size_t>(y) * static_cast<size_t>(pitch)], frame + y * 320, 320);
   }
   if (keep_frames) frames.emplace_back(frame, frame + 240 * 320);
   flip();
@@ -84,7 +85,7 @@ void FakePlatform::present(const uint8_t* frame) {
 
 void FakePlatform::fill(uint8_t colour) {
   note("fill");
-  for (int y = 0; y < 240; ++y) std::memset(&surface[static_cast<size_t>(y) * pitch], colour, 320);
+  for (int y = 0; y < 240; ++y) std::memset(&surface[static_cast<size_t>(y) * static_cast<size_t>(pitch)], colour, 320);
   if (keep_frames) frames.emplace_back(240 * 320, colour);
   flip();
 }
@@ -103,8 +104,10 @@ void FakePlatform::run_audio_until_now() {
   if (!drive_audio || !audio_open || audio_paused) return;
   const int samples = audio->samples;
   audio_buffer_.resize(static_cast<size_t>(samples));
+  const auto samples_us = static_cast<uint64_t>(samples) * 1000000;
+  const auto frequency = static_cast<uint64_t>(audio->frequency);
   // Buffer n is due once n + 1 buffers' worth of time has passed.
-  while ((audio_buffers_ + 1) * samples * 1000000 / audio->frequency <= clock_us_ - audio_start_us_) {
+  while ((audio_buffers_ + 1) * samples_us / frequency <= clock_us_ - audio_start_us_) {
     check_audio_state();
     audio->callback(audio->user_data, audio_buffer_.data(), samples);
     snapshot_audio_state();

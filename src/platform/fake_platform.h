@@ -91,7 +91,9 @@ class FakePlatform : public Platform {
 
   void advance_us(uint64_t us);
   const VideoMode& mode() const { return modes.back(); }
-  uint8_t surface_pixel(int x, int y) const { return surface[y * pitch + x]; }
+  uint8_t surface_pixel(int x, int y) const {
+    return surface[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)];
+  }
 
  private:
   void flip();

@@ -30,14 +30,15 @@ void widen_row(const uint8_t* row, uint8_t* out, int k) {
     case 4:
       return widen_row<4>(row, out);
     default:
-      for (int x = 0; x < kPictureWidth; ++x) std::memset(out + x * k, row[x], k);
+      for (int x = 0; x < kPictureWidth; ++x) std::memset(out + x * k, row[x], static_cast<size_t>(k));
   }
 }
 
 // The block's first row copied to the other rows of the block.
 void repeat_row(uint8_t* first, int pitch, int k) {
   for (int j = 1; j < k; ++j) {
-    std::memcpy(first + static_cast<std::ptrdiff_t>(j) * pitch, first, static_cast<size_t>(kPictureWidth) * k);
+    std::memcpy(first + static_cast<std::ptrdiff_t>(j) * pitch, first,
+                static_cast<size_t>(kPictureWidth) * static_cast<size_t>(k));
   }
 }
 
@@ -55,7 +56,7 @@ void copy_scaled(const uint8_t* frame, int first_row, int end_row, uint8_t* surf
 void fill_scaled(uint8_t colour, uint8_t* surface, int pitch, const PicturePlace& place) {
   for (int y = 0; y < kPictureRows; ++y) {
     uint8_t* first = block_row(surface, pitch, place, y);
-    std::memset(first, colour, static_cast<size_t>(kPictureWidth) * place.scale);
+    std::memset(first, colour, static_cast<size_t>(kPictureWidth) * static_cast<size_t>(place.scale));
     repeat_row(first, pitch, place.scale);
   }
 }

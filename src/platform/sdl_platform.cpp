@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -198,6 +199,9 @@ void clear_surface(SDL_Surface* surface) {
   SDL_FillRect(surface, nullptr, 0);
 }
 
+// A reading for each control of a kind SDL counts (none if it answers -1).
+std::vector<int> readings(int count) { return std::vector<int>(static_cast<size_t>(std::max(count, 0))); }
+
 }  // namespace
 
 void use_silent_audio() { set_env("SDL_AUDIODRIVER", "dummy"); }
@@ -272,7 +276,7 @@ void SdlPlatform::set_window_icon(const std::string& bmp_path) {
   if (icon == nullptr) return;
   // One bit a pixel, set where the icon is not black.
   int row_bytes = (icon->w + 7) / 8;
-  std::vector<Uint8> mask(static_cast<size_t>(row_bytes) * icon->h, 0);
+  std::vector<Uint8> mask(static_cast<size_t>(row_bytes) * static_cast<size_t>(icon->h), 0);
   SDL_LockSurface(icon);
   for (int y = 0; y < icon->h; ++y) {
     for (int x = 0; x < icon->w; ++x) {
@@ -281,7 +285,9 @@ void SdlPlatform::set_window_icon(const std::string& bmp_path) {
                   icon->format->BytesPerPixel);
       Uint8 r, g, b;
       SDL_GetRGB(pixel, icon->format, &r, &g, &b);
-      if (r != 0 || g != 0 || b != 0) mask[y * row_bytes + x / 8] |= static_cast<Uint8>(0x80 >> (x % 8));
+      if (r != 0 || g != 0 || b != 0)
+        mask[static_cast<size_t>(y) * static_cast<size_t>(row_bytes) + static_cast<size_t>(x / 8)] |=
+            static_cast<Uint8>(0x80 >> (x % 8));
     }
   }
   SDL_UnlockSurface(icon);
@@ -434,8 +440,8 @@ void SdlPlatform::open_gamepads() {
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
     SDL_Joystick* joystick = SDL_JoystickOpen(i);
     if (joystick == nullptr) continue;
-    pads_.push_back({joystick, std::vector<int>(SDL_JoystickNumButtons(joystick)),
-                     std::vector<int>(SDL_JoystickNumAxes(joystick)), std::vector<int>(SDL_JoystickNumHats(joystick))});
+    pads_.push_back({joystick, readings(SDL_JoystickNumButtons(joystick)), readings(SDL_JoystickNumAxes(joystick)),
+                     readings(SDL_JoystickNumHats(joystick))});
   }
 }
 
@@ -459,7 +465,7 @@ void SdlPlatform::read_gamepads() {
   if (pads_.empty()) return;
   SDL_JoystickUpdate();
   for (int p = 0; p < static_cast<int>(pads_.size()); ++p) {
-    OpenPad& pad = pads_[p];
+    OpenPad& pad = pads_[static_cast<size_t>(p)];
     read_controls(p, PadEvent::Kind::button, pad.buttons,
                   [&](int i) { return SDL_JoystickGetButton(pad.joystick, i); });
     read_controls(p, PadEvent::Kind::axis, pad.axes, [&](int i) { return SDL_JoystickGetAxis(pad.joystick, i); });
@@ -472,8 +478,9 @@ template <typename Read>
 void SdlPlatform::read_controls(int pad, PadEvent::Kind kind, std::vector<int>& last, Read read) {
   for (int i = 0; i < static_cast<int>(last.size()); ++i) {
     int now = read(i);
-    if (now == last[i]) continue;
-    last[i] = now;
+    int& reading = last[static_cast<size_t>(i)];
+    if (now == reading) continue;
+    reading = now;
     pad_changed({kind, pad, i, now});
   }
 }

@@ -77,7 +77,7 @@ bool read_base64(std::string_view text, std::vector<uint8_t>& out) {
     int padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
     uint32_t group = 0;
     for (int k = 0; k < 4 - padding; ++k) {
-      int value = base64_value(text[i + k]);
+      int value = base64_value(text[i + static_cast<size_t>(k)]);
       if (value < 0) return false;
       group |= static_cast<uint32_t>(value) << (18 - 6 * k);
     }

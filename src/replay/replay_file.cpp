@@ -91,8 +91,9 @@ bool is_replay_first_line(std::string_view line) {
 }
 
 int32_t Replay::line_of(size_t index) const {
-  auto flush_lines_before = std::upper_bound(flushes.begin(), flushes.end(), index) - flushes.begin();
-  return static_cast<int32_t>(2 + start_lines + opening.size() + index + flush_lines_before);
+  auto flush_lines_before =
+      static_cast<size_t>(std::upper_bound(flushes.begin(), flushes.end(), index) - flushes.begin());
+  return static_cast<int32_t>(2 + static_cast<size_t>(start_lines) + opening.size() + index + flush_lines_before);
 }
 
 ReplayReader::ReplayReader(Replay& replay) : replay_(replay) { replay_ = Replay{}; }
@@ -365,7 +366,8 @@ size_t count_lines(std::FILE* in) {
   char buffer[65536];
   size_t lines = 0;
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) lines += std::count(buffer, buffer + got, '\n');
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    lines += static_cast<size_t>(std::count(buffer, buffer + got, '\n'));
   return lines;
 }
 

@@ -24,11 +24,11 @@ struct GameKeeper::Shared {
 
   // Keeps the first game waiting, with the lock let go meanwhile.
   void keep_first(std::unique_lock<std::mutex>& lock) {
-    auto [game, date] = std::move(games.front());
+    auto [finished, date] = std::move(games.front());
     games.pop_front();
     busy = true;
     lock.unlock();
-    std::string after = keep(game, date);
+    std::string after = keep(finished, date);
     lock.lock();
     busy = false;
     written = true;
@@ -65,9 +65,9 @@ GameKeeper::~GameKeeper() {
   if (shared_->thread.joinable()) shared_->thread.join();
 }
 
-void GameKeeper::keep(FinishedGame game, std::string date) {
+void GameKeeper::keep(FinishedGame finished, std::string date) {
   std::unique_lock lock(shared_->mutex);
-  shared_->games.emplace_back(std::move(game), std::move(date));
+  shared_->games.emplace_back(std::move(finished), std::move(date));
   if (!kThreadsAvailable) return shared_->keep_first(lock);
   lock.unlock();
   shared_->changed.notify_all();

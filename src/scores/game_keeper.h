@@ -28,7 +28,7 @@ class GameKeeper {
   ~GameKeeper();
 
   // Hands a game over and returns at once.
-  void keep(FinishedGame game, std::string date);
+  void keep(FinishedGame finished, std::string date);
   // The caption once a kept game has changed it, once.
   std::optional<std::string> new_caption();
   // Whether a game has been kept (its files written) since the last ask.

@@ -124,10 +124,10 @@ void HallOfFame::load() {
   }
 }
 
-void HallOfFame::keep(const FinishedGame& game, const std::string& date) {
+void HallOfFame::keep(const FinishedGame& finished, const std::string& date) {
   // A game without a point is no feat to keep.
-  if (game.score <= 0) return;
-  waiting_.push_back({game, date});
+  if (finished.score <= 0) return;
+  waiting_.push_back({finished, date});
   keep_waiting(false);
 }
 
@@ -191,7 +191,7 @@ void HallOfFame::remove_leftovers(const std::vector<ScoreEntry>& table) {
   }
 }
 
-void HallOfFame::keep_locked(const FinishedGame& game, const std::string& date) {
+void HallOfFame::keep_locked(const FinishedGame& finished, const std::string& date) {
   auto cannot = [&](const std::string& what) {
     if (!warned_) warn(what + "; the game's score is not kept");
     warned_ = true;
@@ -212,11 +212,11 @@ void HallOfFame::keep_locked(const FinishedGame& game, const std::string& date) 
   });
   // A table just moved aside names replays that may still be wanted: they stay.
   if (read == whole) remove_leftovers(table);
-  if (!rank_of(table, game.score)) {
+  if (!rank_of(table, finished.score)) {
     entries_ = table;
     return;
   }
-  ScoreEntry entry{game.score, game.wave, date, game.play_ms / 1000, ""};
+  ScoreEntry entry{finished.score, finished.wave, date, finished.play_ms / 1000, ""};
   std::string stamp = date;
   std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
   // A name no file and no entry has yet (under the lock, so no other
@@ -230,7 +230,7 @@ void HallOfFame::keep_locked(const FinishedGame& game, const std::string& date) 
     entry.replay = "game-" + stamp + "-" + std::to_string(process_id()) + "-" + std::to_string(++kept_) + ".replay";
   } while (taken(entry.replay));
   std::string replay_file = path_of(entry.replay);
-  if (!write_file_atomically(replay_file, game.replay_text(), why)) {
+  if (!write_file_atomically(replay_file, finished.replay_text(), why)) {
     return cannot(replay_file + ": cannot be written: " + why);
   }
   std::vector<ScoreEntry> dropped = insert_entry(table, entry);

@@ -34,7 +34,7 @@ class HallOfFame {
   // local time, YYYY-MM-DDTHH:MM:SS. A directory that cannot be written is
   // reported once, at the first game that would be kept. A lock another
   // process holds for 2 s is reported, and the game kept with the next one.
-  void keep(const FinishedGame& game, const std::string& date);
+  void keep(const FinishedGame& finished, const std::string& date);
   // The games a held lock kept back, tried once more as the run ends; each
   // one still not kept is reported.
   void keep_waiting_games();
@@ -49,7 +49,7 @@ class HallOfFame {
   // The name it was moved to, or "" with why.
   std::string move_aside(const std::string& path, std::string& why);
   void keep_waiting(bool last_chance);
-  void keep_locked(const FinishedGame& game, const std::string& date);
+  void keep_locked(const FinishedGame& finished, const std::string& date);
   void remove_leftovers(const std::vector<ScoreEntry>& table);
   void warn(const std::string& what);
   std::string path_of(const std::string& name) const { return path_in(dir_, name); }

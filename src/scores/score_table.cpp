@@ -32,7 +32,8 @@ std::vector<ScoreEntry> insert_entry(std::vector<ScoreEntry>& table, const Score
   std::optional<size_t> rank = rank_of(table, entry.score);
   if (!rank) return {};
   table.insert(table.begin() + static_cast<std::ptrdiff_t>(*rank), entry);
-  std::vector<ScoreEntry> dropped(table.begin() + std::min<size_t>(table.size(), kTableEntries), table.end());
+  std::vector<ScoreEntry> dropped(table.begin() + std::min<std::ptrdiff_t>(std::ssize(table), kTableEntries),
+                                  table.end());
   table.resize(std::min<size_t>(table.size(), kTableEntries));
   // cppcheck-suppress invalidContainer ; a copy, made before the resize
   return dropped;

@@ -21,6 +21,9 @@ class Checker {
       return;
     if (failure.empty()) refuse(field, index, value, low, high);
   }
+  void within(const char* field, int index, f32 value, float low, float high) {
+    within<float>(field, index, value.value, low, high);
+  }
 
   // Out of line, so that the test above is all a pass pays for.
   template <typename T>
@@ -41,9 +44,9 @@ class Checker {
     failure = out.str();
   }
 
-  template <int N>
+  template <size_t N>
   void finite(const char* field, const f32 (&values)[N]) {
-    for (int i = 0; i < N; ++i) finite(field, i, values[i]);
+    for (int i = 0; i < static_cast<int>(N); ++i) finite(field, i, values[i]);
   }
 
   void either(const char* field, int32_t value, int32_t a, int32_t b) {
@@ -78,9 +81,9 @@ constexpr int32_t kMostWaves = 10000;  // the bonus count adds 100 x wave points
 constexpr int32_t kMostPoints = 10000;
 constexpr float kTopSpeed = 100.0f;  // the ship's top speed is about 6.6 columns a frame
 
-template <int N>
+template <size_t N>
 void far_within(Checker& c, const char* field, const f32 (&values)[N]) {
-  for (int i = 0; i < N; ++i) c.within(field, i, values[i], -kFar, kFar);
+  for (int i = 0; i < static_cast<int>(N); ++i) c.within(field, i, values[i], -kFar, kFar);
 }
 
 void check_ground(Checker& c, const GameState& g) {
