@@ -6,9 +6,11 @@
 // lines everywhere.
 #include <cinttypes>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "enemies/setup.h"
 #include "input_script.h"
 #include "monkey.h"
+#include "parsing/line_reader.h"
 #include "platform/console.h"
 #include "platform/display_modes.h"
 #include "platform/fake_platform.h"
@@ -49,6 +52,8 @@ constexpr const char* kUsage =
     "                 fingerprints the recording wrote\n"
     "  --sounds       print every sound start (voice, arguments, poll) at the end\n"
     "  --every K      print the fingerprints every K passes (default: only at the end)\n"
+    "  --game-lines   before each fingerprint line, the game in words: score, wave,\n"
+    "                 ships, smart bombs, active objects of each kind\n"
     "  --escape       let the monkey press Escape too\n"
     "  --edges        once the first game runs, jump to wave 30 with a score of\n"
     "                 999000 and 12 ships and smart bombs\n"
@@ -67,6 +72,7 @@ struct Options {
   bool escape = false;
   bool rollback = false;
   bool stats = false;
+  bool game_lines = false;
   bool edges = false;
   bool bot = false;
   bool sounds = false;
@@ -116,7 +122,29 @@ void jump_to_the_edges() {
   game.smart_bombs = 12;
 }
 
+// The game at a checkpoint as a reader follows it: score, wave, ships and
+// smart bombs left, and how many objects of each kind are active.
+void print_game_line(const char* label, long pass) {
+  struct Kind {
+    const char* name;
+    int first, end;
+  };
+  constexpr Kind kKinds[] = {
+      {"colonists", kFirstColonist, kFirstAbductor}, {"abductors", kFirstAbductor, kFirstHarrier},
+      {"harriers", kFirstHarrier, kFirstMinelayer},  {"minelayers", kFirstMinelayer, kFirstCluster},
+      {"clusters", kFirstCluster, kFirstSplinter},   {"splinters", kFirstSplinter, kFirstUnusedSlot}};
+  std::printf("%s %ld score %d wave %d ships %d smart-bombs %d", label, pass, game.score, game.wave, game.lives,
+              game.smart_bombs);
+  for (const Kind& kind : kKinds) {
+    int active = 0;
+    for (int slot = kind.first; slot < kind.end; ++slot) active += game.object_table[slot].active != 0;
+    std::printf(" %s %d", kind.name, active);
+  }
+  std::printf("\n");
+}
+
 void print_fingerprints(const Run& run, const char* label, long pass) {
+  if (run.options.game_lines) print_game_line(label, pass);
   std::printf("%s %ld state %016" PRIx64 " frame %016" PRIx64 " sound %016" PRIx64 " starts %016" PRIx64 "\n", label,
               pass, hash_game_state(), hash_frame(), run.sound, run.starts.value());
 }
@@ -173,19 +201,35 @@ void after_poll(int poll, void* context) {
   }
 }
 
-bool parse_options(int argc, char** argv, Options& o) {
+// A number option's value, read whole: digits only, within [low, high].
+// What is wrong goes to error, naming the option.
+template <typename Number>
+bool number_option(const std::string& option, const char* text, int64_t low, int64_t high, Number& out,
+                   std::string& error) {
+  std::optional<int64_t> value = parse_number(text, low, high);
+  if (!value) {
+    error = option + ": expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+            ", not " + quote(text);
+    return false;
+  }
+  out = static_cast<Number>(*value);
+  return true;
+}
+
+bool parse_options(int argc, char** argv, Options& o, std::string& error) {
+  constexpr int64_t kMostPasses = INT32_MAX;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool has_value = i + 1 < argc;
     if (arg == "--passes" && has_value) {
-      o.passes = std::strtol(argv[++i], nullptr, 10);
+      if (!number_option(arg, argv[++i], 1, kMostPasses, o.passes, error)) return false;
       o.passes_given = true;
     } else if (arg == "--seed" && has_value) {
-      o.seed = std::strtoull(argv[++i], nullptr, 10);
+      if (!number_option(arg, argv[++i], 0, 9999999999, o.seed, error)) return false;
     } else if (arg == "--script" && has_value) {
       o.script = argv[++i];
     } else if (arg == "--every" && has_value) {
-      o.every = std::strtol(argv[++i], nullptr, 10);
+      if (!number_option(arg, argv[++i], 0, kMostPasses, o.every, error)) return false;
     } else if (arg == "--escape") {
       o.escape = true;
     } else if (arg == "--bot") {
@@ -203,9 +247,11 @@ bool parse_options(int argc, char** argv, Options& o) {
     } else if (arg == "--edges") {
       o.edges = true;
     } else if (arg == "--long-pause" && has_value) {
-      o.long_pause = std::strtol(argv[++i], nullptr, 10);
+      if (!number_option(arg, argv[++i], 0, kMostPasses, o.long_pause, error)) return false;
     } else if (arg == "--stats") {
       o.stats = true;
+    } else if (arg == "--game-lines") {
+      o.game_lines = true;
     } else if (arg == "--rollback") {
       o.rollback = true;
     } else {
@@ -285,8 +331,13 @@ int rollback_check(Run& run) {
 int main(int argc, char** argv) {
   open_console_streams();  // a console program: only the LF line ends matter
   static Run run;          // large; and the fake must outlive the program's atexit work
-  if (!parse_options(argc, argv, run.options)) {
-    std::fputs(kUsage, stderr);
+  std::string option_error;
+  if (!parse_options(argc, argv, run.options, option_error)) {
+    if (option_error.empty()) {
+      std::fputs(kUsage, stderr);
+    } else {
+      std::fprintf(stderr, "zentharax-sim: %s\n", option_error.c_str());
+    }
     return 2;
   }
   if (!run.options.script.empty()) {

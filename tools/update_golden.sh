@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Rewrites the expected fingerprints of the golden runs in tests/golden, after
-# a change of behaviour made on purpose (say why in the same commit). With
+# a change of behaviour made on purpose (say why in the same commit). Each
+# checkpoint has the game in words (score, wave, ships, smart bombs, active
+# kinds) above its fingerprints, so a diff shows what moved first. With
 # --keys it first records the runs' key scripts anew with the simulator's bot.
 # usage: tools/update_golden.sh path/to/zentharax-sim [--keys]
 set -euo pipefail
@@ -25,6 +27,6 @@ fi
 
 for keys in *.keys; do
   passes=$(sed -n '1s/^# passes \([0-9]*\)$/\1/p' "$keys")
-  "$sim" --script "$keys" --passes "$passes" --every 1000 > "${keys%.keys}.expected"
+  "$sim" --script "$keys" --passes "$passes" --every 1000 --game-lines > "${keys%.keys}.expected"
   echo "$keys: $(tail -n 1 "${keys%.keys}.expected")"
 done
