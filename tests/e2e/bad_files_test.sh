@@ -13,21 +13,24 @@ DATA=$(dirname "$ZX_BIN")
 export SDL_AUDIODRIVER=dummy
 WORK="$ZX_TMP/work"
 mkdir "$WORK"
-# Readable by the unprivileged user of the unreadable cases.
+# Readable by the unprivileged user of the unreadable cases, who runs a copy
+# of the game (the build directory may be out of its reach).
 chmod 755 "$ZX_TMP" "$WORK"
+NOBODY_BIN=$(zx_copy_for_nobody "$ZX_BIN")
 
 # expect_refused WHAT LINE [--as-nobody] ARGS...: run in $WORK without a
 # display; exactly LINE on standard error, status 1, under a second, under
 # 64 MB.
 expect_refused() {
-  local what=$1 line=$2 prefix=() start elapsed memory status=0
+  local what=$1 line=$2 prefix=() game=$ZX_BIN start elapsed memory status=0
   shift 2
   if [ "${1:-}" = --as-nobody ]; then
     prefix=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    game=$NOBODY_BIN
     shift
   fi
   start=$(date +%s%N)
-  (cd "$WORK" && DISPLAY="" exec /usr/bin/time -f %M -o "$ZX_TMP/memory" "${prefix[@]}" "$ZX_BIN" "$@") \
+  (cd "$WORK" && DISPLAY="" exec /usr/bin/time -f %M -o "$ZX_TMP/memory" "${prefix[@]}" "$game" "$@") \
     >/dev/null 2>"$ZX_TMP/stderr" </dev/null || status=$?
   elapsed=$((($(date +%s%N) - start) / 1000000))
   memory=$(tail -n 1 "$ZX_TMP/memory")

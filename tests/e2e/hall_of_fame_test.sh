@@ -111,7 +111,7 @@ two_games=$ZX_TMP/two.keys
   awk '{ print $1 + 3100, $2, $3 }'; } >"$two_games"
 status=0
 XDG_DATA_HOME=$locked setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  "$SIM" --script "$two_games" --passes 6500 --keep-scores >/dev/null 2>"$ZX_TMP/locked.err" || status=$?
+  "$(zx_copy_for_nobody "$SIM")" --script "$two_games" --passes 6500 --keep-scores >/dev/null 2>"$ZX_TMP/locked.err" || status=$?
 [ "$status" = 0 ] || zx_fail "an unwritable directory: status $status"
 [ "$(cat "$ZX_TMP/locked.err")" = \
   "zentharax-sim: $locked/zentharax: cannot be created: Permission denied; the game's score is not kept" ] ||

@@ -37,6 +37,22 @@ zx_sim() {
   echo "$sim"
 }
 
+# zx_copy_for_nobody PROGRAM: a copy of PROGRAM and the data files beside
+# it in a directory every user may read, for a run as another user, who
+# may not reach the build directory (a checkout in a private home); prints
+# the copy's path.
+zx_copy_for_nobody() {
+  local dir="$ZX_TMP/for-nobody" data
+  mkdir -p "$dir"
+  chmod 755 "$ZX_TMP" "$dir"
+  cp "$1" "$dir/"
+  for data in des.txt charset.txt icon.bmp; do
+    [ ! -e "$(dirname "$1")/$data" ] || cp "$(dirname "$1")/$data" "$dir/"
+  done
+  chmod -R a+rX "$dir"
+  echo "$dir/$(basename "$1")"
+}
+
 zx_fail() {
   echo "FAIL: $*" >&2
   exit 1
