@@ -135,6 +135,21 @@ it('Submit sends a game kept in the page under a checked name: verified and rank
   assert.deepEqual([entry.name, entry.score, entry.rank], ['<b>Ada</b>', Number(match[2]), Number(match[3])]);
   const replay = [...files].find(([n]) => n.endsWith('.replay'))[1];
   assert.equal(entry.score, Number(replay.toString().match(/score=(\d+)/)[1]));
+
+  // After a run (Escape held ends it) the end view offers the table again, its
+  // name field taking keys typed.
+  await page.click('#press');
+  await until('the run started', 10000, () => page.$eval('#press', (p) => p.hidden));
+  await new Promise((resolve) => setTimeout(resolve, 1500));  // past the game's start-up
+  await page.keyboard.down('Escape');
+  await until('the end of the run', 10000, () => page.evaluate(() => window.zxExitStatus !== undefined));
+  await page.keyboard.up('Escape');
+  assert.deepEqual(await page.$$eval('#ended #hall-rows tr:nth-child(1) button', (b) => b.map((x) => x.textContent)),
+    ['Watch', 'Download', 'Submit']);
+  await page.click('#ended #hall-rows tr:nth-child(1) td:nth-child(8) button');
+  await page.$eval('#submit-name', (f) => { f.value = ''; });
+  await page.type('#submit-name', 'Bo b');
+  assert.equal(await page.$eval('#submit-name', (f) => f.value), 'Bo b');
   await page.close();
 
   // The same page from a plain static host: no score server, no Submit.
