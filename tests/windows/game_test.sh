@@ -40,29 +40,14 @@ echo "ok: windows title screen"
 heard_before_play=$(stat -c %s "$ZX_TMP/audio.raw")
 zx_key space
 play=$(zx_until_play)
-# Enter at once and held, so that the first shot is fired during the chord
-# whatever the machine's load; the screen before it is checked meanwhile.
-zx_keydown Return
 $ZX_CHECK gone "$play" "$ZX_CHARSET" 8 5 "KEYS:" || zx_fail "windows: the title stays in play"
 # A beam runs along row 106, right of the ship's nose at x 56.
 if $ZX_CHECK beam "$play" 96 116 60 24 >/dev/null; then zx_fail "windows: a beam before any Enter"; fi
-# A beam lasts a few frames, less than a screenshot and its check take on a
-# loaded machine: a burst of raw captures, checked after; another shot if
-# none caught it, for as long as a lost ship takes to come back.
-window=$(zx_window)
-seen=0
-for _ in $(seq 10); do
-  for i in 1 2 3 4 5 6 7 8; do xwd -id "$window" -silent >"$ZX_TMP/fired$i.xwd"; done
-  for i in 1 2 3 4 5 6 7 8; do
-    convert "xwd:$ZX_TMP/fired$i.xwd" "png:$ZX_TMP/fired$i.png"
-    $ZX_CHECK beam "$ZX_TMP/fired$i.png" 96 116 60 24 >/dev/null && seen=1 && break
-  done
-  [ $seen = 1 ] && break
-  zx_keyup Return
-  zx_keydown Return
-done
-zx_keyup Return
-[ $seen = 1 ] || zx_fail "windows: no laser beam in ten bursts of screenshots after Enter"
+# One press, then screenshots until the beam shows: a held Enter with bursts
+# of captures missed the beam in two runs of three, a ship lost before the
+# first burst was taken.
+zx_key Return
+zx_shot_until fired beam @ 96 116 60 24 >/dev/null
 echo "ok: windows play, Enter draws a laser beam"
 
 # The chord lasts 49 buffers of 1024 samples: let the capture hold it all.
