@@ -46,10 +46,13 @@ zx_start_xvfb
 export SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=1
 ZX_LAUNCHER="chroot $root"
 
+# The package's dependencies but SDL's, which each runtime below provides.
+mapfile -t others < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | grep -v '^libsdl1\.2')
+
 for runtime in libsdl1.2debian libsdl1.2-compat-shim; do
   # The package's other dependencies come with the runtime, as apt would
   # bring them: what dpkg -i then adds is the package alone.
-  in_root apt-get install -y -qq --no-install-recommends "$runtime" libstdc++6 >"$ZX_TMP/apt.log" 2>&1 ||
+  in_root apt-get install -y -qq --no-install-recommends "$runtime" "${others[@]}" >"$ZX_TMP/apt.log" 2>&1 ||
     zx_fail "$runtime: $(cat "$ZX_TMP/apt.log")"
   listing >"$ZX_TMP/before"
   in_root dpkg -i "/tmp/$(basename "$deb")" >/dev/null
