@@ -6,6 +6,7 @@
 #include "replay/sound_start_print.h"
 #include "replay/state_bytes.h"
 #include "replay/state_hash.h"
+#include "sound/synth.h"
 
 GameRecorder::GameRecorder(Platform& inner, Sink sink)
     : InputTap(inner),
@@ -30,6 +31,7 @@ void GameRecorder::pass_starts() {
   pass_start_entries_ = entries_.size();
   pass_start_sounds_ = sounds_.size();
   pass_start_us_ = inner().now_us();
+  pass_start_sounding_ = sounding_now();
   if (starts_with_next_pass_) {
     starts_with_next_pass_ = false;
     begin_at_pass_start(true);
@@ -61,6 +63,9 @@ void GameRecorder::begin_at_pass_start(bool with_opening) {
   opening_.clear();
   if (with_opening) {
     for (size_t i = 0; i < pass_start_sounds_; ++i) opening_.push_back(sounds_[i].start);
+  } else {
+    // Begun in a pass, over what the game before it left sounding.
+    opening_.assign(pass_start_sounding_.starts, pass_start_sounding_.starts + pass_start_sounding_.count);
   }
   sounds_.erase(sounds_.begin(), sounds_.begin() + static_cast<std::ptrdiff_t>(pass_start_sounds_));
   pass_start_sounds_ = 0;

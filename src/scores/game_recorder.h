@@ -16,6 +16,7 @@
 
 #include "replay/input_tap.h"
 #include "replay/replay_file.h"
+#include "sound/synth.h"
 #include "state/game_state.h"
 
 // A sound started in the poll of that number.
@@ -38,8 +39,10 @@ struct FinishedGame {
   // In the run's poll numbers: the replay counts them from first_poll.
   std::vector<ReplayEntry> entries;
   std::vector<PolledSound> sounds;
-  // Begun from the title screen: the sounds new_game started before its
-  // first pass, which its replay starts first.
+  // What its replay starts before its first pass. Begun from the title
+  // screen: the sounds new_game started before that pass. Begun in a pass
+  // (F12, Space after a game over): what was sounding as that pass began,
+  // the last game's noise or sample going on under the new game's notes.
   std::vector<SoundStart> opening;
 
   // The whole replay file.
@@ -86,6 +89,7 @@ class GameRecorder : public InputTap {
   size_t pass_start_entries_ = 0;
   size_t pass_start_sounds_ = 0;
   uint64_t pass_start_us_ = 0;
+  SoundingNow pass_start_sounding_;
   bool in_pass_ = false;
   // The game in play, if one is: where it began.
   std::unique_ptr<GameState> game_start_;

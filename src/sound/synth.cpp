@@ -86,6 +86,22 @@ void replay_sound_start(const SoundStart& start) {
   platform().game_sound_start(start);
 }
 
+SoundingNow sounding_now() {
+  SoundingNow now;
+  SynthLock lock;
+  for (int32_t v = 0; v < synth.voice_count && v < kVoiceSlots; ++v) {
+    const SynthVoice& voice = synth.voices[v];
+    // Silenced by the next call, or adding nothing: not heard.
+    if (voice.level <= 0 || voice.duration <= 0.0f) continue;
+    now.starts[now.count++] = {v, voice.level, voice.frequency, voice.duration, voice.decay, voice.slide, 0, 0};
+  }
+  if (synth.sample_playing == 1 && synth.sample_remaining > 0) {
+    now.starts[now.count++] = {SoundStart::kSamplePlayer, 0, 0.0f, 0.0f, 0.0f, 0.0f, synth.sample_pos,
+                               synth.sample_remaining};
+  }
+  return now;
+}
+
 void load_sample_area(const int8_t (&area)[kSampleAreaSize]) {
   SynthLock lock;
   std::memcpy(synth.sample_data, area, sizeof area);

@@ -63,6 +63,17 @@ void play_sample(int32_t pos, int32_t length);
 // or the sample player on its stretch; told to the platform as the game's
 // own starts are.
 void replay_sound_start(const SoundStart& start);
+// What the synthesizer sounds now, each as a start that goes on from here:
+// every voice still heard with the level, pitch, remaining length and sweep
+// it holds now, and the rest of a sample that plays. A game begun in a pass
+// begins over these; its replay starts them first. A start begins its
+// waveform and decay step afresh and the noise voice's values are random, so
+// those are not in it.
+struct SoundingNow {
+  SoundStart starts[kVoiceSlots + 1];
+  int count = 0;
+};
+SoundingNow sounding_now();
 // Copies a whole sample area in; the sample player may be reading the old one.
 void load_sample_area(const int8_t (&area)[kSampleAreaSize]);
 void set_master_level(float level);

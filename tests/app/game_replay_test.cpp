@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "replay/state_hash.h"
 #include "scores/game_recorder.h"
 #include "sim/sound_start_log.h"
+#include "sound/synth.h"
 #include "state/game_state.h"
 #include "support/losing_game.h"
 
@@ -29,9 +33,35 @@ std::string temp_path(const std::string& name) {
   return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".replay";
 }
 
+// One buffer the audio callback filled, and the polls ended before it.
+struct Heard {
+  int poll;
+  std::vector<uint8_t> samples;
+};
+
+struct Hearing {
+  const FakePlatform* fake;
+  std::vector<Heard> buffers;
+};
+
+void hear(const uint8_t* samples, int count, void* context) {
+  auto& hearing = *static_cast<Hearing*>(context);
+  hearing.buffers.push_back({hearing.fake->polls, std::vector<uint8_t>(samples, samples + count)});
+}
+
+// Voices age only while the clock drives the callback; then what it played
+// is heard.
+void drive_audio(FakePlatform& fake, Hearing& hearing) {
+  fake.drive_audio = true;
+  hearing.fake = &fake;
+  fake.after_audio = hear;
+  fake.after_audio_context = &hearing;
+}
+
 struct Session {
   std::vector<FinishedGame> games;
   std::vector<std::string> sounds;  // the run's sound starts, as SoundStartLog writes them
+  std::vector<Heard> heard;         // with driven audio
   int polls = 0;
   int lives_at_end = 0;
   int score_at_end = 0;
@@ -41,18 +71,23 @@ struct Script {
   const char* name;
   int escape_poll;
   std::vector<std::pair<int, uint8_t>> taps;  // more keys: poll, scancode
+  int fire_until = 0;                         // 0: fire until Escape
+  bool driven_audio = false;
 };
 
 Session play(const Script& s) {
   FakePlatform fake;
   fake.log_calls = false;
-  fly_into_the_enemies(fake, s.escape_poll);
+  Hearing hearing{};
+  if (s.driven_audio) drive_audio(fake, hearing);
+  fly_into_the_enemies(fake, s.fire_until > 0 ? s.fire_until : s.escape_poll);
   for (auto [poll, code] : s.taps) fake.tap(poll, code);
   fake.press(s.escape_poll, key::kEscape);
   Session session;
   SoundStartLog sounds(fake);
   EXPECT_EQ(run_program(sounds, {"", [&](const FinishedGame& done) { session.games.push_back(done); }}), 0);
   session.sounds = sounds.starts;
+  session.heard = std::move(hearing.buffers);
   session.polls = fake.polls;
   session.lives_at_end = game.lives;
   session.score_at_end = game.score;
@@ -64,17 +99,20 @@ struct Watched {
   std::string stderr_text;
   int score;
   std::vector<std::string> sounds;
+  std::vector<Heard> heard;  // with driven audio
 };
 
-Watched watch(const std::string& text, const std::string& name) {
+Watched watch(const std::string& text, const std::string& name, bool driven_audio = false) {
   std::string path = temp_path(name);
   std::ofstream(path, std::ios::binary) << text;
   FakePlatform fake;
   fake.log_calls = false;
+  Hearing hearing{};
+  if (driven_audio) drive_audio(fake, hearing);
   SoundStartLog sounds(fake);
   testing::internal::CaptureStderr();
   int status = run_replayed(sounds, path, "zentharax");
-  Watched w{status, testing::internal::GetCapturedStderr(), game.score, sounds.starts};
+  Watched w{status, testing::internal::GetCapturedStderr(), game.score, sounds.starts, std::move(hearing.buffers)};
   std::remove(path.c_str());
   return w;
 }
@@ -138,9 +176,41 @@ std::vector<std::string> starts_between(const std::vector<std::string>& lines, i
   return within;
 }
 
+// With no callback run voices never age: what the starts up to the end of
+// poll `end` left sounding is the last start of each voice still heard (a
+// level and a duration above 0), then the sample's, as poll 0's starts.
+std::vector<std::string> left_sounding(const std::vector<std::string>& lines, int end) {
+  std::string last[kVoiceSlots + 1];  // the voices, then the sample player
+  for (const std::string& line : lines) {
+    std::istringstream words(line);
+    std::string poll_word, kind, at;
+    int poll = 0;
+    words >> poll_word >> poll >> kind;
+    if (poll > end) break;
+    std::string what = line.substr(line.find(kind));
+    int voice = 0;
+    int level = 0;
+    float duration = 0;
+    std::string name;
+    if (kind == "sample") {
+      int pos = 0;
+      int length = 0;
+      words >> at >> pos >> name >> length;
+      last[kVoiceSlots] = length > 0 ? what : "";
+    } else if (words >> voice >> name >> level >> name >> name >> name >> duration) {
+      last[voice] = level > 0 && duration > 0 ? what : "";
+    }
+  }
+  std::vector<std::string> sounding;
+  for (const std::string& what : last) {
+    if (!what.empty()) sounding.push_back("poll 0 " + what);
+  }
+  return sounding;
+}
+
 // A kept game sounds as it was played: the replay starts every voice and
 // sample the run started in the game's passes, at the same polls, with the
-// same levels, pitches and sweeps.
+// same levels, pitches and sweeps, and begins with what was sounding then.
 TEST(GameReplay, AKeptGameStartsTheSoundsOfTheRunThatKeptIt) {
   Session s = play({"F12 in play, then lost", 5600, {{700, key::kF12}}});
   ASSERT_EQ(s.games.size(), 2u);
@@ -151,18 +221,75 @@ TEST(GameReplay, AKeptGameStartsTheSoundsOfTheRunThatKeptIt) {
     Watched w = watch(done.replay_text(), "zx_sounds");
     ASSERT_EQ(w.status, 0) << w.stderr_text;
     // The first game's new-game notes, started after the title screen
-    // before its first pass, open its replay.
-    std::vector<std::string> want = starts_between(s.sounds, done.first_poll, done.first_poll + polls);
-    EXPECT_GT(want.size(), 50u);
-    EXPECT_EQ(w.sounds, want);
-    // Begun by F12 in a pass, the second game's notes come with that pass's poll.
-    EXPECT_EQ(want[0],
+    // before its first pass, open its replay. The second game, begun by F12
+    // in a pass, opens with the first game's voices that still sound (no
+    // callback runs here, so its explosion and its notes never end) and its
+    // own notes come with that pass's poll.
+    std::vector<std::string> want = i == 0 ? std::vector<std::string>{} : left_sounding(s.sounds, done.first_poll);
+    EXPECT_EQ(want.size(), i == 0 ? 0u : 3u) << testing::PrintToString(want);
+    std::vector<std::string> played = starts_between(s.sounds, done.first_poll, done.first_poll + polls);
+    // Starts the pass before made are among what was sounding.
+    if (i == 1) std::erase_if(played, [](const std::string& line) { return line.starts_with("poll 0 "); });
+    EXPECT_GT(played.size(), 50u);
+    EXPECT_EQ(played[0],
               std::string(i == 0 ? "poll 0" : "poll 1") + " voice 1 level 28 frequency 15 duration 50 decay 0 slide 0");
+    want.insert(want.end(), played.begin(), played.end());
+    EXPECT_EQ(w.sounds, want);
     // Heard, not started at level 0 for want of the synthesizer's set-up.
     EXPECT_TRUE(std::any_of(w.sounds.begin(), w.sounds.end(), [](const std::string& line) {
       return line.find(" level 0 ") == std::string::npos && line.find(" voice ") != std::string::npos;
     }));
   }
+}
+
+// Buffers from polls first to end that carry the noise voice: more values
+// than the square voices and a sample can make together.
+int noisy_buffers(const std::vector<Heard>& heard, int first, int end) {
+  return static_cast<int>(std::count_if(heard.begin(), heard.end(), [&](const Heard& h) {
+    return h.poll >= first && h.poll < end && std::set<uint8_t>(h.samples.begin(), h.samples.end()).size() > 8;
+  }));
+}
+
+// Begun with F12 while the last ship's explosion still roars, a game's
+// replay goes on with that noise as the run had it: the voice as far as it
+// had aged, heard in as many buffers.
+TEST(GameReplay, AGameBegunInAPassGoesOnOverWhatTheLastOneLeftSounding) {
+  const std::string explosion = " voice 0 level 80 frequency 100 duration 150 decay 8 slide -20";
+  Session lost = play({"lost", 3000, {}, 0, true});
+  auto exploded = std::find_if(lost.sounds.begin(), lost.sounds.end(),
+                               [&](const std::string& line) { return line.find(explosion) != std::string::npos; });
+  ASSERT_NE(exploded, lost.sounds.end());
+  int explosion_poll = std::stoi(exploded->substr(5));
+  // Half a second later, with no shot fired since (a shot would take the
+  // noise voice): F12.
+  int f12 = explosion_poll + 30;
+  Session s = play({"F12 over the explosion", f12 + 120, {{f12, key::kF12}}, explosion_poll, true});
+  ASSERT_EQ(s.games.size(), 2u);
+  ASSERT_EQ(std::count(s.sounds.begin(), s.sounds.end(), *exploded), 1);
+  const FinishedGame& second = s.games[1];
+  Replay replay = parsed(second.replay_text());
+  ASSERT_FALSE(replay.opening.empty());
+  const SoundStart& noise = replay.opening[0];
+  EXPECT_EQ(noise.voice, 0);
+  // Each buffer takes 1.024 from the duration; 30 polls of a 60 Hz display
+  // are 10.8 buffers.
+  int buffers = static_cast<int>(std::lround((150.0 - noise.duration) / 1.024));
+  EXPECT_NEAR(noise.duration, 150.0 - 1.024 * buffers, 1e-3);
+  EXPECT_TRUE(buffers == 10 || buffers == 11) << buffers;
+  // A decay of 8 a sample wraps 10000 first after 1251 samples, then every
+  // 1250: the level as far as it had fallen.
+  EXPECT_EQ(noise.level, 80 - (1024 * buffers - 1) / 1250);
+  EXPECT_EQ(noise.decay, 8.0f);
+  EXPECT_EQ(noise.slide, -20.0f);
+  EXPECT_LT(noise.frequency, 100.0f);
+
+  Watched w = watch(second.replay_text(), "zx_carried", true);
+  ASSERT_EQ(w.status, 0) << w.stderr_text;
+  // The noise values are random, so the samples differ; where the noise is
+  // heard does not.
+  int run_noisy = noisy_buffers(s.heard, second.first_poll, second.first_poll + 60);
+  EXPECT_GE(run_noisy, 20);
+  EXPECT_NEAR(noisy_buffers(w.heard, 0, 60), run_noisy, 1);
 }
 
 TEST(GameReplay, TheLostGameScoresAndItsReplayIsShorterThanTheSession) {
