@@ -70,7 +70,7 @@ void replay_sound_start(const SoundStart& start);
 // waveform and decay step afresh and the noise voice's values are random, so
 // those are not in it.
 struct SoundingNow {
-  SoundStart starts[kVoiceSlots + 1];
+  SoundStart starts[kVoiceSlots + 1]{};
   int count = 0;
 };
 SoundingNow sounding_now();
