@@ -11,8 +11,8 @@ namespace {
 // Horizontal distance from the ship to an object, the short way round.
 float distance_to(const ObjectSlot& o) {
   float dx = o.x - game.ship_x;
-  if (dx > 800) dx -= 1600;
-  if (dx < -800) dx += 1600;
+  if (dx > kHalfWorld) dx -= kWorldWidth;
+  if (dx < -kHalfWorld) dx += kWorldWidth;
   return dx;
 }
 
@@ -41,7 +41,7 @@ int enemies_in_view() {
   int n = 0;
   for (int slot = kFirstAbductor; slot < kFirstUnusedSlot; ++slot) {
     const ObjectSlot& o = game.object_table[slot];
-    if (o.active && o.x >= 0 && o.x <= 304) ++n;
+    if (o.active && o.x >= 0 && o.x <= kSpriteWindowEnd) ++n;
   }
   return n;
 }
@@ -82,7 +82,7 @@ void Bot::next_pass(std::vector<KeyEvent>& events) {
   // whose box holds that row; a falling colonist is caught a few rows below
   // the ship; a carried one is set down by flying low.
   float want_y = o.y - 2;
-  if (t.rescue) want_y = o.state == colonist::kCarried ? 229 : o.y - 5;
+  if (t.rescue) want_y = o.state == colonist::kCarried ? kShipLowestRow : o.y - 5;
   hold(events, key::kA, game.ship_y > want_y + 1);
   hold(events, key::kZ, game.ship_y < want_y - 1);
 

@@ -6,7 +6,7 @@
 
 AimVector aim_at_ship(f32 x, f32 y) {
   AimVector aim{game.ship_x - x, game.ship_y - y};
-  if (aim.dx < -800) aim.dx = aim.dx + 1600;
+  if (aim.dx < -kHalfWorld) aim.dx = aim.dx + kWorldWidth;
   return aim;
 }
 

@@ -89,8 +89,8 @@ void spawn_harrier() {
   harrier.ai_timer = 1;
   harrier.vx = 0;
   harrier.vy = 0;
-  harrier.x = random_unit() * 320;
-  harrier.y = random_unit() * 169.2 + 50;
+  harrier.x = random_unit() * kScreenWidth;
+  harrier.y = random_unit() * 169.2 + kScannerDividerRow;
   harrier.points = 200;
   harrier.wraps_vertically = 1;
   game.next_harrier += 1;

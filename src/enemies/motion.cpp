@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr int32_t kPlayfieldHeight = kPlayfieldBottom - kPlayfieldTop;
 constexpr int32_t kImplosionDelay = 49;  // 48 frames before activation: the sparks arrive with it
-constexpr int32_t kSkimHeight = 16;
 
 void move_active(ObjectSlot& o) {
   o.x = o.x + (o.vx - game.scroll_delta);

@@ -27,9 +27,10 @@ void clear_slots(int first, int end) {
   for (int i = first; i < end; ++i) game.object_table[i] = ObjectSlot{};
 }
 
-// Somewhere between 640 columns behind the camera and 960 ahead of it; the
-// first motion step wraps the negative ones into the world.
-f32 random_ground_x() { return random_unit() * kWorldWidth - 640; }
+// Somewhere between two screens behind the camera (640 columns) and 960
+// ahead of it: placed outside the world, the negative ones are wrapped into
+// it by the first motion step. Kept as the game has always played.
+f32 random_ground_x() { return random_unit() * kWorldWidth - 2 * kScreenWidth; }
 
 void place_colonists_on_ground() {
   for (int i = kFirstColonist; i < kFirstColonist + kColonistCount; ++i) {
@@ -72,7 +73,7 @@ void place_minelayers() {
     o.active = 0;
     o.spawn_delay = random_spawn_delay();
     o.x = random_unit() * kWorldWidth;
-    o.y = random_unit() * 180 + 50;
+    o.y = random_row();
     o.vx = (random_unit() - 0.5) * 5;
     o.vy = (random_unit() - 0.5) * 5;
     o.sprite = sprite::kMinelayer;
@@ -92,7 +93,7 @@ void place_clusters() {
     o.active = 0;
     o.spawn_delay = random_spawn_delay();
     o.x = random_unit() * kWorldWidth;
-    o.y = random_unit() * 180 + 50;
+    o.y = random_row();
     o.vx = random_unit() - 0.5;
     o.vy = random_unit() - 0.5;
     o.sprite = sprite::kCluster;
@@ -107,8 +108,8 @@ void place_clusters() {
 }  // namespace
 
 void reset_ship_and_camera() {
-  game.ship_x = 40;
-  game.ship_y = 100;
+  game.ship_x = kShipStartX;
+  game.ship_y = kShipStartY;
   game.ship_facing = 1;
   game.ship_sprite = sprite::kShipRight;
   game.ship_frame = 0;

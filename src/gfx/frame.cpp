@@ -6,10 +6,11 @@
 
 namespace {
 
-constexpr int kScannerRows = 50;
-constexpr int kScannerCentre = 140;        // scanner column of the camera (x = 0)
-constexpr int kScannerBehind = 960;        // beyond this a position counts as left of the camera
-constexpr int32_t kSpriteWindowEnd = 304;  // a cell drawn further right would leave the screen
+constexpr int kScannerCentre = 140;  // scanner column of the camera (x = 0)
+constexpr int kScannerBehind = 960;  // beyond this a position counts as left of the camera
+// Particles, shots and debris are clipped to the rows above this one; a
+// 2 x 2 block stops a row earlier.
+constexpr int kPlotEndRow = 238;
 
 // Tested on the float itself: 0.0 is outside, 0.5 is inside and lands on
 // column 0.
@@ -137,11 +138,11 @@ void plot_scanner(int x, int y, uint8_t colour) {
 }
 
 void plot_playfield(int x, int y, uint8_t colour) {
-  if (y > 50 && y < 238 && x > 0 && x < kScreenWidth) plot(x, y, colour);
+  if (y > kScannerDividerRow && y < kPlotEndRow && x > 0 && x < kScreenWidth) plot(x, y, colour);
 }
 
 void plot_block(int x, int y, uint8_t colour) {
-  if (!(y > 50 && y < 237 && x > 0 && x < kScreenWidth - 1)) return;
+  if (!(y > kScannerDividerRow && y < kPlotEndRow - 1 && x > 0 && x < kScreenWidth - 1)) return;
   plot(x, y, colour);
   plot(x + 1, y, colour);
   plot(x, y + 1, colour);

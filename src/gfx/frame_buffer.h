@@ -8,8 +8,6 @@ constexpr uint8_t colour_table[16] = {0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xF0, 
                                       0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xFC, 0xFF};
 constexpr int32_t score_colour_cycle[5] = {15, 14, 11, 13, 10};
 
-constexpr int kScannerDividerRow = 50;
-
 // The frame-buffer byte at column x of row y, counted as the rows are laid
 // out (a column past 319 runs on into the next row), or nullptr where that
 // falls outside the buffer. The buffer holds more rows than the 240 shown,

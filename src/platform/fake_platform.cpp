@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/scaled_picture.h"
+
 bool FakePlatform::init() {
   note("init");
   return !fail_init;
@@ -76,17 +78,19 @@ bool FakePlatform::set_video_mode(const VideoMode& mode) {
 void FakePlatform::present(const uint8_t* frame) {
   note("present");
   if (copy_to_surface) {
-    for (int y = 0; y < 240; ++y)
-      std::memcpy(&surface[static_cast<size_t>(y) * static_cast<size_t>(pitch)], frame + y * 320, 320);
+    for (int y = 0; y < kPictureRows; ++y)
+      std::memcpy(&surface[static_cast<size_t>(y) * static_cast<size_t>(pitch)], frame + y * kPictureWidth,
+                  kPictureWidth);
   }
-  if (keep_frames) frames.emplace_back(frame, frame + 240 * 320);
+  if (keep_frames) frames.emplace_back(frame, frame + kPictureRows * kPictureWidth);
   flip();
 }
 
 void FakePlatform::fill(uint8_t colour) {
   note("fill");
-  for (int y = 0; y < 240; ++y) std::memset(&surface[static_cast<size_t>(y) * static_cast<size_t>(pitch)], colour, 320);
-  if (keep_frames) frames.emplace_back(240 * 320, colour);
+  for (int y = 0; y < kPictureRows; ++y)
+    std::memset(&surface[static_cast<size_t>(y) * static_cast<size_t>(pitch)], colour, kPictureWidth);
+  if (keep_frames) frames.emplace_back(kPictureRows * kPictureWidth, colour);
   flip();
 }
 

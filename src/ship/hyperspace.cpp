@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int32_t kHyperspaceFrames = 50;
-constexpr int32_t kScreenRightEdge = 304;  // objects from x 0 to this are on the screen
 
 }  // namespace
 
@@ -21,13 +20,13 @@ void hyperspace() {
   // The jump is only a scroll: update_ship moves the camera by it straight
   // after this call, and the objects follow later in the frame.
   game.scroll_delta = (random_unit() - 0.5) * kWorldWidth;
-  game.ship_y = random_unit() * 180 + 50;
+  game.ship_y = random_row();
   game.hyperspace_timer = kHyperspaceFrames;
   game.ship_speed = 0;
   game.ship_sprite = sprite::kHiddenShip;
   game.ship_frame = 0;
   if (random_unit() < 0.5) game.ship_facing = -game.ship_facing;
-  game.ship_x = game.ship_facing == 1 ? 50 : 240;
+  game.ship_x = game.ship_facing == 1 ? kGlideLeftLimit : kGlideRightLimit;
   clear_lasers();
 }
 
@@ -56,7 +55,7 @@ void smart_bomb() {
   // where it still shows at the left.
   for (int s = kFirstAbductor; s < kObjectSlots; ++s) {
     ObjectSlot& o = game.object_table[s];
-    if (!o.active || o.x < 0 || o.x > kScreenRightEdge) continue;
+    if (!o.active || o.x < 0 || o.x > kSpriteWindowEnd) continue;
     destroy_object(o, o.x + 8);
   }
 }

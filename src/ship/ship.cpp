@@ -12,16 +12,12 @@ namespace {
 // The flight is plain 32-bit float arithmetic with float constants, unlike the
 // rest of the game, which computes in double: the top speed, the coast to a
 // standstill and the glide limits depend on that rounding.
-constexpr float kClimbStep = 1.5f;
 constexpr float kTopRow = kPlayfieldTop;
-constexpr float kBottomRow = 229.0f;
 constexpr float kThrust = 0.12f;
 constexpr float kFriction = 0.985f;
 constexpr float kDrag = 0.02f;
 constexpr float kGlideStep = 2.0f;
-constexpr float kGlideLeftLimit = 50.0f;    // where a ship facing right settles
-constexpr float kGlideRightLimit = 240.0f;  // where a ship facing left settles
-constexpr float kWorldWidthF = 1600.0f;
+constexpr float kWorldWidthF = kWorldWidth;
 
 void fly() {
   // Plain float: the stored floats themselves, not their double readings.
@@ -31,8 +27,8 @@ void fly() {
   float& scroll_delta = game.scroll_delta.value;
   float& camera_x = game.camera_x.value;
 
-  if (game.key_down[key::kA] && ship_y > kTopRow) ship_y = ship_y - kClimbStep;
-  if (game.key_down[key::kZ] && ship_y < kBottomRow) ship_y = ship_y + kClimbStep;
+  if (game.key_down[key::kA] && ship_y > kTopRow) ship_y = ship_y - kShipClimbStep;
+  if (game.key_down[key::kZ] && ship_y < kShipLowestRow) ship_y = ship_y + kShipClimbStep;
   if (take_key_hit(key::kSpace)) game.ship_facing = -game.ship_facing;
   if (game.key_down[key::kRightShift]) ship_speed = ship_speed + static_cast<float>(game.ship_facing) * kThrust;
   if (take_key_hit(key::kH)) hyperspace();

@@ -25,14 +25,31 @@ constexpr int kSpriteCount = 40;
 constexpr int kSpriteSide = 16;
 constexpr int kSpriteBytes = kSpriteSide * kSpriteSide;  // 16 rows of 16 pixels
 constexpr int kGlyphCount = 128;
-constexpr int kGlyphBytes = 64;        // 8 rows of 8 pixels
-constexpr int kTerrainColumns = 1920;  // 1600 columns plus a copy of the first 320
+constexpr int kGlyphBytes = 64;  // 8 rows of 8 pixels
 constexpr int kWorldWidth = 1600;
-// The playfield: rows 51 to 231, below the scanner's 50 rows.
-constexpr int32_t kPlayfieldTop = 51;
+constexpr int kTerrainColumns = kWorldWidth + kScreenWidth;  // the world plus a copy of its first screen
+constexpr int kHalfWorld = kWorldWidth / 2;                  // no place lies farther than this from another
+// The screen's rows: the scanner on rows 0 to 49, its divider on row 50 and
+// below it the playfield, rows 51 to 231, where objects stay.
+constexpr int32_t kScannerRows = 50;
+constexpr int32_t kScannerDividerRow = kScannerRows;
+constexpr int32_t kPlayfieldTop = kScannerDividerRow + 1;
 constexpr int32_t kPlayfieldBottom = 231;
+constexpr int32_t kPlayfieldHeight = kPlayfieldBottom - kPlayfieldTop;  // 180, the length of a vertical wrap
+constexpr int32_t kSkimHeight = 16;                                     // a skimming abductor's rows above the ground
 // The row a colonist is set down on at the start of a wave.
 constexpr int32_t kColonistStartRow = 222;
+// An object from x 0 to this is on the screen; its sprite cell drawn further
+// right would leave it.
+constexpr int32_t kSpriteWindowEnd = 304;
+// The ship: where every life starts, the rows it flies between (each step is
+// taken from inside them) and the columns its glide settles on.
+constexpr float kShipStartX = 40.0f;
+constexpr float kShipStartY = 100.0f;
+constexpr float kShipClimbStep = 1.5f;
+constexpr float kShipLowestRow = 229.0f;
+constexpr float kGlideLeftLimit = 50.0f;    // where a ship facing right settles
+constexpr float kGlideRightLimit = 240.0f;  // where a ship facing left settles
 constexpr int kKeyCount = 256;
 
 // Slot ranges of object_table: the kind of an object is given by its slot.

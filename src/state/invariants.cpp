@@ -66,7 +66,6 @@ int text_length(const char (&text)[N]) {
 
 constexpr int32_t kFrames = 3;            // a figure's animation frames, 0 to 2
 constexpr int32_t kColonistLowest = 242;  // hanging below the ship near the bottom, and falling a row past
-constexpr int32_t kSkimHeight = 16;       // a skimming abductor's rows above the ground
 constexpr int32_t kColonistDepth = 12;    // a walking colonist's lowest row, below the ground row
 // Far past any place or speed play reaches (the widest is an enemy that
 // drifts with the camera while it waits, some ten thousand columns), and far
@@ -136,10 +135,10 @@ void check_ship(Checker& c, const GameState& g) {
   // The ship and the camera stay where flying, gliding and jumping can put
   // them: a jump lands on rows 50 to 230, and a climb or descent step taken
   // from just inside the flight limits (51, 229) ends up to 1.5 rows past them.
-  c.within("ship_x", -1, g.ship_x, 40.0f, 240.0f);
-  c.within("ship_y", -1, g.ship_y, 49.5f, 230.5f);
+  c.within("ship_x", -1, g.ship_x, kShipStartX, kGlideRightLimit);
+  c.within("ship_y", -1, g.ship_y, static_cast<float>(kPlayfieldTop) - kShipClimbStep, kShipLowestRow + kShipClimbStep);
   c.within("ship_speed", -1, g.ship_speed, -kTopSpeed, kTopSpeed);
-  c.within("camera_x", -1, g.camera_x, 0.0f, 1600.0f);
+  c.within("camera_x", -1, g.camera_x, 0.0f, static_cast<float>(kWorldWidth));
   c.either("ship_facing", g.ship_facing, -1, 1);
   c.within("ship_sprite", -1, g.ship_sprite, 0, kSpriteCount - kFrames);
   c.within("ship_frame", -1, g.ship_frame, 0, kFrames - 1);
@@ -171,11 +170,12 @@ void check_objects(Checker& c, const GameState& g) {
     // hang below a lifting abductor or the ship, down to row 239, or fall
     // one row past.
     if (i < kFirstAbductor) {
-      c.within("object_table.y (colonist)", i, o.y, 51.0f, 242.0f);
+      c.within("object_table.y (colonist)", i, o.y, static_cast<float>(kPlayfieldTop),
+               static_cast<float>(kColonistLowest));
     } else if (o.wraps_vertically) {
-      c.within("object_table.y", i, o.y, 50.0f, 231.0f);
+      c.within("object_table.y", i, o.y, static_cast<float>(kScannerDividerRow), static_cast<float>(kPlayfieldBottom));
     } else {
-      c.within("object_table.y", i, o.y, 51.0f, 231.0f);
+      c.within("object_table.y", i, o.y, static_cast<float>(kPlayfieldTop), static_cast<float>(kPlayfieldBottom));
     }
   }
 }

@@ -15,3 +15,4 @@ int random_int();  // 0 to 32767
 int random_int_from(uint32_t& state);
 f32 random_unit();   // random_int() / 32767.0: 0.0 to 1.0, both ends included
 f32 random_drift();  // a signed drift of magnitude 0.3 to 0.8
+f32 random_row();    // a row from 50 to 230, where jumps and placements land
