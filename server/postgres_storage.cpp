@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <unordered_map>
 
 #include "connection_pool.h"
 #include "schema.h"
@@ -61,34 +62,70 @@ class Connection {
   // Every value goes as a parameter, never into the statement's text.
   // binary_results hands back bytea columns as their bytes (and every
   // other column in binary too, so such statements return text only).
-  Result run(const char* sql, const std::vector<Param>& params = {}, bool binary_results = false) {
-    // A connection lost (the database restarted) is opened again here, so
-    // the next call after an outage works.
-    if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (const Param& p : params) {
-      values.push_back(p.value.c_str());
-      lengths.push_back(static_cast<int>(p.value.size()));
-      formats.push_back(p.binary ? 1 : 0);
+  // Each statement is prepared once per connection, so the database plans
+  // it once, not at every request.
+  Result run(const std::string& sql, const std::vector<Param>& params = {}, bool binary_results = false) {
+    reopen_if_lost();
+    auto [at, added] = prepared_.try_emplace(sql, "s" + std::to_string(prepared_.size()));
+    if (added) {
+      Result made(PQprepare(conn_, at->second.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr));
+      if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) {
+        prepared_.erase(at);
+        fail();
+      }
     }
-    Result r(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
-                          formats.data(), binary_results ? 1 : 0));
-    ExecStatusType status = PQresultStatus(r.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      throw StorageError("postgresql: " + trimmed(PQerrorMessage(conn_)));
-    }
-    return r;
+    Values v(params);
+    return checked(PQexecPrepared(conn_, at->second.c_str(), static_cast<int>(params.size()), v.values.data(),
+                                  v.lengths.data(), v.formats.data(), binary_results ? 1 : 0));
+  }
+
+  // A statement run once (schema steps, transactions), not kept prepared.
+  Result run_once(const std::string& sql, const std::vector<Param>& params = {}) {
+    reopen_if_lost();
+    Values v(params);
+    return checked(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, v.values.data(),
+                                v.lengths.data(), v.formats.data(), 0));
   }
 
  private:
+  struct Values {
+    explicit Values(const std::vector<Param>& params) {
+      for (const Param& p : params) {
+        values.push_back(p.value.c_str());
+        lengths.push_back(static_cast<int>(p.value.size()));
+        formats.push_back(p.binary ? 1 : 0);
+      }
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+  };
+
+  // A connection lost (the database restarted) is opened again here, so
+  // the next call after an outage works; its prepared statements are gone
+  // with the old session.
+  void reopen_if_lost() {
+    if (PQstatus(conn_) == CONNECTION_OK) return;
+    PQreset(conn_);
+    prepared_.clear();
+  }
+
+  Result checked(PGresult* result) {
+    Result r(result);
+    ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail();
+    return r;
+  }
+
+  [[noreturn]] void fail() { throw StorageError("postgresql: " + trimmed(PQerrorMessage(conn_))); }
+
   static std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     size_t line = text.find('\n');
     return line == std::string::npos ? text : text.substr(0, line);
   }
   PGconn* conn_;
+  std::unordered_map<std::string, std::string> prepared_;  // statement → its name on this connection
 };
 
 Param number(int64_t v) { return {std::to_string(v)}; }
@@ -121,7 +158,7 @@ class PostgresStorage : public Storage {
                                           "INSERT INTO games (content_hash, name, replay, submitted_ms)"
                                           " VALUES ($1, $2, $3, ") +
                                       kNowMs + ") ON CONFLICT (content_hash) DO NOTHING RETURNING id";
-    Result r = c->run(insert.c_str(), {{hash}, {name}, {replay, true}});
+    Result r = c->run(insert, {{hash}, {name}, {replay, true}});
     if (r.rows() == 1) return {r.integer(0, 0), false};
     Result existing = c->run("SELECT id FROM games WHERE content_hash = $1", {{hash}});
     if (existing.rows() != 1) throw StorageError("postgresql: a game vanished between its insert and its look-up");
@@ -162,6 +199,20 @@ class PostgresStorage : public Storage {
     return page;
   }
 
+  int64_t verified_total() override {
+    auto c = pool_.take();
+    return c->run("SELECT verified FROM totals").integer(0, 0);
+  }
+
+  std::optional<int64_t> rank(int64_t id) override {
+    auto c = pool_.take();
+    static const std::string sql =
+        std::string("SELECT ") + kRankOf + " FROM games me WHERE me.id = $1 AND me.status = 'verified'";
+    Result r = c->run(sql, {number(id)});
+    if (r.rows() == 0) return std::nullopt;
+    return r.integer(0, 0);
+  }
+
   std::optional<Job> claim(int64_t lease_ms) override {
     auto c = pool_.take();
     // SKIP LOCKED: workers racing for the queue each get another game.
@@ -171,7 +222,7 @@ class PostgresStorage : public Storage {
                                    kNowMs +
                                    " ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
                                    " RETURNING id::text, lease_token::text, replay";
-    Result r = c->run(sql.c_str(), {number(lease_ms)}, true);
+    Result r = c->run(sql, {number(lease_ms)}, true);
     if (r.rows() == 0) return std::nullopt;
     return Job{std::stoll(r.text(0, 0)), std::stoll(r.text(0, 1)), r.text(0, 2)};
   }
@@ -198,25 +249,25 @@ class PostgresStorage : public Storage {
 
  private:
   static void migrate(Connection& c) {
-    c.run("BEGIN");
+    c.run_once("BEGIN");
     try {
       // Servers started together take turns here.
-      c.run("SELECT pg_advisory_xact_lock(7163725)");
-      c.run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-      int at = static_cast<int>(c.run("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
+      c.run_once("SELECT pg_advisory_xact_lock(7163725)");
+      c.run_once("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+      int at = static_cast<int>(c.run_once("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
       if (at > latest_schema_version()) {
         throw StorageError("the database is at schema version " + std::to_string(at) + ", newer than this server's " +
                            std::to_string(latest_schema_version()));
       }
       for (const Migration& m : postgres_migrations()) {
         if (m.version <= at) continue;
-        for (const std::string& sql : m.statements) c.run(sql.c_str());
-        c.run("INSERT INTO schema_version (version) VALUES ($1)", {number(m.version)});
+        for (const std::string& sql : m.statements) c.run_once(sql);
+        c.run_once("INSERT INTO schema_version (version) VALUES ($1)", {number(m.version)});
       }
-      c.run("COMMIT");
+      c.run_once("COMMIT");
     } catch (...) {
       try {
-        c.run("ROLLBACK");
+        c.run_once("ROLLBACK");
       } catch (const StorageError&) {
       }
       throw;

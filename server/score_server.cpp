@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+
 #include <charconv>
 #include <cstdlib>
 
@@ -17,6 +19,7 @@ using nlohmann::json;
 constexpr int64_t kMaxPageSize = 100;
 constexpr int64_t kDefaultPageSize = 10;
 constexpr int64_t kMaxOffset = int64_t{1} << 40;
+constexpr size_t kRequestsPerConnection = 1000;
 
 void send_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
@@ -41,7 +44,7 @@ std::optional<int64_t> parse_count(const std::string& text, int64_t most) {
   return v;
 }
 
-json game_json(const GameRecord& g) {
+json game_json(const GameRecord& g, std::optional<int64_t> rank) {
   bool verified = g.status == GameStatus::verified;
   return {{"id", g.id},
           {"name", g.name},
@@ -50,7 +53,22 @@ json game_json(const GameRecord& g) {
           {"score", verified ? json(g.score) : json(nullptr)},
           {"wave", verified ? json(g.wave) : json(nullptr)},
           {"play_seconds", verified ? json(g.play_seconds) : json(nullptr)},
-          {"submitted", g.submitted}};
+          {"submitted", g.submitted},
+          {"rank", verified && rank ? json(*rank) : json(nullptr)}};
+}
+
+std::string scores_json(const ScorePage& page) {
+  json entries = json::array();
+  for (const RankedGame& r : page.entries) {
+    entries.push_back({{"rank", r.rank},
+                       {"id", r.game.id},
+                       {"name", r.game.name},
+                       {"score", r.game.score},
+                       {"wave", r.game.wave},
+                       {"play_seconds", r.game.play_seconds},
+                       {"submitted", r.game.submitted}});
+  }
+  return json{{"entries", entries}, {"total", page.total}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -59,6 +77,11 @@ ScoreServer::ScoreServer(const ServerSettings& settings)
     : settings_(settings),
       storage_(open_storage(settings.db_url, settings.connections)),
       web_(settings.web_dir),
+      scores_json_(*storage_, [](const ScorePage& page, int64_t, int64_t) { return scores_json(page); }),
+      scores_page_(*storage_,
+                   [can_watch = !web_.empty()](const ScorePage& page, int64_t limit, int64_t offset) {
+                     return leaderboard_page(page, offset, limit, can_watch);
+                   }),
       limiter_(settings.submissions_per_minute, settings.submission_burst),
       http_(std::make_unique<httplib::Server>()) {
   install_routes();
@@ -79,6 +102,10 @@ bool ScoreServer::bind(std::string& error) {
     error = "cannot listen on " + settings_.host + ":" + std::to_string(settings_.port);
     return false;
   }
+  // The library listens with a backlog of 5: clients connecting together
+  // beyond it lose their first packet and wait a second to send it again.
+  // Listening again on the same socket only makes the backlog longer.
+  if (listening_socket_ >= 0) ::listen(listening_socket_, SOMAXCONN);
   return true;
 }
 
@@ -113,6 +140,13 @@ void ScoreServer::install_routes() {
   s.set_read_timeout(settings_.client_timeout_seconds, 0);
   s.set_write_timeout(settings_.client_timeout_seconds, 0);
   s.set_keep_alive_timeout(settings_.client_timeout_seconds);
+  // The library's default closes a connection after every 5 requests, so a
+  // busy client connects again and again.
+  s.set_keep_alive_max_count(kRequestsPerConnection);
+  s.set_socket_options([this](int sock) {
+    httplib::default_socket_options(sock);
+    listening_socket_ = sock;
+  });
   s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.status == 413) {
       send_error(res, 413, "the body is larger than 4 MB");
@@ -187,7 +221,7 @@ void ScoreServer::install_routes() {
     std::optional<int64_t> id = parse_count(req.matches[1], INT64_MAX);
     std::optional<GameRecord> g = id ? storage_->game(*id) : std::nullopt;
     if (!g) return send_error(res, 404, "no such game");
-    send_json(res, 200, game_json(*g));
+    send_json(res, 200, game_json(*g, g->status == GameStatus::verified ? storage_->rank(g->id) : std::nullopt));
   });
 
   s.Get(R"(/api/games/(\d+)/replay)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -225,18 +259,7 @@ void ScoreServer::install_routes() {
     int64_t limit = 0;
     int64_t offset = 0;
     if (!page_bounds(req, res, limit, offset)) return;
-    ScorePage page = storage_->scores(limit, offset);
-    json entries = json::array();
-    for (const RankedGame& r : page.entries) {
-      entries.push_back({{"rank", r.rank},
-                         {"id", r.game.id},
-                         {"name", r.game.name},
-                         {"score", r.game.score},
-                         {"wave", r.game.wave},
-                         {"play_seconds", r.game.play_seconds},
-                         {"submitted", r.game.submitted}});
-    }
-    send_json(res, 200, {{"entries", entries}, {"total", page.total}});
+    res.set_content(*scores_json_.page(limit, offset), "application/json");
   });
 
   s.Get("/", [this, page_bounds](const httplib::Request& req, httplib::Response& res) {
@@ -244,8 +267,7 @@ void ScoreServer::install_routes() {
     int64_t offset = 0;
     if (!page_bounds(req, res, limit, offset)) return;
     if (!req.has_param("limit")) limit = kMaxPageSize;
-    res.set_content(leaderboard_page(storage_->scores(limit, offset), offset, limit, !web_.empty()),
-                    "text/html; charset=utf-8");
+    res.set_content(*scores_page_.page(limit, offset), "text/html; charset=utf-8");
   });
 
   // The browser build, and beside it each game's replay as game-ID.replay:

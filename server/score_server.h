@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_cache.h"
 #include "rate_limit.h"
 #include "storage.h"
 #include "web_files.h"
@@ -55,8 +56,11 @@ class ScoreServer {
   ServerSettings settings_;
   std::unique_ptr<Storage> storage_;
   WebFiles web_;
+  BoardCache scores_json_;
+  BoardCache scores_page_;
   RateLimiter limiter_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = 0;
+  int listening_socket_ = -1;
   std::atomic<bool> stopping_{false};
 };

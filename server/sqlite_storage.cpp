@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <unordered_map>
 
 #include "connection_pool.h"
 #include "schema.h"
@@ -37,7 +38,10 @@ class Connection {
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  ~Connection() { sqlite3_close(db_); }
+  ~Connection() {
+    prepared_.clear();
+    sqlite3_close(db_);
+  }
 
   void exec(const std::string& sql) {
     char* message = nullptr;
@@ -48,15 +52,18 @@ class Connection {
     }
   }
 
-  // One prepared statement with its parameters bound by position.
+  // One of the connection's prepared statements, its parameters bound by
+  // position; reset when done with, so no read stays open on an old
+  // snapshot.
   class Statement {
    public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-      if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) fail();
-    }
+    Statement(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(s_); }
+    ~Statement() {
+      sqlite3_reset(s_);
+      sqlite3_clear_bindings(s_);
+    }
     Statement& bind(int i, int64_t v) {
       sqlite3_bind_int64(s_, i, v);
       return *this;
@@ -77,7 +84,7 @@ class Connection {
     bool step() {
       int rc = sqlite3_step(s_);
       if (rc == SQLITE_ROW) return true;
-      if (rc != SQLITE_DONE) fail();
+      if (rc != SQLITE_DONE) throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
       return false;
     }
     int64_t integer(int column) { return sqlite3_column_int64(s_, column); }
@@ -89,16 +96,32 @@ class Connection {
     }
 
    private:
-    [[noreturn]] void fail() { throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_)); }
     sqlite3* db_;
-    sqlite3_stmt* s_ = nullptr;
+    sqlite3_stmt* s_;
   };
 
-  Statement prepare(const char* sql) { return Statement(db_, sql); }
+  // Each statement is compiled once per connection: compiling it took most
+  // of a board request's time, under SQLite's global locks.
+  Statement prepare(const std::string& sql) {
+    auto [at, added] = prepared_.try_emplace(sql, nullptr);
+    if (added) {
+      sqlite3_stmt* s = nullptr;
+      if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        prepared_.erase(at);
+        throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+      }
+      at->second.reset(s);
+    }
+    return Statement(db_, at->second.get());
+  }
   int64_t changes() { return sqlite3_changes64(db_); }
 
  private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  };
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> prepared_;
 };
 
 GameRecord read_game(Connection::Statement& s, int from) {
@@ -172,6 +195,23 @@ class SqliteStorage : public Storage {
     }
     c->exec("COMMIT");
     return page;
+  }
+
+  int64_t verified_total() override {
+    auto c = pool_.take();
+    auto count = c->prepare("SELECT verified FROM totals");
+    count.step();
+    return count.integer(0);
+  }
+
+  std::optional<int64_t> rank(int64_t id) override {
+    auto c = pool_.take();
+    static const std::string sql =
+        std::string("SELECT ") + kRankOf + " FROM games me WHERE me.id = ?1 AND me.status = 'verified'";
+    auto s = c->prepare(sql);
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return s.integer(0);
   }
 
   std::optional<Job> claim(int64_t lease_ms) override {

@@ -18,6 +18,10 @@ const char* status_name(GameStatus status) {
   return "queued";
 }
 
+const char* const kRankOf =
+    "(SELECT 1 + count(*) FROM games b WHERE b.status = 'verified' AND (b.score > me.score OR (b.score = me.score"
+    " AND (b.submitted_ms < me.submitted_ms OR (b.submitted_ms = me.submitted_ms AND b.id < me.id)))))";
+
 std::unique_ptr<Storage> open_storage(const std::string& url, int connections) {
   if (url.starts_with("sqlite:")) return open_sqlite_storage(url.substr(7), connections);
   if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {

@@ -70,6 +70,12 @@ class Storage {
   virtual std::optional<std::string> replay(int64_t id) = 0;
   // Verified games, best first, ties to the earlier.
   virtual ScorePage scores(int64_t limit, int64_t offset) = 0;
+  // How many games are verified: verified games never change or go, so
+  // the board is the same for exactly as long as this count is.
+  virtual int64_t verified_total() = 0;
+  // A verified game's place on the board (1 is the best); none for a game
+  // that is not verified.
+  virtual std::optional<int64_t> rank(int64_t id) = 0;
   // The oldest queued game no live lease holds, leased for lease_ms.
   virtual std::optional<Job> claim(int64_t lease_ms) = 0;
   // The verdict, if the lease is still this job's: false when another
@@ -78,6 +84,10 @@ class Storage {
   // The schema version the database is at.
   virtual int schema_version() = 0;
 };
+
+// A verified game's place, as an SQL expression over the game `me`: one
+// more than the verified games before it (best first, ties to the earlier).
+extern const char* const kRankOf;
 
 // sqlite:PATH or postgresql://... (the libpq form); migrates the schema to
 // this program's version. Throws StorageError with a readable reason.

@@ -32,6 +32,7 @@ class RunningServer {
     s.web_dir = web_dir;
     s.client_timeout_seconds = client_timeout;
     s.db_url = new_database_url(engine);
+    url_ = s.db_url;
     s.port = 0;
     s.workers = workers;
     s.threads = 8;
@@ -56,6 +57,7 @@ class RunningServer {
   }
   httplib::Client& client() { return *client_; }
   int port() const { return server_->port(); }
+  const std::string& database_url() const { return url_; }
 
   httplib::Result submit(const std::string& body, const std::string& name = "ANNA") {
     return client_->Post("/api/games?name=" + httplib::detail::encode_query_param(name), body, "text/plain");
@@ -78,6 +80,7 @@ class RunningServer {
   }
 
  private:
+  std::string url_;
   std::unique_ptr<ScoreServer> server_;
   std::thread thread_;
   std::unique_ptr<httplib::Client> client_;
@@ -104,7 +107,10 @@ TEST_P(ApiTest, AKeptGameIsVerifiedRankedAndListedWithItsNameEscaped) {
   EXPECT_EQ(game["wave"], best.wave);
   EXPECT_GT(game["play_seconds"].get<double>(), 10.0);
   EXPECT_EQ(game["reason"], "");
-  EXPECT_EQ(server.verdict(other)["status"], "verified");
+  EXPECT_EQ(game["rank"], 1);
+  json second_game = server.verdict(other);
+  EXPECT_EQ(second_game["status"], "verified");
+  EXPECT_EQ(second_game["rank"], 2);
 
   // Again: the same game, whatever name it comes with.
   auto again = server.submit(best.replay, "CARL");
@@ -134,6 +140,50 @@ TEST_P(ApiTest, AKeptGameIsVerifiedRankedAndListedWithItsNameEscaped) {
   EXPECT_EQ(page.find("<b>&"), std::string::npos);
   EXPECT_NE(page.find("Names are labels, not identities"), std::string::npos);
   EXPECT_NE(page.find("<td>" + std::to_string(best.score) + "</td>"), std::string::npos);
+}
+
+// The board and page are served from what was last read while no verdict
+// came since: a verdict given by another server on the same database shows
+// at the next request, on every page it moves.
+TEST_P(ApiTest, TheBoardShowsEachVerdictAtTheNextRequestWhoeverGaveIt) {
+  RunningServer server(GetParam(), 0, 0);
+  std::unique_ptr<Storage> elsewhere = open_storage(server.database_url(), 1);
+  auto verify = [&](const std::string& name, int32_t score) {
+    int64_t id = elsewhere->submit(name, "hash-" + name, "replay").id;
+    std::optional<Job> job = elsewhere->claim(60000);
+    EXPECT_TRUE(job && elsewhere->finish(*job, {true, "", score, 3, 70}));
+    return id;
+  };
+  auto board = [&](const std::string& query) { return json::parse(server.client().Get("/api/scores" + query)->body); };
+  auto names = [](const json& b) {
+    std::vector<std::string> shown;
+    for (const json& e : b["entries"]) shown.push_back(e["name"]);
+    return shown;
+  };
+  EXPECT_EQ(board("")["total"], 0);
+  EXPECT_EQ(board("?limit=1")["entries"].size(), 0u);
+  EXPECT_EQ(server.client().Get("/")->body.find("ALPHA"), std::string::npos);
+
+  int64_t alpha = verify("ALPHA", 500);
+  EXPECT_EQ(board("")["total"], 1);
+  EXPECT_EQ(names(board("?limit=1")), std::vector<std::string>{"ALPHA"});
+  EXPECT_NE(server.client().Get("/")->body.find("ALPHA"), std::string::npos);
+
+  verify("BETA", 900);
+  EXPECT_EQ(names(board("?limit=1")), std::vector<std::string>{"BETA"});
+  EXPECT_EQ(names(board("?limit=1&offset=1")), std::vector<std::string>{"ALPHA"});
+  EXPECT_EQ(names(board("")), (std::vector<std::string>{"BETA", "ALPHA"}));
+  EXPECT_EQ(board("?limit=1&offset=1")["entries"][0]["rank"], 2);
+  EXPECT_EQ(board("")["total"], 2);
+  EXPECT_EQ(json::parse(server.client().Get("/api/games/" + std::to_string(alpha))->body)["rank"], 2);
+  std::string page = server.client().Get("/")->body;
+  EXPECT_LT(page.find("BETA"), page.find("ALPHA"));
+
+  // A game not verified has no rank.
+  int64_t queued = server.submitted_id(server.submit(kept_games()[0].replay, "QUEUED"));
+  json waiting = json::parse(server.client().Get("/api/games/" + std::to_string(queued))->body);
+  EXPECT_EQ(waiting["status"], "queued");
+  EXPECT_TRUE(waiting["rank"].is_null());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApiTest, testing::Values("sqlite", "postgresql"),

@@ -92,7 +92,7 @@ TEST_P(StorageTest, RanksVerifiedGamesBestFirstTiesToTheEarlier) {
   int64_t second_tie = ranked("TIE2", 500);
   int64_t best = ranked("BEST", 900);
   int64_t bad = storage_->submit("BAD", "rejected-one", "r").id;
-  storage_->submit("WAITING", "queued-one", "r");
+  int64_t waiting = storage_->submit("WAITING", "queued-one", "r").id;
   std::optional<Job> job = storage_->claim(60000);
   ASSERT_TRUE(job && job->id == bad);
   storage_->finish(*job, {false, "forged", 0, 0, 0});
@@ -121,6 +121,11 @@ TEST_P(StorageTest, RanksVerifiedGamesBestFirstTiesToTheEarlier) {
   EXPECT_EQ(beyond.total, 4);
   EXPECT_EQ(storage_->game(bad)->reason, "forged");
   EXPECT_EQ(storage_->game(bad)->status, GameStatus::rejected);
+
+  // Each game's own rank is its place on the board, ties included.
+  for (const RankedGame& r : all.entries) EXPECT_EQ(storage_->rank(r.game.id), r.rank) << r.game.name;
+  for (int64_t unranked : {bad, waiting, waiting + 1}) EXPECT_FALSE(storage_->rank(unranked)) << unranked;
+  EXPECT_EQ(storage_->verified_total(), 4);
 }
 
 TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
