@@ -32,8 +32,6 @@ constexpr std::chrono::seconds kVerdictBound{120};
 constexpr std::chrono::milliseconds kPollEvery{500};
 constexpr long kConnectSeconds = 10;
 constexpr long kRequestSeconds = 60;
-// The rank is looked for on the table's first page.
-constexpr int kRankedPage = 100;
 
 struct Reply {
   long status = 0;  // 0: no reply came
@@ -142,16 +140,16 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-// "rank R of T" from the table's first page, or where it is not on it.
-std::string rank_of(int64_t id, const std::string& server) {
-  Reply reply = request(server + "/api/scores?limit=" + std::to_string(kRankedPage), nullptr);
+// "rank R of T": the rank from the game's own record, the count of ranked
+// games from the board.
+std::string rank_of(const json& game, const std::string& server) {
+  auto rank = game.find("rank");
+  if (rank == game.end() || !rank->is_number_integer()) return "rank not known";
+  Reply reply = request(server + "/api/scores?limit=1", nullptr);
   json j = parsed(reply);
-  if (reply.status != 200 || !j.is_object() || !j["entries"].is_array()) return "rank not known";
-  std::string total = j["total"].is_number_integer() ? std::to_string(j["total"].get<int64_t>()) : "?";
-  for (const json& e : j["entries"]) {
-    if (e.value("id", int64_t{-1}) == id) return "rank " + std::to_string(e.value("rank", 0)) + " of " + total;
-  }
-  return "ranked below the first " + std::to_string(kRankedPage) + " of " + total;
+  bool counted = reply.status == 200 && j.is_object() && j["total"].is_number_integer();
+  return "rank " + std::to_string(rank->get<int64_t>()) + " of " +
+         (counted ? std::to_string(j["total"].get<int64_t>()) : "?");
 }
 
 // Sends the game; the reply to the last try.
@@ -176,7 +174,7 @@ int await_verdict(int64_t id, const std::string& server, const char* program) {
       if (status == "verified") {
         std::printf("%s: game %lld verified: score %lld, wave %lld, %s (%s)\n", program, static_cast<long long>(id),
                     static_cast<long long>(j.value("score", int64_t{0})),
-                    static_cast<long long>(j.value("wave", int64_t{0})), rank_of(id, server).c_str(), game_url.c_str());
+                    static_cast<long long>(j.value("wave", int64_t{0})), rank_of(j, server).c_str(), game_url.c_str());
         return 0;
       }
       if (status == "rejected") {

@@ -63,6 +63,19 @@ run edited --submit 3 --name eve --server "$url"
 expect edited 1 "^zentharax: game 3 rejected: the replay ended with state [0-9a-f]+ .*, the recording with state "
 grep -q verified "$work/edited.out" && fail "edited: a forged game called verified"
 
+# Far down the board, below any first page: the rank is the game's own.
+python3 - "$work/scores.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.executemany(
+    "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms)"
+    " VALUES (?, 'BETTER', x'', 'verified', 999990, 9, 600, 0)", (("better%d" % n,) for n in range(150)))
+db.execute("UPDATE totals SET verified = verified + 150")
+db.commit()
+PY
+run below --submit 2 --name bob --server "$url"
+expect below 0 "^zentharax: game 2 verified: score [0-9]+, wave [0-9]+, rank 152 of 152 "
+
 # No server named: the line says how to name one.
 run unnamed --submit 1 --name ada
 expect unnamed 2 "^zentharax: no score server named: give --server URL or set ZENTHARAX_SERVER=URL"
