@@ -15,11 +15,11 @@ server_pid=""
 pg=""
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  [ -n "$pg" ] && $as_pg "$pg/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null
+  [ -n "$pg" ] && "${as_pg[@]}" "$pg/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-as_pg=""
+as_pg=()
 on_server=() on_client=()
 [ -n "${SERVER_CPUS:-}" ] && on_server=(taskset -c "$SERVER_CPUS")
 [ -n "${CLIENT_CPUS:-}" ] && on_client=(taskset -c "$CLIENT_CPUS")
@@ -59,10 +59,10 @@ PY
     postgresql)
       pg=$(pg_config --bindir)
       mkdir "$work/pg"
-      if [ "$(id -u)" = 0 ]; then chown postgres "$work" "$work/pg"; as_pg="runuser -u postgres --"; fi
-      $as_pg "$pg/initdb" -D "$work/pg" -A trust -U zx --no-sync >/dev/null
+      if [ "$(id -u)" = 0 ]; then chown postgres "$work" "$work/pg"; as_pg=(runuser -u postgres --); fi
+      "${as_pg[@]}" "$pg/initdb" -D "$work/pg" -A trust -U zx --no-sync >/dev/null
       pgport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-      "${on_server[@]}" $as_pg "$pg/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w \
+      "${on_server[@]}" "${as_pg[@]}" "$pg/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w \
         -o "-k $work -c listen_addresses=127.0.0.1 -p $pgport -c max_connections=200" start >/dev/null
       url="postgresql://zx@127.0.0.1:$pgport/postgres"
       start_server "$url"
