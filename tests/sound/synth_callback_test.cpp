@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -303,6 +304,93 @@ TEST_F(SynthCallback, TheNewGameChordHasItsAmplitudeAndSignChangeSpacing) {
     double mean = static_cast<double>(flips.back() - flips.front()) / static_cast<double>(flips.size() - 1);
     EXPECT_NEAR(mean, 1000.0 / frequency, 0.01) << "voice " << voice;
   }
+}
+
+// What goes on sounding into a game begun now: the voices still heard as they
+// have aged, the rest of a sample; nothing silent or about to be silenced.
+TEST_F(SynthCallback, WhatIsSoundingIsEachVoiceStillHeardAndTheRestOfTheSample) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<SoundStart> want;
+  };
+  const Case cases[] = {
+      {"an explosion ten buffers on",
+       [this] {
+         play_note(
+             {.voice = 0, .level = 20, .frequency = 100.0f, .duration = 150.0f, .decay_rate = 2.0f, .slide = -20.0f});
+         for (int call = 0; call < 10; ++call) run();
+       },
+       // 10240 samples of decay 8 wrap 10000 eight times; 10 calls of 1.024.
+       // The frequency as slid so far is the voice's.
+       {{0, 72, 0.0f, 150.0f - 10 * 1.024f, 8.0f, -20.0f, 0, 0}}},
+      {"a sample 1000 entries on",
+       [this] {
+         build_sound_tables();
+         play_bonus_sample();
+         run(1000);
+       },
+       {{SoundStart::kSamplePlayer, 0, 0.0f, 0.0f, 0.0f, 0.0f, 51000, 47000}}},
+      {"a note whose duration ran out",
+       [this] {
+         start(1, 7, 140.0f, 1.0f);
+         run();
+       },
+       {}},
+      {"a square voice decayed below 0",
+       [this] {
+         play_note({.voice = 2, .level = 1, .frequency = 140.0f, .duration = 150.0f, .decay_rate = 100.0f});
+         // Level 4, one step down every 25 samples: below 0 after 126.
+         run(200);
+       },
+       {}},
+      {"a sample played out",
+       [this] {
+         play_sample(0, 10);
+         run(20);
+       },
+       {}},
+      {"a slot the callback never runs",
+       [] { on_audio_thread([] { synth.voices[3] = {28, 15.0f, 0.0f, 0.0f, 50.0f, 0.0f, 0.0f, 1}; }); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    on_audio_thread([] {
+      std::memset(&synth.voices, 0, sizeof synth.voices);
+      synth.sample_playing = 0;
+    });
+    c.arrange();
+    SoundingNow now = sounding_now();
+    ASSERT_EQ(now.count, static_cast<int>(c.want.size()));
+    for (int i = 0; i < now.count; ++i) {
+      const SoundStart& got = now.starts[i];
+      const SoundStart& want = c.want[static_cast<size_t>(i)];
+      EXPECT_EQ(got.voice, want.voice);
+      EXPECT_EQ(got.level, want.level);
+      EXPECT_EQ(got.frequency, got.voice >= 0 ? synth.voices[got.voice].frequency : 0.0f);
+      EXPECT_FLOAT_EQ(got.duration, want.duration);
+      EXPECT_EQ(got.decay, want.decay);
+      EXPECT_EQ(got.slide, want.slide);
+      EXPECT_EQ(got.sample_pos, want.sample_pos);
+      EXPECT_EQ(got.sample_length, want.sample_length);
+    }
+  }
+}
+
+// Started again in a fresh synthesizer, the rest of a sample plays entry for
+// entry as it would have gone on.
+TEST_F(SynthCallback, TheRestOfASampleStartedAgainPlaysOnAsItWould) {
+  build_sound_tables();
+  play_alert_sample();
+  run(30000);
+  SoundingNow now = sounding_now();
+  ASSERT_EQ(now.count, 1);
+  std::vector<int> went_on = run(18001);
+  on_audio_thread([] { synth.sample_playing = 0; });
+  replay_sound_start(now.starts[0]);
+  EXPECT_EQ(run(18001), went_on);
+  EXPECT_EQ(went_on.back(), 0);
 }
 
 }  // namespace
