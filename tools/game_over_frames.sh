@@ -14,15 +14,7 @@ zx_start_xvfb
 zx_runtime "${ZX_RUNTIME:-classic}"
 export SDL_AUDIODRIVER=dummy ZX_PASS_LOG=$ZX_TMP/passes LD_PRELOAD=$shim
 DIR=$XDG_DATA_HOME/zentharax
-zx_play
-zx_keydown Shift_R
-deadline=$((SECONDS + 300))
-while [ ! -e "$DIR/scores.txt" ]; do
-  [ $SECONDS -ge $deadline ] && zx_fail "no game kept within 300 s of play"
-  zx_key Return
-  sleep 0.12
-done
-zx_keyup Shift_R
+zx_play_until_kept 300
 sleep 2
 zx_keydown Escape; sleep 0.3; zx_keyup Escape
 zx_wait_exit 20

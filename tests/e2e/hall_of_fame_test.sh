@@ -12,15 +12,7 @@ zx_runtime classic
 export SDL_AUDIODRIVER=dummy
 DIR=$XDG_DATA_HOME/zentharax
 
-zx_play
-zx_keydown Shift_R
-deadline=$((SECONDS + 150))
-while [ ! -e "$DIR/scores.txt" ]; do
-  [ $SECONDS -ge $deadline ] && zx_fail "no game kept within 150 s of play"
-  zx_key Return
-  sleep 0.12
-done
-zx_keyup Shift_R
+zx_play_until_kept 150
 entry=$(sed -n 2p "$DIR/scores.txt")
 score=$(echo "$entry" | cut -d' ' -f2)
 [ "$score" -gt 0 ] || zx_fail "a game kept without a score: $entry"

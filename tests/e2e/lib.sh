@@ -201,6 +201,23 @@ zx_play() {
   zx_until_play >/dev/null
 }
 
+# zx_play_until_kept SECONDS [args...]: starts the game as zx_play does and
+# plays a game to its end (thrust held into the enemies, firing) until it is
+# kept in the hall of fame of XDG_DATA_HOME; the test fails if that has not
+# happened within SECONDS of play.
+zx_play_until_kept() {
+  local seconds=$1 deadline=$((SECONDS + $1))
+  shift
+  zx_play "$@"
+  zx_keydown Shift_R
+  while [ ! -e "$XDG_DATA_HOME/zentharax/scores.txt" ]; do
+    [ $SECONDS -lt $deadline ] || zx_fail "no game kept within $seconds s of play"
+    zx_key Return
+    sleep 0.12
+  done
+  zx_keyup Shift_R
+}
+
 # zx_until WHAT COMMAND...: runs COMMAND until it succeeds; the test fails
 # with WHAT when it has not within ZX_WAIT_SECONDS.
 zx_until() {

@@ -11,22 +11,14 @@ root=$(mktemp -d)
 dpkg-deb -x "$deb" "$root"
 source "$here/../e2e/lib.sh" "$root/usr/games/zentharax"
 source "$here/../e2e/installed_game.sh"
+source "$here/deb_fields.sh"
+fail() { zx_fail "$@"; }
 mv "$root" "$ZX_TMP/root"
 root="$ZX_TMP/root"
 
-version=$(sed -n 's/^project(zentharax VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
-[ "$(basename "$deb")" = "zentharax_${version}_amd64.deb" ] || zx_fail "package named $(basename "$deb"), not for version $version"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || zx_fail "section $(dpkg-deb -f "$deb" Section)"
-depends=$(dpkg-deb -f "$deb" Depends)
-for runtime in 'libsdl1.2debian (>= 1.2.15)' 'libstdc++6 (>=' 'libc6 (>='; do
-  [[ "$depends" == *"$runtime"* ]] || zx_fail "Depends: $depends has no $runtime"
-done
-echo "ok: $(basename "$deb"), section games, Depends: $depends"
-
-# Its warnings are shown; an error fails.
-lintian --fail-on error "$deb" >"$ZX_TMP/lintian" 2>&1 || zx_fail "lintian: $(cat "$ZX_TMP/lintian")"
-grep -v '^running with root privileges' "$ZX_TMP/lintian" || true
-echo "ok: lintian without errors"
+echo "ok: section games"
+deb_expect_fields "$deb" zentharax "$ZX_TMP" 'libsdl1.2debian (>= 1.2.15)' 'libstdc++6 (>=' 'libc6 (>='
 
 zx_expect_valid_share "$root/usr/share"
 echo "ok: desktop entry, metainfo and man page validate"

@@ -11,6 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 deb=$(realpath "${1:?usage: $0 path/to/zentharax-server_VERSION_amd64.deb ZENTHARAX ZENTHARAX-SIM}")
 game=$(realpath "$2") sim=$(realpath "$3")
+source "$here/deb_fields.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -18,17 +19,7 @@ dpkg-deb -x "$deb" "$root/fs"
 mkdir "$root/control"
 dpkg-deb -e "$deb" "$root/control"
 
-version=$(sed -n 's/^project(zentharax VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
-[ "$(basename "$deb")" = "zentharax-server_${version}_amd64.deb" ] || fail "package named $(basename "$deb"), not for version $version"
-depends=$(dpkg-deb -f "$deb" Depends)
-for needed in adduser 'libsqlite3-0 (>=' libpq5 'libssl3 (>=' 'libstdc++6 (>='; do
-  [[ "$depends" == *"$needed"* ]] || fail "Depends: $depends has no $needed"
-done
-echo "ok: $(basename "$deb"), Depends: $depends"
-
-lintian --fail-on error "$deb" >"$root/lintian" 2>&1 || fail "lintian: $(cat "$root/lintian")"
-grep -v '^running with root privileges' "$root/lintian" || true
-echo "ok: lintian without errors"
+deb_expect_fields "$deb" zentharax-server "$root" adduser 'libsqlite3-0 (>=' libpq5 'libssl3 (>=' 'libstdc++6 (>='
 
 unit=$root/fs/lib/systemd/system/zentharax-server.service
 [ -f "$unit" ] || fail "no systemd unit in the package"
