@@ -36,6 +36,7 @@ void start_walking(ObjectSlot& colonist) {
 // Pass A: every skimming abductor over a walking colonist pairs with it. The
 // scan does not stop at the first pair, so the colonist ends linked to the
 // highest-numbered abductor while all of them descend onto it.
+// Kept as the game has always played.
 void seize_colonists() {
   for (int i = kFirstColonist; i < kFirstAbductor; ++i) {
     ObjectSlot& colonist = slot(i);
@@ -79,6 +80,8 @@ void grip_and_lift() {
     }
     if (abductor.state != abductor::kLifting) continue;
     ObjectSlot& colonist = slot(abductor.partner);
+    // Also when the colonist is gone: the abductor lifts its last place.
+    // Kept as the game has always played.
     colonist.y = abductor.y + 9;
     if (abductor.y > kPlayfieldTop) continue;
     if (colonist.active) {
@@ -94,7 +97,9 @@ void grip_and_lift() {
 
 // A falling colonist speeds up, lands or dies on the ground, and may be
 // caught by the ship in the same frame, even when it has just landed or died
-// there: the catch then pays on top of the landing.
+// there: the catch then pays on top of the landing, and a colonist that died
+// can be caught all the same.
+// Kept as the game has always played.
 void fall(ObjectSlot& colonist) {
   colonist.vy = colonist.vy + kFallAcceleration;
   if (ground_under(colonist) < colonist.y) {
@@ -195,6 +200,7 @@ void update_awards() {
   for (int n = 0; n < kAwardSlots; ++n) {
     if (game.award_active[n] != 1) continue;
     // Keeps the ground speed the ship had when it appeared; never wrapped.
+    // Kept as the game has always played.
     game.award_x[n] = game.award_x[n] + (game.award_vx[n] - game.scroll_delta);
     if ((game.frame_counter & 7) == 7) {
       game.award_frame[n] += 1;
@@ -207,6 +213,7 @@ void update_awards() {
     }
     // Timed by the clock, not by frames: during a pause the sound runs out
     // while the award stays on screen. Made once per active award.
+    // Kept as the game has always played.
     uint32_t now = ticks_now();
     play_award_note(now, now - game.award_sound_start);
   }

@@ -6,6 +6,8 @@
 
 AimVector aim_at_ship(f32 x, f32 y) {
   AimVector aim{game.ship_x - x, game.ship_y - y};
+  // Only a ship more than half the world to the left is looked for the other
+  // way round, and exactly half stays to the left. Kept as the game has always played.
   if (aim.dx < -kHalfWorld) aim.dx = aim.dx + kWorldWidth;
   return aim;
 }

@@ -18,6 +18,7 @@ ObjectSlot& slot(int n) { return game.object_table[n]; }
 
 // In view, for the alert and the siren: a sprite partly shown at the right
 // edge (x from 310) or just left of the screen (x near 1600) does not count.
+// Kept as the game has always played.
 bool in_view(const ObjectSlot& o) { return o.x < 310 && o.y > 0; }
 
 // Updates the view flags; true when the object has just come into view.
@@ -114,7 +115,9 @@ void update_minelayers() {
 
 void spawn_splinter(f32 x, f32 y) {
   // A splinter still alive in this slot vanishes without explosion or score;
-  // the view flags are the old splinter's.
+  // the view flags are the old splinter's, so one that was in view keeps
+  // the next from starting the siren.
+  // Kept as the game has always played.
   ObjectSlot& splinter = slot(game.next_splinter);
   splinter.active = 0;
   splinter.spawn_delay = 5;
@@ -149,6 +152,7 @@ void steer_splinters() {
     if (splinter.y < 100) splinter.vy = splinter.vy * 0.75 + 0.5;
     if (splinter.y > 188) splinter.vy = splinter.vy * 0.75 - 0.5;
     // The second decision throws the burst velocity away, row pushes and all.
+    // Kept as the game has always played.
     splinter.state += 1;
     if (splinter.state == splinter::kSecondDecision) {
       splinter.vx = 0;

@@ -17,6 +17,7 @@ void move_active(ObjectSlot& o) {
   if (o.x < 0) o.x += kWorldWidth;
   if (o.wraps_vertically) {
     // A wrapper at exactly row 51 goes to 231 and straight back to 51.
+    // Kept as the game has always played.
     if (o.y <= kPlayfieldTop) o.y += kPlayfieldHeight;
     if (o.y >= kPlayfieldBottom) o.y -= kPlayfieldHeight;
   } else {
@@ -32,12 +33,14 @@ void move_active(ObjectSlot& o) {
 
 void count_down_materialisation(ObjectSlot& o) {
   // It keeps its world position while waiting, but is not wrapped until active.
+  // Kept as the game has always played.
   o.x = o.x - game.scroll_delta;
   o.spawn_delay -= 1;
   if (o.spawn_delay == 1) o.active = 1;
   // Centred on the shifted position, and the sparks' first update shifts them
   // again this frame: a scroll in this one frame leaves them that far behind
-  // the object. Kept as the game has always played.
+  // the object.
+  // Kept as the game has always played.
   if (o.spawn_delay == kImplosionDelay) implode_at(o.x + 7, o.y + 4, o.colour);
 }
 

@@ -29,7 +29,8 @@ void clear_slots(int first, int end) {
 
 // Somewhere between two screens behind the camera (640 columns) and 960
 // ahead of it: placed outside the world, the negative ones are wrapped into
-// it by the first motion step. Kept as the game has always played.
+// it by the first motion step.
+// Kept as the game has always played.
 f32 random_ground_x() { return random_unit() * kWorldWidth - 2 * kScreenWidth; }
 
 void place_colonists_on_ground() {

@@ -10,7 +10,8 @@ namespace {
 constexpr int kShotLife = 300;
 constexpr double kFireChance = 0.994;
 
-// One draw for every object in view, whether or not it fires.
+// One draw for every object in view, whether or not it fires; exactly 0.994
+// does not fire.
 void maybe_fire(int slot) {
   const ObjectSlot& o = game.object_table[slot];
   if (o.active && 0 <= o.x && o.x < kScreenWidth && random_unit() > kFireChance) fire_enemy_shot(slot);
@@ -44,6 +45,7 @@ void update_enemy_fire() {
       }
     }
     // Every entry moves, live or not; shots are never wrapped or clamped.
+    // Kept as the game has always played.
     game.shot_x[n] = game.shot_x[n] + (game.shot_vx[n] - game.scroll_delta);
     game.shot_y[n] = game.shot_y[n] + game.shot_vy[n];
   }
@@ -52,6 +54,7 @@ void update_enemy_fire() {
 void fire_enemy_shot(int slot) {
   const ObjectSlot& o = game.object_table[slot];
   // No wrap correction: the firer is in view.
+  // Kept as the game has always played.
   f32 dx = game.ship_x - o.x;
   f32 dy = game.ship_y - o.y;
   f32 dist = distance_at_least(dx, dy, 10);
@@ -65,6 +68,7 @@ void fire_enemy_shot(int slot) {
   game.shot_vy[n] = dy / dist + (random_unit() - 0.5) * 0.4;
   if (slot >= kFirstMinelayer && slot < kFirstCluster) {
     // A mine: both spread draws are made all the same.
+    // Kept as the game has always played.
     game.shot_vx[n] = 0;
     game.shot_vy[n] = 0;
   }

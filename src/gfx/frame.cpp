@@ -122,8 +122,8 @@ void draw_terrain(uint8_t colour) {
   // The draw and erase passes wrap the camera themselves, the one write of
   // game state in drawing (the ship's update has wrapped it already, so only
   // a camera still out of range changes). Exactly 1600.0 stays: the table's
-  // copy of the first 320 columns covers it. Kept as the game has always
-  // played.
+  // copy of the first 320 columns covers it.
+  // Kept as the game has always played.
   if (game.camera_x > kWorldWidth) game.camera_x -= kWorldWidth;
   if (game.camera_x < 0) game.camera_x += kWorldWidth;
   int cx = static_cast<int>(game.camera_x);

@@ -14,7 +14,8 @@ constexpr int kFirstCode = 32;
 constexpr int kLastCode = 127;
 constexpr int kRowsFrom = 2;  // characters 0 and 1 of a glyph line are ignored
 
-// -1 for anything but '0'-'9' and upper-case 'A'-'F'.
+// -1 for anything but '0'-'9' and upper-case 'A'-'F': a lower-case digit
+// counts as 0 like any other character. Kept as the game has always played.
 int hex_digit(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
   if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
@@ -132,6 +133,8 @@ void draw_status() {
   game.text_col += 1;
   draw_digit(game.smart_bombs);
   game.status_counter += 1;
+  // Every 16th call, the first time on the 15th, not the 16th.
+  // Kept as the game has always played.
   if ((game.status_counter & 15) == 15) {
     game.score_colour_index += 1;
     if (game.score_colour_index == 5) game.score_colour_index = 0;

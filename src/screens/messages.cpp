@@ -33,6 +33,7 @@ void update_message() {
     game.message_active = 0;
     // Only cells 8 to 29 are blanked: a longer text keeps its outer cells,
     // and the bonus line and icons stay, until the next wave clears the frame.
+    // Kept as the game has always played.
     set_text_cursor(8, kMessageRow);
     draw_text("                      ");
     return;

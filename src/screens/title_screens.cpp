@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kTitleTop = 8;  // pixel row of text row 1
 constexpr int kTitleRows = 8;
-constexpr int kBandRows = 15;  // the red band stops one row short of the doubled title
+// The red band stops one row short of the doubled title.
+// Kept as the game has always played.
+constexpr int kBandRows = 15;
 constexpr int kBlinkPeriod = 10;
 constexpr int kBlinkShown = 5;  // counter values below this show the prompt
 constexpr uint32_t kBlinkStepMs = 100;

@@ -31,6 +31,8 @@ bool touches_ship(const ObjectSlot& o) {
          o.y + game.sprite_top_row[o.sprite] < game.ship_y + 8;
 }
 
+// A smaller box than the ship's sprite, and not centred on it.
+// Kept as the game has always played.
 bool shot_touches_ship(int s) {
   return game.ship_x + 1 < game.shot_x[s] && game.shot_x[s] < game.ship_x + 14 && game.ship_y + 3 < game.shot_y[s] &&
          game.shot_y[s] < game.ship_y + 9;
@@ -119,6 +121,8 @@ void reset_splinters() {
     ObjectSlot& o = game.object_table[s];
     delay_waiting(o);
     if (!o.active) continue;
+    // Splinters come back near one spot, not spread over the world as the
+    // other kinds are. Kept as the game has always played.
     o.x = random_unit() * 10 + 700;
     o.vx = 0;
     o.vy = o.vy * 0.25;
@@ -140,12 +144,14 @@ void check_collisions() {
   }
 
   // A shot that hits keeps flying and scores nothing.
+  // Kept as the game has always played.
   for (int s = 0; s < kShotSlots; ++s) {
     if (game.shot_active[s] && shot_touches_ship(s)) destroy_ship();
   }
 
   // Still tested when the ship went down above: only the entry test looks at
   // ship_destroyed. The laser explosion sits one column left of the ship's.
+  // Kept as the game has always played.
   for (int s = 0; s < kObjectSlots; ++s) {
     ObjectSlot& o = game.object_table[s];
     if (!o.active) continue;

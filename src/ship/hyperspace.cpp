@@ -52,7 +52,8 @@ void smart_bomb() {
   game.flash_colour = colour_table[15];
   game.smart_bombs -= 1;
   // Colonists are spared; so is anything wrapped past the right edge, even
-  // where it still shows at the left.
+  // where it still shows at the left. Both ends count (0 and 304), though
+  // drawing leaves them out. Kept as the game has always played.
   for (int s = kFirstAbductor; s < kObjectSlots; ++s) {
     ObjectSlot& o = game.object_table[s];
     if (!o.active || o.x < 0 || o.x > kSpriteWindowEnd) continue;

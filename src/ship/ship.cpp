@@ -12,6 +12,7 @@ namespace {
 // The flight is plain 32-bit float arithmetic with float constants, unlike the
 // rest of the game, which computes in double: the top speed, the coast to a
 // standstill and the glide limits depend on that rounding.
+// Kept as the game has always played.
 constexpr float kTopRow = kPlayfieldTop;
 constexpr float kThrust = 0.12f;
 constexpr float kFriction = 0.985f;
@@ -35,6 +36,7 @@ void fly() {
 
   // The glide only moves towards the limit of the current direction, so a ship
   // facing right from the start column 40 stays there until first reversed.
+  // Kept as the game has always played.
   if (game.ship_facing == 1) {
     game.ship_sprite = sprite::kShipRight;
     if (ship_x > kGlideLeftLimit) {
@@ -56,6 +58,7 @@ void fly() {
   scroll_delta = scroll_delta + ship_speed;
 
   // One correction each way: exactly 1600 stays 1600.
+  // Kept as the game has always played.
   camera_x = camera_x + scroll_delta;
   if (camera_x > kWorldWidthF) camera_x = camera_x - kWorldWidthF;
   if (camera_x < 0) camera_x = camera_x + kWorldWidthF;

@@ -154,6 +154,7 @@ void audio_callback(void* user_data, uint8_t* stream, int length) {
 
   // The test comes before the subtraction: a duration d sounds for
   // ceil(d / 1.024) calls and is silenced at the start of the one after.
+  // Kept as the game has always played.
   for (int v = 0; v < s.voice_count; ++v) {
     if (voices[v].duration > 0.0f) {
       voices[v].duration = voices[v].duration - static_cast<float>(length) / 1000.0f;
@@ -180,6 +181,7 @@ void audio_callback(void* user_data, uint8_t* stream, int length) {
     }
     // Added also while the voice is silent: after a cue the stream carries
     // the last noise value as a constant offset until the next cue.
+    // Kept as the game has always played.
     mix_in(mix, noise.output);
 
     for (int v = 1; v < s.voice_count; ++v) {

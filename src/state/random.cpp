@@ -15,8 +15,8 @@ f32 random_unit() { return random_int() / 32767.0; }
 
 // From the divider row, not the playfield's top: 50 to 230, one row higher
 // than objects are kept. The first motion step wraps or clamps a row of 50,
-// and a ship that jumps there is only stopped from climbing further. Kept as
-// the game has always played.
+// and a ship that jumps there is only stopped from climbing further.
+// Kept as the game has always played.
 f32 random_row() { return random_unit() * kPlayfieldHeight + kScannerDividerRow; }
 
 f32 random_drift() {

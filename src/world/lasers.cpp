@@ -39,6 +39,8 @@ void update_lasers() {
   }
   // A beam fired here first moves in the next frame.
   if (game.ship_destroyed == 0 && take_key_hit(key::kEnter)) fire_laser();
-  // A raw palette value, black included: the beams flicker through all 256.
+  // A raw palette value, black included: the beams flicker through all 256,
+  // though 255 only comes when the draw is exactly 1.
+  // Kept as the game has always played.
   game.laser_colour = static_cast<uint8_t>(static_cast<int32_t>(random_unit() * 255));
 }

@@ -48,6 +48,7 @@ void explode_at(f32 x, f32 y, uint8_t colour) { spawn_sparks(kExplosion, x, y, c
 void implode_at(f32 x, f32 y, uint8_t colour) { spawn_sparks(kImplosion, x, y, colour); }
 
 // next_particle stays where it is: the next spawn follows the last one written.
+// Kept as the game has always played.
 void clear_particles() {
   for (int i = 0; i < kParticleSlots; ++i) game.particle_active[i] = 0;
 }
@@ -60,6 +61,7 @@ void update_particles() {
     if (game.particle_x[i] > kWorldWidth) game.particle_x[i] -= kWorldWidth;
     if (game.particle_x[i] < 0) game.particle_x[i] += kWorldWidth;
     // Moved on the update that retires it too: 51 moves from a life of 50.
+    // Kept as the game has always played.
     if (game.particle_timer[i] > 0) {
       game.particle_timer[i] -= 1;
     } else {

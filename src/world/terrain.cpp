@@ -12,6 +12,7 @@ struct Segment {
 // The planet's profile, left to right from world column 0. The runs add up
 // to 1608: the last flat stretch runs past column 1599 and its tail is
 // overwritten by the copy of the first 320 columns.
+// Kept as the game has always played.
 constexpr Segment kSegments[140] = {
     {0, 19},  {1, 15},  {-1, 15}, {0, 31}, {1, 5},   {-1, 2},  {1, 5},   {-1, 2},  {1, 5},   {-1, 2},  {1, 15},
     {-1, 2},  {1, 18},  {-1, 14}, {1, 2},  {-1, 15}, {1, 2},   {-1, 16}, {0, 61},  {1, 15},  {-1, 12}, {1, 12},
