@@ -24,8 +24,9 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 // A server restarting or its database away answers 503 for a while: the
-// game is sent again after the Retry-After it gives, a few times.
-constexpr int kSendTries = 4;
+// game is sent again after the Retry-After it gives, for some seconds (a
+// database restart takes a few).
+constexpr int kSendTries = 10;
 constexpr long kLongestRetryWait = 10;  // s, whatever the server asks
 // The verdict is awaited this long, asked for at most this often.
 constexpr std::chrono::seconds kVerdictBound{120};
@@ -153,12 +154,15 @@ std::string rank_of(const json& game, const std::string& server) {
 }
 
 // Sends the game; the reply to the last try.
-Reply send_game(const std::string& url, const std::string& replay) {
+Reply send_game(const std::string& url, const std::string& replay, const std::string& server, const char* program) {
   Reply reply;
   for (int tries = 1;; ++tries) {
     reply = request(url, &replay);
     if (reply.status != 503 || tries == kSendTries) return reply;
-    std::this_thread::sleep_for(std::chrono::seconds(std::clamp(reply.retry_after, 1L, kLongestRetryWait)));
+    long wait = std::clamp(reply.retry_after, 1L, kLongestRetryWait);
+    std::printf("%s: %s; sending again in %ld s\n", program, failed_reply(reply, server).c_str(), wait);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(wait));
   }
 }
 
@@ -200,7 +204,7 @@ int submit_with_curl(const ScoreEntry& entry, int rank, const std::string& repla
   std::printf("%s: sending entry %d (score %d) to %s as '%s'\n", program, rank, entry.score, server.c_str(),
               name.c_str());
   std::fflush(stdout);
-  Reply reply = send_game(server + "/api/games?name=" + escaped(name), replay);
+  Reply reply = send_game(server + "/api/games?name=" + escaped(name), replay, server, program);
   json j = parsed(reply);
   if (reply.status != 202 || !j.is_object() || !j["id"].is_number_integer()) {
     print_error_line(program, reply.status == 202 ? "the score server's reply is not one it gives: " + reply.body

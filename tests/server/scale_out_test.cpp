@@ -223,4 +223,56 @@ TEST(ScaleOut, ADatabaseRestartLosesNothingAccepted) {
   EXPECT_EQ(verdict(c, accepted.back())["status"], "rejected");
 }
 
+// The game's own --submit through a database restart: the server answers
+// 503 with Retry-After while the database is away, the game waits that long
+// and sends again, and ends on the verdict; a game accepted before the
+// outage is still there.
+TEST(ScaleOut, SubmitFromTheGameSendsAgainUntilTheDatabaseIsBack) {
+  if (game_path().empty()) GTEST_SKIP() << "zentharax is built without --submit";
+  std::string db = shared_cluster().new_database();
+  ServerProcess http(http_server(db));
+  ServerProcess verifier(worker(db));
+  httplib::Client c("127.0.0.1", http.port());
+  auto before = submit(c, kept_games()[1].replay, "BEFORE");
+  ASSERT_TRUE(before && before->status == 202);
+  int64_t before_id = json::parse(before->body)["id"];
+
+  shared_cluster().stop();
+  std::string command = "XDG_DATA_HOME=" + kept_games_home() + " " + game_path() +
+                        " --submit 1 --name DURING --server http://127.0.0.1:" + std::to_string(http.port()) + " 2>&1";
+  FILE* game_out = popen(command.c_str(), "r");
+  ASSERT_NE(game_out, nullptr);
+  // Each line as it comes; the database is started again at the first
+  // answer saying it is away. The game's own bounds end the reading.
+  std::vector<std::string> lines;
+  char line[4096];
+  bool restarted = false;
+  while (std::fgets(line, sizeof line, game_out)) {
+    lines.emplace_back(line);
+    if (!restarted && lines.back().find("(HTTP 503)") != std::string::npos) {
+      shared_cluster().start();
+      restarted = true;
+    }
+  }
+  int status = pclose(game_out);
+  if (!restarted) shared_cluster().start();
+  std::string said;
+  for (const std::string& l : lines) said += l;
+  ASSERT_TRUE(restarted) << said;
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("zentharax: the score server is not available (HTTP 503): the database is not available, try "
+                      "again: "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("; sending again in 1 s\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("verified: score " + std::to_string(kept_games()[0].score) + ", wave " +
+                      std::to_string(kept_games()[0].wave) + ", rank 1 of 2 "),
+            std::string::npos)
+      << said;
+
+  EXPECT_EQ(verdict(c, before_id)["status"], "verified");
+  json scores = json::parse(c.Get("/api/scores")->body);
+  EXPECT_EQ(scores["total"], 2) << scores.dump();
+}
+
 }  // namespace

@@ -149,9 +149,14 @@ std::string new_database_url(const std::string& engine) {
   return "sqlite:" + temporary_directory("sqlite") + "/scores.db";
 }
 
+const std::string& kept_games_home() {
+  static const std::string home = temporary_directory("bot");
+  return home;
+}
+
 const std::vector<KeptGame>& kept_games() {
   static const std::vector<KeptGame> games = [] {
-    std::string home = temporary_directory("bot");
+    const std::string& home = kept_games_home();
     run_command("cd " + home + " && XDG_DATA_HOME=" + home + " " ZX_SIM_PATH " --bot --passes 20000 --keep-scores");
     std::vector<KeptGame> kept;
     std::ifstream table(home + "/zentharax/scores.txt");
@@ -173,6 +178,11 @@ const std::vector<KeptGame>& kept_games() {
 
 std::string verifier_path() { return ZX_VERIFY_PATH; }
 std::string server_path() { return ZX_SERVER_PATH; }
+#ifdef ZX_GAME_PATH
+std::string game_path() { return ZX_GAME_PATH; }
+#else
+std::string game_path() { return ""; }
+#endif
 
 std::string edited_replay(const std::string& replay, const std::function<void(Replay&, GameState&)>& edit) {
   Replay r;

@@ -49,10 +49,14 @@ struct KeptGame {
 
 // The games the bot's run kept, best first (three or more), made once.
 const std::vector<KeptGame>& kept_games();
+// The XDG_DATA_HOME of that run: its hall of fame holds those games.
+const std::string& kept_games_home();
 
 // The paths of the programs under test.
 std::string verifier_path();
 std::string server_path();
+// zentharax itself, when it is built with --submit; else empty.
+std::string game_path();
 
 struct GameState;
 struct Replay;
