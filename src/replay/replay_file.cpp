@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/input_file.h"
 #include "replay/packing.h"
@@ -72,6 +73,10 @@ std::optional<std::string> read_header_fields(const std::vector<std::string_view
       }
       header.packed_bytes = static_cast<size_t>(*bytes);
       packed_seen = true;
+    } else if (packed && name == "delta") {
+      uint64_t print = 0;
+      if (!parse_hash(value, print)) return "not a reference's fingerprint (16 hex digits): " + quote(value);
+      header.reference_print = print;
     } else {
       return "an unknown header field " + quote(name);
     }
@@ -96,7 +101,9 @@ int32_t Replay::line_of(size_t index) const {
   return static_cast<int32_t>(2 + static_cast<size_t>(start_lines) + opening.size() + index + flush_lines_before);
 }
 
-ReplayReader::ReplayReader(Replay& replay) : replay_(replay) { replay_ = Replay{}; }
+ReplayReader::ReplayReader(Replay& replay, StartReferenceSource source) : replay_(replay), source_(std::move(source)) {
+  replay_ = Replay{};
+}
 
 std::optional<FileError> ReplayReader::read_header(std::string_view line) {
   std::vector<std::string_view> f = split_fields(line);
@@ -262,8 +269,30 @@ std::optional<FileError> ReplayReader::read_packed_start(std::string_view base64
     replay_.start_state.clear();
     return FileError{line_number_, "the packed start state does not unpack: " + *why};
   }
+  if (auto why = undo_reference()) {
+    replay_.start_state.clear();
+    return FileError{line_number_, *why};
+  }
   packed_.clear();
   packed_.shrink_to_fit();
+  return std::nullopt;
+}
+
+std::optional<std::string> ReplayReader::undo_reference() {
+  if (!replay_.header.reference_print) return std::nullopt;
+  StartReference reference;
+  if (auto why = source_(reference)) {
+    return "the start state is packed against a fresh game's state, which cannot be made here: " + *why;
+  }
+  if (reference.print != *replay_.header.reference_print || reference.bytes.size() != replay_.start_state.size()) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "the start state is packed against a fresh game of other data files (fingerprint %016" PRIx64
+                  "; the data files here make %016" PRIx64 ")",
+                  *replay_.header.reference_print, reference.print);
+    return std::string(line);
+  }
+  apply_start_reference(replay_.start_state, reference);
   return std::nullopt;
 }
 
@@ -348,8 +377,8 @@ std::optional<FileError> ReplayReader::finish(bool cut) {
   return std::nullopt;
 }
 
-std::optional<FileError> parse_replay(std::string_view text, Replay& replay) {
-  ReplayReader reader(replay);
+std::optional<FileError> parse_replay(std::string_view text, Replay& replay, const StartReferenceSource& source) {
+  ReplayReader reader(replay, source);
   LineReader lines(text);
   while (auto line = lines.next()) {
     if (lines.cut()) return reader.finish(true);
@@ -373,7 +402,7 @@ size_t count_lines(std::FILE* in) {
 
 }  // namespace
 
-bool load_replay(const std::string& path, Replay& replay, std::string& error) {
+bool load_replay(const std::string& path, Replay& replay, std::string& error, const StartReferenceSource& source) {
   InputFile opened;
   std::string why;
   if (!open_input_file(path, kReplayMaxBytes, opened, why)) {
@@ -381,7 +410,7 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error) {
     return false;
   }
   std::FILE* in = opened.file;
-  ReplayReader reader(replay);
+  ReplayReader reader(replay, source);
   replay.entries.reserve(count_lines(in));
   std::rewind(in);
   std::string line;  // a line so far, when it spans two reads
@@ -431,11 +460,19 @@ std::string replay_header() {
 }
 
 std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state,
-                                const std::vector<SoundStart>& opening) {
-  std::vector<uint8_t> packed = deflate_bytes(state);
+                                const std::vector<SoundStart>& opening, const StartReference* reference) {
+  std::vector<uint8_t> difference = state;
+  if (reference) apply_start_reference(difference, *reference);
+  std::vector<uint8_t> packed = deflate_bytes(difference);
   std::string text = std::string(kMagic) + " " + std::to_string(kGameReplayFormat) + " version=" + ZX_VERSION +
                      " score=" + std::to_string(score) + " start=" + std::to_string(state.size()) +
-                     " packed=" + std::to_string(packed.size()) + "\n";
+                     " packed=" + std::to_string(packed.size());
+  if (reference) {
+    char print[32];
+    std::snprintf(print, sizeof print, " delta=%016" PRIx64, reference->print);
+    text += print;
+  }
+  text += "\n";
   std::string base64 = base64_text(packed);
   for (size_t i = 0; i < base64.size(); i += kPackedCharsPerLine) {
     text += "start " + base64.substr(i, kPackedCharsPerLine) + "\n";

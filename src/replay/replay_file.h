@@ -17,10 +17,13 @@
 // The replay of one game (format 4) begins with the state the game began
 // with, packed by zlib and written in base64 on start lines:
 //
-//   zentharax-replay 4 version=0.2.0 score=N start=BYTES packed=PACKED
+//   zentharax-replay 4 version=0.2.0 score=N start=BYTES packed=PACKED delta=PRINT
 //   start eNrs3Ql0VNW...                   up to 1024 characters a line
 //
-// BYTES is the state's size unpacked, PACKED its size packed. Then, for a
+// BYTES is the state's size unpacked, PACKED its size packed. A header with
+// delta=PRINT packs the state's difference from the start reference
+// (start_reference.h) whose fingerprint is PRINT, 16 hex digits; one without
+// it packs the state itself. Then, for a
 // game begun from the title screen, the sounds new_game started before its
 // first pass, which its replay starts again first (as poll 0's starts):
 //
@@ -44,6 +47,7 @@
 
 #include "parsing/line_reader.h"
 #include "platform/platform.h"
+#include "replay/start_reference.h"
 
 constexpr int kReplayFormat = 2;              // a whole run
 constexpr int kOldGameReplayFormat = 3;       // one game, its start state as hex
@@ -76,6 +80,8 @@ struct ReplayHeader {
   int32_t score = 0;
   size_t start_bytes = 0;
   size_t packed_bytes = 0;
+  // Format 4: the fingerprint of the reference the state was packed against.
+  std::optional<uint64_t> reference_print;
   bool of_one_game() const { return start_bytes > 0; }
 };
 
@@ -104,10 +110,12 @@ struct Replay {
   int32_t line_of(size_t index) const;
 };
 
-// Reads a replay line by line, so the file's text need not be kept.
+// Reads a replay line by line, so the file's text need not be kept. A start
+// state packed against a reference is given back whole: the reference comes
+// from source, asked only then.
 class ReplayReader {
  public:
-  explicit ReplayReader(Replay& replay);
+  explicit ReplayReader(Replay& replay, StartReferenceSource source = make_start_reference);
   // One line, without its line end.
   std::optional<FileError> read_line(std::string_view line);
   // After the last whole line; cut tells that bytes without a line end
@@ -120,8 +128,11 @@ class ReplayReader {
   std::optional<FileError> read_start(std::string_view hex);
   std::optional<FileError> read_packed_start(std::string_view base64);
   std::optional<FileError> read_opening(const std::vector<std::string_view>& f);
+  // The unpacked difference made the state again; what is wrong, if anything.
+  std::optional<std::string> undo_reference();
 
   Replay& replay_;
+  StartReferenceSource source_;
   int line_number_ = 0;
   int32_t last_poll_ = 0;
   int64_t last_key_poll_ = -1;
@@ -130,17 +141,20 @@ class ReplayReader {
 };
 
 // Reads a whole replay; on failure says which line and what is wrong.
-std::optional<FileError> parse_replay(std::string_view text, Replay& replay);
+std::optional<FileError> parse_replay(std::string_view text, Replay& replay,
+                                      const StartReferenceSource& source = make_start_reference);
 // Reads the file at path; on failure returns false with one line naming the
 // file and, where it applies, the line.
-bool load_replay(const std::string& path, Replay& replay, std::string& error);
+bool load_replay(const std::string& path, Replay& replay, std::string& error,
+                 const StartReferenceSource& source = make_start_reference);
 
 // The lines as the recorder writes them, each with its newline.
 std::string replay_header();
 // A game's replay's first lines: the header with its score, and its start
-// state packed on start lines (format 4).
+// state packed on start lines (format 4), against the reference if one is
+// given.
 std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state,
-                                const std::vector<SoundStart>& opening = {});
+                                const std::vector<SoundStart>& opening = {}, const StartReference* reference = nullptr);
 // Format 3's header and hex start lines, as older versions wrote a game's
 // replay: what the tests of its reading are made of.
 std::string old_game_replay_header(int32_t score, size_t start_bytes);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "replay/sound_start_print.h"
+#include "replay/start_reference.h"
 #include "replay/state_bytes.h"
 #include "replay/state_hash.h"
 #include "sound/synth.h"
@@ -121,7 +122,11 @@ void GameRecorder::finish(const End& end) {
 }
 
 std::string FinishedGame::replay_text() const {
-  std::string text = game_replay_opening(score, state_bytes(*start), opening);
+  // Packed against a fresh game's state; with the data files gone since the
+  // game began, the state goes in whole rather than not at all.
+  StartReference reference;
+  bool against_reference = !make_start_reference(reference);
+  std::string text = game_replay_opening(score, state_bytes(*start), opening, against_reference ? &reference : nullptr);
   for (ReplayEntry e : entries) {
     e.poll -= first_poll;
     text += replay_line(e);

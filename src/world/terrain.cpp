@@ -33,14 +33,14 @@ constexpr int kCopiedColumns = kTerrainColumns - kWorldWidth;
 
 }  // namespace
 
-void generate_terrain() {
+void generate_terrain(GameState& g) {
   int32_t row = 218;
   int32_t ripple = 0;
   int c = 0;
   for (const Segment& segment : kSegments) {
     for (int i = 0; i < segment.run; ++i) {
-      game.terrain_height[c] = row;
-      game.terrain_line[c] = row - ripple;
+      g.terrain_height[c] = row;
+      g.terrain_line[c] = row - ripple;
       ++c;
       int32_t new_row = row - segment.rise;
       // Flat ground is drawn alternately on its row and the one above.
@@ -49,8 +49,8 @@ void generate_terrain() {
     }
   }
   for (int k = 0; k < kCopiedColumns; ++k) {
-    game.terrain_height[kWorldWidth + k] = game.terrain_height[k];
-    game.terrain_line[kWorldWidth + k] = game.terrain_line[k];
+    g.terrain_height[kWorldWidth + k] = g.terrain_height[k];
+    g.terrain_line[kWorldWidth + k] = g.terrain_line[k];
   }
 }
 

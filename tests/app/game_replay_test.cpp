@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "replay/replay_file.h"
+#include "replay/start_reference.h"
 #include "replay/state_bytes.h"
 #include "replay/state_hash.h"
 #include "scores/game_recorder.h"
@@ -292,6 +294,33 @@ TEST(GameReplay, AGameBegunInAPassGoesOnOverWhatTheLastOneLeftSounding) {
   EXPECT_NEAR(noisy_buffers(w.heard, 0, 60), run_noisy, 1);
 }
 
+// A later game begins where the last one ended (its debris, its particles, its
+// frame): packed against a fresh game's state it still fits a few kilobytes,
+// and it reads back to exactly the state it began with.
+TEST(GameReplay, ALaterGameIsPackedAgainstAFreshGamesState) {
+  Session s = play({"space after game over", 5600, {{5000, key::kSpace}}});
+  ASSERT_EQ(s.games.size(), 2u);
+  const FinishedGame& later = s.games[1];
+  ASSERT_TRUE(game_over(*later.start));
+  std::string text = later.replay_text();
+  StartReference reference;
+  ASSERT_FALSE(make_start_reference(reference));
+  char delta[40];
+  std::snprintf(delta, sizeof delta, " delta=%016" PRIx64 "\n", reference.print);
+  EXPECT_NE(text.substr(0, text.find('\n') + 1).find(delta), std::string::npos) << text.substr(0, 120);
+  size_t start_chars = 0;
+  for (size_t at = text.find("\nstart "); at != std::string::npos; at = text.find("\nstart ", at + 1)) {
+    start_chars += text.find('\n', at + 1) - at;
+  }
+  // The kept game's start state: at most 6 KB in the file.
+  EXPECT_LE(start_chars, 6144u);
+  Replay replay = parsed(text);
+  EXPECT_EQ(replay.start_state, state_bytes(*later.start));
+  Watched w = watch(text, "zx_later");
+  EXPECT_EQ(w.status, 0) << w.stderr_text;
+  EXPECT_EQ(w.score, later.score);
+}
+
 TEST(GameReplay, TheLostGameScoresAndItsReplayIsShorterThanTheSession) {
   Session s = play({"lost, then a long wait", 8000, {}});
   ASSERT_EQ(s.games.size(), 1u);
@@ -339,7 +368,9 @@ TEST(GameReplay, AStartStateNoGameReachesIsRefusedByItsField) {
   // The header and the start lines, then the game's input.
   size_t start_end = text.find('\n') + 1;
   while (text.compare(start_end, 6, "start ") == 0) start_end = text.find('\n', start_end) + 1;
-  ASSERT_EQ(text.substr(0, start_end), game_replay_opening(replay.header.score, replay.start_state));
+  StartReference reference;
+  ASSERT_FALSE(make_start_reference(reference));
+  ASSERT_EQ(text.substr(0, start_end), game_replay_opening(replay.header.score, replay.start_state, {}, &reference));
   struct Change {
     const char* name;
     void (*damage)(GameState&);
@@ -357,15 +388,21 @@ TEST(GameReplay, AStartStateNoGameReachesIsRefusedByItsField) {
       {"the ground at row 10", [](GameState& g) { std::fill_n(g.terrain_height, kTerrainColumns, 10); },
        "terrain_height[0] = 10, outside 67 to 228"},
   };
-  for (const Change& c : changes) {
-    SCOPED_TRACE(c.name);
-    auto start = std::make_unique<GameState>();
-    ASSERT_TRUE(state_from_bytes(replay.start_state, *start));
-    c.damage(*start);
-    std::string changed = game_replay_opening(replay.header.score, state_bytes(*start)) + text.substr(start_end);
-    Watched w = watch(changed, "zx_start");
-    EXPECT_EQ(w.status, 1);
-    EXPECT_NE(w.stderr_text.find(std::string("a start state no game reaches: ") + c.says), std::string::npos)
-        << w.stderr_text;
+  // Packed whole or as its difference from a fresh game's: the state made
+  // again is checked the same.
+  const StartReference* const packings[] = {nullptr, &reference};
+  for (const StartReference* against : packings) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(c.name) + (against ? ", packed against a fresh game" : ", packed whole"));
+      auto start = std::make_unique<GameState>();
+      ASSERT_TRUE(state_from_bytes(replay.start_state, *start));
+      c.damage(*start);
+      std::string changed =
+          game_replay_opening(replay.header.score, state_bytes(*start), {}, against) + text.substr(start_end);
+      Watched w = watch(changed, "zx_start");
+      EXPECT_EQ(w.status, 1);
+      EXPECT_NE(w.stderr_text.find(std::string("a start state no game reaches: ") + c.says), std::string::npos)
+          << w.stderr_text;
+    }
   }
 }

@@ -3,13 +3,19 @@
 // the file claims; every damage is named by its line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "replay/packing.h"
 #include "replay/replay_file.h"
+#include "replay/start_reference.h"
 #include "replay/state_bytes.h"
+#include "replay/state_hash.h"
 #include "state/game_state.h"
 #include "support/in_play_state.h"
 
@@ -124,6 +130,108 @@ TEST(PackedReplayFile, EachDamageNamesItsLine) {
     }
     EXPECT_EQ(error->what.rfind(c.what, 0), 0u) << error->what;
     EXPECT_TRUE(replay.start_state.empty() || replay.start_state.size() == state.size());
+  }
+}
+
+// A reference of the test's own: a program-start state with this sprite
+// sheet, pixel by pixel.
+uint8_t sheet_pixel(int i) { return static_cast<uint8_t>((static_cast<uint32_t>(i) * 1103515245u + 12345u) >> 16); }
+
+StartReference reference_with_sheet(uint8_t (*pixel)(int)) {
+  auto g = std::make_unique<GameState>();
+  for (int i = 0; i < kSpriteCount * kSpriteBytes; ++i) g->sprite_sheet[i] = pixel(i);
+  StartReference reference;
+  reference.bytes = state_bytes(*g);
+  reference.print = hash_bytes(reference.bytes.data(), reference.bytes.size());
+  return reference;
+}
+
+StartReferenceSource given(const StartReference& reference) {
+  return [reference](StartReference& out) -> std::optional<std::string> {
+    out = reference;
+    return std::nullopt;
+  };
+}
+
+std::optional<std::string> no_data_files(StartReference&) { return std::string("des.txt: not found"); }
+
+std::string print_text(uint64_t print) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, print);
+  return text;
+}
+
+// The state's difference from a reference, packed: the sheet they share packs
+// to nothing, and the state reads back whole through the same reference.
+// A file packed whole never asks for one.
+TEST(PackedReplayFile, AStatePackedAgainstAReferenceReadsBackThroughIt) {
+  auto g = std::make_unique<GameState>();
+  ASSERT_TRUE(state_from_bytes(state_in_play(), *g));
+  // A sheet of many colours, as the data file's is.
+  for (int i = 0; i < kSpriteCount * kSpriteBytes; ++i) g->sprite_sheet[i] = sheet_pixel(i);
+  std::vector<uint8_t> state = state_bytes(*g);
+  StartReference reference = reference_with_sheet(sheet_pixel);
+
+  std::string opening = game_replay_opening(150, state, {}, &reference);
+  std::string whole = game_replay_opening(150, state);
+  std::string first_line = opening.substr(0, opening.find('\n'));
+  EXPECT_EQ(first_line.substr(first_line.size() - 23), " delta=" + print_text(reference.print));
+  EXPECT_LT(opening.size() + 1000, whole.size());
+
+  Replay replay;
+  auto error = parse_replay(opening + "0 57 down\n" + kFinal, replay, given(reference));
+  ASSERT_FALSE(error) << error->line << ": " << error->what;
+  EXPECT_EQ(replay.start_state, state);
+  EXPECT_EQ(replay.header.reference_print, reference.print);
+
+  error = parse_replay(whole + "0 57 down\n" + kFinal, replay, no_data_files);
+  ASSERT_FALSE(error) << error->line << ": " << error->what;
+  EXPECT_EQ(replay.start_state, state);
+  EXPECT_FALSE(replay.header.reference_print);
+}
+
+TEST(PackedReplayFile, AReferenceThatCannotBeMadeOrIsAnotherIsNamed) {
+  std::vector<uint8_t> state = state_in_play();
+  StartReference reference = reference_with_sheet(sheet_pixel);
+  StartReference other = reference_with_sheet([](int i) { return static_cast<uint8_t>(sheet_pixel(i) ^ (i == 300)); });
+  std::string opening = game_replay_opening(150, state, {}, &reference);
+  int last_start_line = 1 + static_cast<int>(std::count(opening.begin(), opening.end(), '\n')) - 1;
+  std::string header_line = opening.substr(0, opening.find('\n'));
+  std::string lines = opening.substr(header_line.size() + 1);
+  std::string plain_header = header_line.substr(0, header_line.find(" delta="));
+  struct Case {
+    const char* name;
+    std::string text;
+    StartReferenceSource source;
+    int line;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"no data files to make it from", opening + kFinal, no_data_files, last_start_line,
+       "the start state is packed against a fresh game's state, which cannot be made here: des.txt: not found"},
+      {"other data files", opening + kFinal, given(other), last_start_line,
+       "the start state is packed against a fresh game of other data files (fingerprint " +
+           print_text(reference.print) + "; the data files here make " + print_text(other.print) + ")"},
+      {"a fingerprint that is not one", plain_header + " delta=1c1c\n" + lines + kFinal, given(reference), 1,
+       "not a reference's fingerprint (16 hex digits): '1c1c'"},
+      {"a fingerprint in capitals",
+       plain_header + " delta=" + print_text(reference.print).replace(0, 1, "F") + "\n" + lines + kFinal,
+       given(reference), 1, "not a reference's fingerprint"},
+      {"a hex state packed against nothing",
+       old_game_replay_header(150, state.size())
+               .replace(old_game_replay_header(150, state.size()).size() - 1, 1,
+                        " delta=" + print_text(reference.print) + "\n") +
+           replay_start_lines(state) + kFinal,
+       given(reference), 1, "an unknown header field 'delta'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay;
+    auto error = parse_replay(c.text, replay, c.source);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, c.line);
+    EXPECT_EQ(error->what.rfind(c.what, 0), 0u) << error->what;
+    EXPECT_TRUE(replay.start_state.empty());
   }
 }
 
