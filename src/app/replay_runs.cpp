@@ -74,7 +74,9 @@ int run_recorded(Platform& p, const std::string& path, const char* program, cons
   std::error_code error;
   if (std::filesystem::is_directory(fs_path(path), error)) return cannot_write(std::strerror(EISDIR));
   // Recorded beside it, created new (no link leads it elsewhere), and put in
-  // its place once the run has begun.
+  // its place once the run has begun. What a run killed before that left
+  // beside it goes first.
+  remove_abandoned_temporaries(path);
   std::string temporary;
   std::string why;
   std::FILE* out = create_temporary_beside(path, temporary, why);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/file_names.h"
 #include "platform/process_id.h"
 
 namespace {
@@ -92,6 +93,25 @@ std::FILE* create_temporary_beside(const std::string& path, std::string& tempora
     out = create_new_file(temporary, why);
   }
   return out;
+}
+
+void remove_abandoned_temporaries(const std::string& path) {
+  std::filesystem::path name = fs_path(path);
+  std::filesystem::path dir = name.parent_path().empty() ? std::filesystem::path(".") : name.parent_path();
+  std::string prefix = name.filename().string() + std::string(kTemporaryMark);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    std::string file = entry.path().filename().string();
+    if (!file.starts_with(prefix)) continue;
+    std::string id = file.substr(prefix.size());
+    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (process_may_run(std::stoi(id))) continue;
+    // A file or a link, never a directory someone made with that name.
+    auto status = entry.symlink_status(error);
+    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
+      std::filesystem::remove(entry.path(), error);
+    }
+  }
 }
 
 bool replace_file(const std::string& from, const std::string& to, std::string& why) {

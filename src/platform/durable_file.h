@@ -25,6 +25,11 @@ std::FILE* create_new_file(const std::string& path, std::string& why);
 // is put in place by replace_file once it holds what it should.
 std::FILE* create_temporary_beside(const std::string& path, std::string& temporary, std::string& why);
 
+// Removes the temporary files beside path (path's NAME.tmp-PID) left by
+// processes killed before they put them in place: those of a process that
+// no longer runs. Those of a run still going stay.
+void remove_abandoned_temporaries(const std::string& path);
+
 // Renames from over to, a symlink at to replaced, not followed.
 bool replace_file(const std::string& from, const std::string& to, std::string& why);
 

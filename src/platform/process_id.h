@@ -3,3 +3,8 @@
 #pragma once
 
 int process_id();
+
+// Whether the process of that number may still run: false only when the
+// system says there is none, so that its files are never taken from a
+// process that runs.
+bool process_may_run(int id);
