@@ -15,6 +15,7 @@
 #include "app/replay_runs.h"
 #include "platform/durable_file.h"
 #include "platform/fake_platform.h"
+#include "platform/process_id.h"
 
 namespace {
 
@@ -81,6 +82,26 @@ TEST(RecordingLeftovers, OnlyThoseOfAProcessThatIsGoneAreRemoved) {
   EXPECT_TRUE(fs::is_directory(temporary_of(folder, gone)));
   kill_hard(running);
   fs::remove_all(dir);
+}
+
+// A process the system will not let us signal (another user's) still runs:
+// its file is not ours to take. Asked as nobody, of this process.
+TEST(RecordingLeftovers, AnotherUsersProcessCountsAsRunning) {
+  if (geteuid() != 0) {
+    EXPECT_TRUE(process_may_run(1));  // init, root's
+    return;
+  }
+  int parent = static_cast<int>(getpid());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool nobody = setgid(65534) == 0 && setuid(65534) == 0;
+    _exit(!nobody ? 2 : process_may_run(parent) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become nobody; 1: the parent counted as gone";
 }
 
 // The next recording of the name clears it up, even one that never starts.
