@@ -16,7 +16,8 @@ void move_active(ObjectSlot& o) {
   if (o.x > kWorldWidth) o.x -= kWorldWidth;
   if (o.x < 0) o.x += kWorldWidth;
   if (o.wraps_vertically) {
-    // A wrapper at exactly row 51 goes to 231 and straight back to 51.
+    // Both ends count: a wrapper reaching row 231 goes to 51, and one at
+    // exactly 51 goes to 231 and straight back, so none rests on row 231.
     // Kept as the game has always played.
     if (o.y <= kPlayfieldTop) o.y += kPlayfieldHeight;
     if (o.y >= kPlayfieldBottom) o.y -= kPlayfieldHeight;

@@ -7,7 +7,10 @@
 namespace {
 
 constexpr int kScannerCentre = 140;  // scanner column of the camera (x = 0)
-constexpr int kScannerBehind = 960;  // beyond this a position counts as left of the camera
+// Beyond this a position counts as left of the camera: the scanner shows 960
+// columns ahead and 640 behind, not half the world each way.
+// Kept as the game has always played.
+constexpr int kScannerBehind = 960;
 // Particles, shots and debris are clipped to the rows above this one; a
 // 2 x 2 block stops a row earlier.
 constexpr int kPlotEndRow = 238;
