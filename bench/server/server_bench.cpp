@@ -23,38 +23,53 @@ namespace {
 
 constexpr double kPassesPerHour = 216000;
 
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The games kept by simulator runs (one set of arguments each), longest
+// first.
+std::vector<std::string> kept_by(const std::vector<std::string>& runs) {
+  fs::path home = fs::temp_directory_path() / ("zx-server-bench-" + std::to_string(getpid()));
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    fs::path dir = home / std::to_string(i);
+    fs::create_directories(dir);
+    std::string command = "cd " + dir.string() + " && XDG_DATA_HOME=" + dir.string() + " " ZX_SIM_PATH " " + runs[i] +
+                          " --keep-scores > /dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("the simulator failed: " + command);
+    for (const auto& entry : fs::directory_iterator(dir / "zentharax")) {
+      if (entry.path().extension() == ".replay") texts.push_back(read_file(entry.path()));
+    }
+  }
+  fs::remove_all(home);
+  std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  return texts;
+}
+
 // Every game kept by a bot run and some monkey runs, longest first.
 const std::vector<std::string>& games() {
   static const std::vector<std::string> kept = [] {
-    fs::path home = fs::temp_directory_path() / ("zx-server-bench-" + std::to_string(getpid()));
     std::vector<std::string> runs = {"--bot --passes 200000"};
     for (int seed = 1; seed <= 6; ++seed) runs.push_back("--seed " + std::to_string(seed) + " --passes 30000");
-    std::vector<std::string> texts;
-    for (size_t i = 0; i < runs.size(); ++i) {
-      fs::path dir = home / std::to_string(i);
-      fs::create_directories(dir);
-      std::string command = "cd " + dir.string() + " && XDG_DATA_HOME=" + dir.string() + " " ZX_SIM_PATH " " + runs[i] +
-                            " --keep-scores > /dev/null";
-      if (std::system(command.c_str()) != 0) throw std::runtime_error("the simulator failed: " + command);
-      for (const auto& entry : fs::directory_iterator(dir / "zentharax")) {
-        if (entry.path().extension() != ".replay") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        texts.push_back(text.str());
-      }
-    }
-    fs::remove_all(home);
-    std::sort(texts.begin(), texts.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    return texts;
+    return kept_by(runs);
   }();
   return kept;
 }
 
+// A kept game of about an hour: the bot's first game, paused at pass 5,000
+// for 209,000 passes (the bot survives minutes, not an hour). A paused pass
+// skips the game steps, so this is an hour of passes, not of play.
+const std::string& hour_long_game() {
+  static const std::string kept = kept_by({"--bot --passes 240000 --long-pause 209000"}).front();
+  return kept;
+}
+
 // One game verified in this process: parse, start-state checks, the re-run.
-void BM_VerifyOneGame(benchmark::State& state) {
-  const std::string& text = games()[static_cast<size_t>(state.range(0))];
+void verify_timed(benchmark::State& state, const std::string& text) {
   int64_t passes = 0;
   for (auto _ : state) {
     Verdict v = verify_game(text);
@@ -66,7 +81,11 @@ void BM_VerifyOneGame(benchmark::State& state) {
   state.counters["s_per_hour_of_play"] = benchmark::Counter(static_cast<double>(passes) / kPassesPerHour,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+void BM_VerifyOneGame(benchmark::State& state) { verify_timed(state, games()[static_cast<size_t>(state.range(0))]); }
 BENCHMARK(BM_VerifyOneGame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_VerifyAnHourLongPausedGame(benchmark::State& state) { verify_timed(state, hour_long_game()); }
+BENCHMARK(BM_VerifyAnHourLongPausedGame)->Unit(benchmark::kMillisecond);
 
 // Every kept game submitted over HTTP to a server with four workers on
 // SQLite, timed until the last verdict.
