@@ -149,14 +149,33 @@ void change(Field& field, Bytes& in) {
 }
 
 // The fake platform without its copy of each frame: the frame buffer is
-// what is checked, and a pass costs a third less.
+// what is checked, and a pass costs a third less. A pass's keys are handed
+// out from a fixed array, not the fake's script, which allocated for each
+// of the eight events of every pass.
 class PlayPlatform : public FakePlatform {
  public:
   void present(const uint8_t*) override { wait_for_display_tick(); }
   void fill(uint8_t) override { wait_for_display_tick(); }
+
+  // The next poll hands out every key of kKeys, pressed where `held` has its bit.
+  void hold(uint8_t held) {
+    for (int k = 0; k < 8; ++k) keys_[k] = {kKeys[k], (held & (1 << k)) != 0};
+    next_key_ = 0;
+  }
+  bool poll_event(KeyEvent& event) override {
+    if (next_key_ < 8) {
+      event = keys_[next_key_++];
+      return true;
+    }
+    return FakePlatform::poll_event(event);
+  }
+
+ private:
+  KeyEvent keys_[8] = {};
+  int next_key_ = 8;
 };
 
-FakePlatform& platform_for_play() {
+PlayPlatform& platform_for_play() {
   static PlayPlatform fake;
   return fake;
 }
@@ -194,21 +213,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for_each_state_field(game, l);
     return l;
   }();
-  FakePlatform& fake = platform_for_play();
+  PlayPlatform& fake = platform_for_play();
   game = start;
   Bytes in(data, size);
   size_t changes = in.below(kMostChanges + 1);
   for (size_t c = 0; c < changes; ++c) change(list.fields[in.below(list.fields.size())], in);
   if (!check_start_state(game).empty()) return -1;
   for (int pass = 0; pass < kPasses; ++pass) {
-    uint8_t held = in.byte();
-    for (int k = 0; k < 8; ++k) {
-      if (held & (1 << k)) {
-        fake.press(fake.polls, kKeys[k]);
-      } else {
-        fake.release(fake.polls, kKeys[k]);
-      }
-    }
+    fake.hold(in.byte());
     run_pass();
     if (!check_start_state(game).empty()) break;
   }

@@ -5,11 +5,6 @@
 #include "platform/platform.h"
 #include "state/game_state.h"
 
-uint8_t* frame_byte(int64_t x, int64_t y) {
-  int64_t at = y * kScreenWidth + x;
-  return at >= 0 && at < kFrameBufferSize ? &game.frame_buffer[at] : nullptr;
-}
-
 void present_frame() { platform().present(game.frame_buffer); }
 
 void fill_screen(uint8_t colour) { platform().fill(colour); }

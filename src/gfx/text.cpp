@@ -90,10 +90,6 @@ void advance_text_cursor() {
   if (game.text_col < std::numeric_limits<int32_t>::max()) game.text_col += 1;
 }
 
-uint8_t* text_cell_byte(int c, int r) {
-  return frame_byte(8 * int64_t{game.text_col} + c, 8 * int64_t{game.text_row} + r);
-}
-
 void draw_char(int ch) {
   // The game draws only codes 0 to 127; anything else is a blank cell
   // rather than a read past the font.

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "gfx/data_files.h"
+#include "gfx/frame_buffer.h"
+#include "state/game_state.h"
 
 // Fills the 128 x 64-byte glyph table from the text of "charset.txt": 96
 // lines for the codes 32 to 127, characters 2 to 17 of each being eight
@@ -26,8 +28,11 @@ DataFileReport check_font_file();
 void load_font();
 void set_text_cursor(int col, int row);
 // The byte at column c, row r (0 to 7) of the cursor's cell, or nullptr
-// outside the frame buffer (frame_byte).
-uint8_t* text_cell_byte(int c, int r);
+// outside the frame buffer (frame_byte). Inline: every pixel of a
+// character asks for one.
+inline uint8_t* text_cell_byte(int c, int r) {
+  return frame_byte(8 * int64_t{game.text_col} + c, 8 * int64_t{game.text_row} + r);
+}
 // Moves the text cursor one cell right, as every drawn cell does.
 void advance_text_cursor();
 void draw_char(int ch);

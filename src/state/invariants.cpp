@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <type_traits>
 
@@ -9,6 +10,46 @@
 #include "state/object_names.h"
 
 namespace {
+
+int32_t value_of(int32_t v) { return v; }
+float value_of(f32 v) { return v.value; }
+
+template <typename T>
+struct FourOf;
+template <>
+struct FourOf<int32_t> {
+  using type = int32_t __attribute__((vector_size(16)));
+};
+template <>
+struct FourOf<float> {
+  using type = float __attribute__((vector_size(16)));
+};
+
+// Whether every value lies within low to high (a NaN does not). Four at a
+// time: the compiler's vector compares, and in a sanitized build one check
+// of each 16-byte load rather than one per value.
+template <typename T, typename Element, size_t N>
+bool all_inside(const Element (&values)[N], T low, T high) {
+  static_assert(sizeof(Element) == sizeof(T));
+  using Four = typename FourOf<T>::type;
+  const Four lows = low - Four{};
+  const Four highs = high - Four{};
+  auto inside = Four{} == Four{};  // every lane true
+  size_t i = 0;
+  for (; i + 4 <= N; i += 4) {
+    Four v;
+    std::memcpy(&v, &values[i], sizeof v);
+    inside &= (v >= lows) & (v <= highs);
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (inside[k] == 0) return false;
+  }
+  for (; i < N; ++i) {
+    T v = value_of(values[i]);
+    if (!(v >= low && v <= high)) return false;
+  }
+  return true;
+}
 
 class Checker {
  public:
@@ -23,6 +64,15 @@ class Checker {
   }
   void within(const char* field, int index, f32 value, float low, float high) {
     within<float>(field, index, value.value, low, high);
+  }
+
+  // A whole array, checked after every pass (the ground alone is 3,840
+  // values): one quick scan, and the element is looked for only when one is out.
+  template <typename T, typename Element, size_t N>
+  void all_within(const char* field, const Element (&values)[N], T low, T high) {
+    if (all_inside(values, low, high)) [[likely]]
+      return;
+    for (int i = 0; i < static_cast<int>(N); ++i) within(field, i, values[i], low, high);
   }
 
   // Out of line, so that the test above is all a pass pays for.
@@ -46,6 +96,10 @@ class Checker {
 
   template <size_t N>
   void finite(const char* field, const f32 (&values)[N]) {
+    // A float is finite exactly when it lies within the largest ones.
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (all_inside(values, -kLargest, kLargest)) [[likely]]
+      return;
     for (int i = 0; i < static_cast<int>(N); ++i) finite(field, i, values[i]);
   }
 
@@ -82,16 +136,14 @@ constexpr float kTopSpeed = 100.0f;  // the ship's top speed is about 6.6 column
 
 template <size_t N>
 void far_within(Checker& c, const char* field, const f32 (&values)[N]) {
-  for (int i = 0; i < static_cast<int>(N); ++i) c.within(field, i, values[i], -kFar, kFar);
+  c.all_within(field, values, -kFar, kFar);
 }
 
 void check_ground(Checker& c, const GameState& g) {
   // A skimming abductor flies 16 rows above the ground, and a walking
   // colonist's 8 rows end 12 rows below it, still on the screen.
-  for (int i = 0; i < kTerrainColumns; ++i) {
-    c.within("terrain_height", i, g.terrain_height[i], kPlayfieldTop + kSkimHeight, kScreenHeight - kColonistDepth);
-    c.within("terrain_line", i, g.terrain_line[i], kPlayfieldTop, kScreenHeight - 1);
-  }
+  c.all_within("terrain_height", g.terrain_height, kPlayfieldTop + kSkimHeight, kScreenHeight - kColonistDepth);
+  c.all_within("terrain_line", g.terrain_line, kPlayfieldTop, kScreenHeight - 1);
 }
 
 void check_numbers(Checker& c, const GameState& g) {
@@ -202,13 +254,11 @@ void check_pools(Checker& c, const GameState& g) {
     c.within("shot_vx", i, g.shot_vx[i], -kFar, kFar);
     c.within("shot_vy", i, g.shot_vy[i], -kFar, kFar);
   }
-  for (int i = 0; i < kParticleSlots; ++i) {
-    c.within("particle_timer", i, g.particle_timer[i], 0, kCountLimit);
-    c.within("particle_x", i, g.particle_x[i], -kFar, kFar);
-    c.within("particle_y", i, g.particle_y[i], -kFar, kFar);
-    c.within("particle_vx", i, g.particle_vx[i], -kFar, kFar);
-    c.within("particle_vy", i, g.particle_vy[i], -kFar, kFar);
-  }
+  c.all_within("particle_timer", g.particle_timer, 0, kCountLimit);
+  far_within(c, "particle_x", g.particle_x);
+  far_within(c, "particle_y", g.particle_y);
+  far_within(c, "particle_vx", g.particle_vx);
+  far_within(c, "particle_vy", g.particle_vy);
   for (int i = 0; i < kAwardSlots; ++i) {
     c.within("award_x", i, g.award_x[i], -kFar, kFar);
     c.within("award_vx", i, g.award_vx[i], -kFar, kFar);
@@ -237,10 +287,8 @@ std::string check_invariants(const GameState& g) {
   // array, and every text it draws, stays inside what it indexes, so a state
   // read from a file can never make the game read or write past its own.
   // Each field is bounded on its own before any sum of them is taken.
-  for (int i = 0; i < kSpriteCount; ++i) {
-    c.within("sprite_top_row", i, g.sprite_top_row[i], 0, kSpriteSide);
-    c.within("sprite_bottom_row", i, g.sprite_bottom_row[i], 0, kSpriteSide);
-  }
+  c.all_within("sprite_top_row", g.sprite_top_row, 0, kSpriteSide);
+  c.all_within("sprite_bottom_row", g.sprite_bottom_row, 0, kSpriteSide);
   for (int i = 0; i < kObjectSlots; ++i) {
     const ObjectSlot& o = g.object_table[i];
     c.within("object_table.partner", i, o.partner, 0, kObjectSlots - 1);

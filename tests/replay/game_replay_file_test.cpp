@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -152,6 +153,22 @@ TEST(GameReplayFile, EveryIndexCoordinateAndCountOfTheStartStateIsChecked) {
       {"ground row 15", [](GameState& g) { g.terrain_height[3] = 15; }, "terrain_height[3] = 15, outside 67 to 228"},
       {"a ground row a colonist would stand below the frame", [](GameState& g) { g.terrain_height[9] = 229; },
        "terrain_height[9] = 229, outside 67 to 228"},
+      // Arrays are scanned four values at a time, then one by one past the
+      // last four: a bad value in any lane and in the leftovers is found.
+      {"a spark with no number for a place", [](GameState& g) { g.particle_x[2] = std::nanf(""); },
+       "particle_x[2] = nan, outside -1e+06 to 1e+06"},
+      {"the last spark racing off", [](GameState& g) { g.particle_vy[kParticleSlots - 1] = 2.0e6f; },
+       "particle_vy[119] = 2e+06, outside -1e+06 to 1e+06"},
+      {"a spark's timer below zero", [](GameState& g) { g.particle_timer[0] = -1; },
+       "particle_timer[0] = -1, outside 0 to 1073741824"},
+      {"the last piece of debris with no number for a place",
+       [](GameState& g) { g.debris_x[kDebrisPieces - 1] = std::nanf(""); },
+       "debris_x[49] = nan, outside -1e+06 to 1e+06"},
+      {"the last award's timer endless",
+       [](GameState& g) { g.award_timer[kAwardSlots - 1] = std::numeric_limits<float>::infinity(); },
+       "award_timer[4] = inf, not a finite number"},
+      {"a spent shot with no number for a speed", [](GameState& g) { g.shot_vx[13] = std::nanf(""); },
+       "shot_vx[13] = nan, not a finite number"},
       {"a sprite taller than its cell", [](GameState& g) { g.sprite_bottom_row[3] = kSpriteSide + 1; },
        "sprite_bottom_row[3] = 17, outside 0 to 16"},
       {"a partner past the table", [](GameState& g) { g.object_table[12].partner = kObjectSlots; },
