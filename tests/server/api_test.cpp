@@ -308,6 +308,19 @@ TEST(Api, WatchLinksPlayAGameInTheBrowserBuildBesideIt) {
 
 // A client that sends half a request and stops is cut off, so slow
 // clients cannot hold the server's threads.
+// A busy client (a board refreshed by many at once) keeps its connection:
+// closing it every few requests made each client connect again and again.
+TEST(Api, AClientKeepsItsConnectionForManyRequests) {
+  RunningServer server("sqlite", 0, 0);
+  httplib::Client& c = server.client();
+  c.set_keep_alive(true);
+  for (int i = 0; i < 50; ++i) {
+    auto r = c.Get("/api/scores");
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->get_header_value("Connection"), "close") << "request " << i;
+  }
+}
+
 TEST(Api, ASlowClientIsCutOff) {
   RunningServer server("sqlite", 0, 0, 1);
   int s = socket(AF_INET, SOCK_STREAM, 0);
