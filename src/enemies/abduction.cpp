@@ -206,6 +206,8 @@ void update_awards() {
       game.award_frame[n] += 1;
       if (game.award_frame[n] > 2) game.award_frame[n] = 0;
     }
+    // Removed in the step after its timer reaches 0: 81 steps from a timer of 80.
+    // Kept as the game has always played.
     if (game.award_timer[n] > 0) {
       game.award_timer[n] -= 1;
     } else {

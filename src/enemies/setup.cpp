@@ -206,6 +206,9 @@ void new_game() {
     o.sprite = sprite::kColonist;
     o.frame = 0;
   }
+  // 180, not start-up's 999: one last debris step runs, moving the pieces
+  // once more and painting them black; none is drawn until the next wreck.
+  // Kept as the game has always played.
   game.debris_timer = 180;
   clear_particles();
   game.next_bonus_score = 10000;
