@@ -23,11 +23,32 @@ pad() { echo "$*" >&3; }
 press() { pad button "$1" 1; sleep 0.15; pad button "$1" 0; }
 shot() { zx_shot "$ZX_TMP/$1.png"; echo "$ZX_TMP/$1.png"; }
 
-# The top row of the ship (it starts at x 40, y 100, 16 wide), between the
-# divider and the terrain: the first row of lit pixels in its columns.
+# The top row of the ship (it starts at x 40, y 100, 16 wide, facing right)
+# between the divider and the terrain, found by its own pixels: the white
+# tail's two top rows with the cyan cockpit beside, so that an alien passing
+# its columns is never taken for it. Empty when no ship shows.
 ship_top() {
-  convert "$1" -crop 16x149+40+51 +repage -depth 8 txt:- |
-    awk -F'[,: ]+' 'NR > 1 && $0 !~ /#000000/ && (top == "" || $2 < top) { top = $2 } END { print top + 51 }'
+  convert "$1" -crop 16x160+40+51 +repage -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR > 1 { at[$1 "," $2] = /#FFFFFF/ ? "white" : /#24FFFF/ ? "cyan" : "" }
+      END {
+        for (y = 0; y < 158; y++)
+          if (at["2," y] == "white" && at["3," y] == "white" && at["4," y + 1] == "white" &&
+              at["10," y + 1] == "cyan" && at["12," y + 2] == "cyan") { print y + 51; exit }
+      }'
+}
+# ship_row NAME: the ship's top row in a new screenshot NAME.png.
+ship_row() {
+  local row
+  row=$(ship_top "$(shot "$1")")
+  [ -n "$row" ] || zx_fail "no ship in $1.png"
+  echo "$row"
+}
+# The ship at rest: two screenshots a tenth of a second apart on one row.
+ship_rests() {
+  local first
+  first=$(ship_row "$1")
+  sleep 0.1
+  [ "$(ship_row "$1")" = "$first" ]
 }
 
 run=$ZX_TMP/pad.replay
@@ -65,17 +86,18 @@ press 6
 zx_shot_until resumed gone @ "$ZX_CHARSET" 16 20 "PAUSED" >/dev/null
 echo "ok: Start pauses and resumes"
 
-# D-pad up held: the ship climbs (90 rows a second). Unplugged while held:
-# the climb stops short of the top row, 51.
-start_top=$(ship_top "$(shot ship_start)")
+# D-pad up held: the ship climbs (90 rows a second). Unplugged while held,
+# once it has left its row: the climb stops short of the top row, 51.
+start_top=$(ship_row ship_start)
 pad button 11 1
-sleep 0.25
+climbing() { [ "$(ship_row climbing)" -lt "$start_top" ]; }
+zx_until "d-pad up did not lift the ship from row $start_top" climbing
 pad unplug
-sleep 0.2
-stopped_top=$(ship_top "$(shot stopped)")
+zx_until "the virtual pad never took the unplug" grep -q 'virtual pad: unplug' "$ZX_TMP/stderr"
+zx_until "the ship kept climbing after the pad was unplugged" ship_rests stopped
+stopped_top=$(ship_row stopped)
 sleep 0.5
-still_top=$(ship_top "$(shot still)")
-[ "$stopped_top" -lt "$start_top" ] || zx_fail "d-pad up did not lift the ship: from row $start_top to $stopped_top"
+still_top=$(ship_row still)
 [ "$still_top" = "$stopped_top" ] && [ "$still_top" -gt 51 ] \
   || zx_fail "the ship kept climbing after the pad was unplugged: rows $start_top, $stopped_top, $still_top"
 echo "ok: d-pad up climbs (rows $start_top to $stopped_top), unplugging the pad lets go of it"
@@ -83,7 +105,6 @@ echo "ok: d-pad up climbs (rows $start_top to $stopped_top), unplugging the pad 
 zx_keydown Escape
 zx_wait_exit 10
 [ "$ZX_STATUS" = 0 ] || zx_fail "Escape ended with status $ZX_STATUS"
-grep -q 'virtual pad: unplug' "$ZX_TMP/stderr" || zx_fail "the virtual pad never took the unplug"
 
 # Only C and Escape came from the keyboard: Space, Enter, P and A in the
 # recording are the pad's.
