@@ -6,7 +6,8 @@
 # if that one failed. Source it, then:
 #   lane NAME STAGE...           declares a lane (lanes start in this order)
 #   run_lanes MAX LOGDIR         runs them, at most MAX at once; prints each
-#                                stage's duration, and for a failed lane its
+#                                stage's seconds (on the clock and of the
+#                                processors), and for a failed lane its
 #                                log's tail; fails if any stage failed
 #   needs STAGE...               (in a stage) waits until STAGE has passed
 # With MAX 1 the lanes run one after another, so a stage may only need
@@ -35,10 +36,21 @@ needs() {
   done
 }
 
+# lanes_cpu VAR: the processor seconds (user and system) of every process
+# this lane has started and seen end, into VAR. (`times` of this very shell,
+# never of a subshell, whose children are others.)
+lanes_cpu() {
+  local file=$lanes_logs/.times.$BASHPID
+  times >"$file"
+  printf -v "$1" '%s' "$(awk 'NR == 2 { n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] }
+    print int(n + 0.5) }' "$file")"
+}
+
 # The stage's own shell: errexit holds inside it even though the lane goes
 # on to record how it ended.
 lanes_stage() {
-  local stage=$1 start=$SECONDS status=ok
+  local stage=$1 start=$SECONDS cpu_before cpu_after status=ok
+  lanes_cpu cpu_before
   echo "== $stage ($(date -u +%T))"
   echo "$(lanes_clock) ${lanes_lane_of[$stage]}: $stage started" >&3
   set +e
@@ -49,7 +61,8 @@ lanes_stage() {
   # shellcheck disable=SC2181  # `if (...)` would switch errexit off inside it
   [ $? = 0 ] || status=failed
   set -e
-  echo "$status $((SECONDS - start))" >"$lanes_logs/$stage.status"
+  lanes_cpu cpu_after
+  echo "$status $((SECONDS - start)) $((cpu_after - cpu_before))" >"$lanes_logs/$stage.status"
   echo "$(lanes_clock) ${lanes_lane_of[$stage]}: $stage $status ($((SECONDS - start)) s)" >&3
 }
 
@@ -57,7 +70,7 @@ lanes_lane() {
   local lane=$1 stage status skipping=""
   for stage in ${lanes_stages[$lane]}; do
     if [ -n "$skipping" ]; then
-      echo "skipped 0" >"$lanes_logs/$stage.status"
+      echo "skipped 0 0" >"$lanes_logs/$stage.status"
       continue
     fi
     lanes_stage "$stage"
@@ -74,7 +87,7 @@ lanes_clock() { printf '[%4d s]' $((SECONDS - lanes_start)); }
 lanes_settle() {
   local stage
   for stage in ${lanes_stages[$1]}; do
-    [ -e "$lanes_logs/$stage.status" ] || echo "lost 0" >"$lanes_logs/$stage.status"
+    [ -e "$lanes_logs/$stage.status" ] || echo "lost 0 0" >"$lanes_logs/$stage.status"
   done
 }
 
@@ -84,7 +97,7 @@ lanes_stop() {
 }
 
 run_lanes() {
-  local max=$1 lane stage pid status seconds failed=() tail_lines=${ZX_LANE_TAIL:-60}
+  local max=$1 lane stage pid status seconds cpu failed=() tail_lines=${ZX_LANE_TAIL:-60}
   lanes_logs=$2
   lanes_start=$SECONDS
   declare -gA lanes_running=()
@@ -108,11 +121,11 @@ run_lanes() {
   set +m
   trap - INT TERM
 
-  echo "stage                lane         seconds"
+  echo "stage                lane         seconds  cpu-seconds"
   for lane in "${lanes_order[@]}"; do
     for stage in ${lanes_stages[$lane]}; do
-      read -r status seconds <"$lanes_logs/$stage.status"
-      printf '%-20s %-12s %7s  %s\n' "$stage" "$lane" "$seconds" "$status"
+      read -r status seconds cpu <"$lanes_logs/$stage.status"
+      printf '%-20s %-12s %7s  %11s  %s\n' "$stage" "$lane" "$seconds" "$cpu" "$status"
       [ "$status" = ok ] || [[ " ${failed[*]} " == *" $lane "* ]] || failed+=("$lane")
     done
   done

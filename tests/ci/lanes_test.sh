@@ -42,17 +42,21 @@ expect() {
   done
 }
 
-# A green run: every stage listed with its lane and seconds, in order; a
-# stage that needs another sees what it made.
+# A green run: every stage listed with its lane, seconds and processor
+# seconds (those of the processes it started: one that works for 1.5 s of
+# processor time shows 1 or 2), in order; a stage that needs another sees
+# what it made.
 scenario green 4 <<'PLAN'
 make() { echo made >"$W/made"; }
 use() { needs make; grep -q made "$W/made"; }
-alone() { true; }
+work() { python3 -c 'import time
+while time.process_time() < 1.5: pass'; }
 lane first make
-lane second use alone
+lane second use work
 PLAN
 [ $status = 0 ] || fail "green: status $status: $(cat "$work/green.out")"
-expect green '^make +first +[0-9]+  ok$' '^use +second +[0-9]+  ok$' '^alone +second +[0-9]+  ok$' '^all lanes: [0-9]+ s$'
+expect green '^make +first +[0-9]+ +0  ok$' '^use +second +[0-9]+ +0  ok$' '^work +second +[0-9]+ +[12]  ok$' \
+  '^all lanes: [0-9]+ s$'
 
 # The ways a stage fails, each in its own lane beside a green one: the run
 # fails, names every failed lane, shows each one's log, and never runs what
@@ -67,7 +71,7 @@ lane bad broken later
 lane good fine
 PLAN
   [ $status = 1 ] || fail "$what: status $status: $(cat "$work/$how.out")"
-  expect "$how" '^broken +bad +[0-9]+  failed$' '^later +bad +0  skipped$' '^fine +good +[0-9]+  ok$' \
+  expect "$how" '^broken +bad +[0-9]+ +[0-9]+  failed$' '^later +bad +0 +0  skipped$' '^fine +good +[0-9]+ +[0-9]+  ok$' \
     '^---- lane bad failed' "^the broken stage's own words$" '^FAILED: lane bad$'
   [ ! -e "$work/$how/reached" ] || fail "$what: the stage went on after its failure"
   [ ! -e "$work/$how/later" ] || fail "$what: the lane went on after its failed stage"
@@ -91,7 +95,7 @@ lane second waiting
 lane third orphan
 PLAN
 [ $status = 1 ] || fail "needs_failed: status $status"
-expect needs_failed '^needs broken, which did not pass \(failed\)$' '^waiting +second +[0-9]+  failed$' \
+expect needs_failed '^needs broken, which did not pass \(failed\)$' '^waiting +second +[0-9]+ +[0-9]+  failed$' \
   '^needs nowhere: no lane runs it$' '^FAILED: lane first second third$'
 [ ! -e "$work/needs_failed/reached" ] || fail "needs_failed: the waiting stage went on"
 echo "ok: needing a failed or unknown stage fails"
@@ -106,7 +110,7 @@ lane doomed suicide after_death
 lane second waiting
 PLAN
 [ $status = 1 ] || fail "killed: status $status: $(cat "$work/killed.out")"
-expect killed '^suicide +doomed +0  lost$' '^waiting +second +[0-9]+  failed$' '^FAILED: lane doomed second$'
+expect killed '^suicide +doomed +0 +0  lost$' '^waiting +second +[0-9]+ +[0-9]+  failed$' '^FAILED: lane doomed second$'
 echo "ok: a killed lane fails the run and stops its dependents' wait"
 
 # Lanes run at once: each stage waits for the other lane's file, which only
@@ -123,5 +127,5 @@ side_by_side parallel 2
 [ $status = 0 ] || fail "parallel: status $status: $(cat "$work/parallel.out")"
 side_by_side serial 1
 [ $status = 1 ] || fail "serial: status $status: the lanes ran together"
-expect serial '^ping +a +[0-9]+  failed$' '^pong +b +[0-9]+  ok$'
+expect serial '^ping +a +[0-9]+ +[0-9]+  failed$' '^pong +b +[0-9]+ +[0-9]+  ok$'
 echo "ok: lanes run side by side, or one after another with MAX 1"
