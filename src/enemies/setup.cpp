@@ -253,6 +253,9 @@ void start_wave() {
   clear_particles();
   game.frame_counter = 0;
   clear_awards();
+  // Faster with every wave and never capped: at wave 21 an abductor lifts
+  // 1.2 rows a frame.
+  // Kept as the game has always played.
   game.abductor_lift_speed = -0.2 - (game.wave - 1) * 0.05;
   game.harrier_timer = game.harrier_interval;
   clear_playfield();
