@@ -1,6 +1,7 @@
 // The keeper's thread: games handed over are kept there, in order, while the
 // game thread goes on; the end of a run waits for them, up to a bound; the
-// caption comes back once. Also run under ThreadSanitizer.
+// caption comes back once; a replay made there while the next game plays.
+// Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/program.h"
+#include "platform/fake_platform.h"
+#include "replay/replay_file.h"
 #include "scores/game_keeper.h"
+#include "support/losing_game.h"
 
 namespace {
 
@@ -136,4 +141,35 @@ TEST(KeeperThreads, ACaptionChangedByAKeepComesBackOnce) {
   ASSERT_TRUE(keeper.finish(10s));
   EXPECT_EQ(keeper.new_caption(), std::optional<std::string>("ZENTHARAX  best 42"));
   EXPECT_EQ(keeper.new_caption(), std::nullopt);
+}
+
+// A finished game made into its replay on the keeper's thread (the start
+// state packed against a fresh game's, made there from the data files) while
+// the game thread plays the next game on: nothing the two share unguarded.
+TEST(KeeperThreads, AReplayIsMadeOnTheKeepersThreadWhileTheNextGamePlays) {
+  FakePlatform fake;
+  fake.log_calls = false;
+  fly_into_the_enemies(fake, 5600);
+  fake.tap(5000, key::kSpace);
+  fake.press(5600, key::kEscape);
+  std::mutex made_mutex;
+  std::vector<std::string> made;
+  GameKeeper keeper(
+      [&](const FinishedGame& done, const std::string&) {
+        std::string text = done.replay_text();
+        std::lock_guard lock(made_mutex);
+        made.push_back(std::move(text));
+        return std::string("ZENTHARAX");
+      },
+      "ZENTHARAX");
+  EXPECT_EQ(run_program(fake, {"", [&](FinishedGame&& done) { keeper.keep(std::move(done), ""); }}), 0);
+  ASSERT_TRUE(keeper.finish(10s));
+  std::lock_guard lock(made_mutex);
+  ASSERT_EQ(made.size(), 2u);
+  for (const std::string& text : made) {
+    Replay replay;
+    auto error = parse_replay(text, replay);
+    EXPECT_FALSE(error) << error->line << ": " << error->what;
+    EXPECT_NE(text.substr(0, text.find('\n')).find(" delta="), std::string::npos);
+  }
 }
