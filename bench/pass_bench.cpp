@@ -1,10 +1,13 @@
 // One whole pass of the main loop (draw, present, erase, input, steps) on the
 // most crowded world the game reaches, against the 16.7 ms of a 60 Hz frame;
-// and the start-up work (loaders, terrain, sound tables).
+// the start-state check on that world (a replay's start, and after every
+// pass a fuzzed state plays); and the start-up work (loaders, terrain,
+// sound tables).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "app/main_loop.h"
 #include "enemies/setup.h"
@@ -15,6 +18,7 @@
 #include "sound/sound_tables.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
+#include "state/invariants.h"
 #include "state/object_names.h"
 #include "world/terrain.h"
 
@@ -100,6 +104,26 @@ void BM_CrowdedPass(benchmark::State& state) {
   set_platform(nullptr);
 }
 
+void BM_StartStateCheck(benchmark::State& state) {
+  FakePlatform fake;
+  fake.log_calls = false;
+  set_platform(&fake);
+  fake.set_video_mode(kStartupMode);
+  reset_game_state();
+  init_game();
+  new_game();
+  crowd_the_world();
+  for (auto _ : state) {
+    std::string refused = check_start_state(game);
+    if (!refused.empty()) {
+      state.SkipWithError(refused.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(refused);
+  }
+  set_platform(nullptr);
+}
+
 void BM_StartUpWork(benchmark::State& state) {
   FakePlatform fake;  // the sound tables are written under the audio lock
   set_platform(&fake);
@@ -116,4 +140,5 @@ void BM_StartUpWork(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CrowdedPass);
+BENCHMARK(BM_StartStateCheck);
 BENCHMARK(BM_StartUpWork)->Unit(benchmark::kMillisecond);
