@@ -236,6 +236,9 @@ TEST(ScaleOut, SubmitFromTheGameSendsAgainUntilTheDatabaseIsBack) {
   auto before = submit(c, kept_games()[1].replay, "BEFORE");
   ASSERT_TRUE(before && before->status == 202);
   int64_t before_id = json::parse(before->body)["id"];
+  // Verified before the outage: a verdict cut off by it would wait out its
+  // lease, and the rank below would not be known.
+  ASSERT_EQ(verdict(c, before_id)["status"], "verified");
 
   shared_cluster().stop();
   std::string command = "XDG_DATA_HOME=" + kept_games_home() + " " + game_path() +
