@@ -123,7 +123,10 @@ async function scorePoints(page) {
   const down = async (key, scancode) => { await page.keyboard.down(key); sent.push([scancode, 'down']); };
   const up = async (key, scancode) => { await page.keyboard.up(key); sent.push([scancode, 'up']); };
   await down('ShiftRight', 54);
-  for (let i = 0; i < 12 && !(await scored()); i += 1) {
+  // Sweeps until the score shows, for as long as 90 s of the clock: a loaded
+  // machine draws fewer frames a sweep, so no count of sweeps is enough.
+  const deadline = Date.now() + 90000;
+  for (let i = 0; Date.now() < deadline && !(await scored()); i += 1) {
     const [sweep, scancode] = i % 2 === 0 ? ['KeyA', 30] : ['KeyZ', 44];
     await down(sweep, scancode);
     for (let j = 0; j < 6; j += 1) {
