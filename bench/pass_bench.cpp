@@ -78,8 +78,8 @@ void crowd_the_world() {
   }
 }
 
-void BM_CrowdedPass(benchmark::State& state) {
-  FakePlatform fake;
+// A game set up on `fake` and crowded: the world both benchmarks below time.
+void set_up_crowded_game(FakePlatform& fake) {
   fake.log_calls = false;
   set_platform(&fake);
   fake.set_video_mode(kStartupMode);
@@ -87,6 +87,11 @@ void BM_CrowdedPass(benchmark::State& state) {
   init_game();
   new_game();
   crowd_the_world();
+}
+
+void BM_CrowdedPass(benchmark::State& state) {
+  FakePlatform fake;
+  set_up_crowded_game(fake);
   static GameState crowded;
   crowded = game;
 
@@ -106,13 +111,7 @@ void BM_CrowdedPass(benchmark::State& state) {
 
 void BM_StartStateCheck(benchmark::State& state) {
   FakePlatform fake;
-  fake.log_calls = false;
-  set_platform(&fake);
-  fake.set_video_mode(kStartupMode);
-  reset_game_state();
-  init_game();
-  new_game();
-  crowd_the_world();
+  set_up_crowded_game(fake);
   for (auto _ : state) {
     std::string refused = check_start_state(game);
     if (!refused.empty()) {
