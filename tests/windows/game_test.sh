@@ -43,11 +43,19 @@ play=$(zx_until_play)
 $ZX_CHECK gone "$play" "$ZX_CHARSET" 8 5 "KEYS:" || zx_fail "windows: the title stays in play"
 # A beam runs along row 106, right of the ship's nose at x 56.
 if $ZX_CHECK beam "$play" 96 116 60 24 >/dev/null; then zx_fail "windows: a beam before any Enter"; fi
-# One press, then screenshots until the beam shows: a held Enter with bursts
-# of captures missed the beam in two runs of three, a ship lost before the
-# first burst was taken.
-zx_key Return
-zx_shot_until fired beam @ 96 116 60 24 >/dev/null
+# A press, then screenshots for half a second; pressed again while no beam
+# shows, as a beam can go by between two captures under Wine (a held Enter
+# with bursts of captures lost the ship before the first burst). Bounded:
+# an Enter that draws nothing still fails.
+fired=""
+for _ in $(seq 20); do
+  zx_key Return
+  for _ in $(seq 10); do
+    zx_shot "$ZX_TMP/fired.png" 2>/dev/null && $ZX_CHECK beam "$ZX_TMP/fired.png" 96 116 60 24 >/dev/null && fired=1 && break 2
+    sleep 0.05
+  done
+done
+[ -n "$fired" ] || zx_fail "windows: Enter never drew a laser beam (20 presses)"
 echo "ok: windows play, Enter draws a laser beam"
 
 # The chord lasts 49 buffers of 1024 samples: let the capture hold it all.
@@ -65,6 +73,8 @@ broken=$ZX_TMP/broken
 mkdir "$broken"
 cp "$windows"/* "$broken/"
 head -n 5 "$windows/des.txt" >"$broken/des.txt"
+# Without the game kept above, whose entry the damaged file would also leave out.
+find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/zentharax' -prune -exec rm -rf {} +
 zw_fresh_server
 (cd "$broken" && SDL_AUDIODRIVER=dummy wine ./zentharax.exe >"$ZX_TMP/broken.out" 2>"$ZX_TMP/broken.err") && status=0 || status=$?
 [ "$status" = 1 ] || zx_fail "windows: a bad des.txt ended with status $status"
