@@ -37,6 +37,7 @@ std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limi
       "td.name,th.name{text-align:left}a{color:#6cf}</style>\n</head>\n<body>\n"
       "<h1>ZENTHARAX hall of fame</h1>\n"
       "<p>Every score here was re-run by the server from the game's own inputs and reached. "
+      "Verified means played by the game's rules from a new game, not played by a person: a program can play too. "
       "Names are labels, not identities: anyone can play under any name.</p>\n"
       "<table>\n<tr><th>rank</th><th "
       "class=\"name\">name</th><th>score</th><th>wave</th><th>time</th><th>submitted</th><th></th></"
