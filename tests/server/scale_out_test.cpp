@@ -14,11 +14,15 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <thread>
 
+#include "replay/replay_file.h"
 #include "server_test_support.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -102,16 +106,60 @@ json verdict(httplib::Client& c, int64_t id, std::chrono::seconds most = 30s) {
 }
 
 // A distinct file the verifier rejects: with the header's score changed,
-// after playing it; with its start size changed, at its first line.
+// after playing it.
 std::string forged(const std::string& replay, int n) {
   size_t at = replay.find("score=") + 6;
   size_t end = replay.find(' ', at);
   return replay.substr(0, at) + std::to_string(900000 + n) + replay.substr(end);
 }
-std::string misread(const std::string& replay, int n) {
-  size_t at = replay.find("start=") + 6;
-  return replay.substr(0, at) + std::to_string(n + 1) + replay.substr(replay.find('\n'));
+// A distinct kept game the verifier rejects before playing it: its clock
+// runs backwards at the start.
+std::string clock_forged(const std::string& replay, int n) {
+  return edited_replay(replay, [n](Replay& r, GameState&) {
+    uint32_t at = 5000 + static_cast<uint32_t>(n);
+    r.entries.insert(r.entries.begin(),
+                     {ReplayEntry{0, at, ReplayKind::clock, 0}, ReplayEntry{0, at - 10, ReplayKind::clock, 0}});
+  });
 }
+
+// What a client sending game after game has been told, for a test to wait
+// on (bounded) from another thread.
+class Tally {
+ public:
+  void accepted(int64_t id) {
+    std::lock_guard lock(mutex_);
+    accepted_.push_back(id);
+    changed_.notify_all();
+  }
+  void unavailable() {
+    std::lock_guard lock(mutex_);
+    ++unavailable_;
+    changed_.notify_all();
+  }
+  // Until at least that many were accepted and refused as unavailable.
+  bool wait_for(size_t accepted, int unavailable, std::chrono::seconds most = 60s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, most, [&] { return accepted_.size() >= accepted && unavailable_ >= unavailable; });
+  }
+  size_t accepted_count() {
+    std::lock_guard lock(mutex_);
+    return accepted_.size();
+  }
+  int unavailable_count() {
+    std::lock_guard lock(mutex_);
+    return unavailable_;
+  }
+  std::vector<int64_t> accepted_ids() {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<int64_t> accepted_;
+  int unavailable_ = 0;
+};
 
 TEST(ScaleOut, TwoServersAndThreeWorkersShareOneDatabase) {
   std::string db = shared_cluster().new_database();
@@ -127,7 +175,7 @@ TEST(ScaleOut, TwoServersAndThreeWorkersShareOneDatabase) {
   int n = 0;
   for (const KeptGame& g : kept_games()) {
     for (const std::string& body : {g.replay, forged(g.replay, n++), forged(g.replay, n++)}) {
-      auto r = submit(ids.size() % 2 ? a : b, body, "P" + std::to_string(ids.size()));
+      auto r = submit(ids.size() % 2 ? a : b, body, std::string("P").append(std::to_string(ids.size())));
       ASSERT_TRUE(r && r->status == 202);
       ids.push_back(json::parse(r->body)["id"]);
     }
@@ -174,6 +222,9 @@ TEST(ScaleOut, AGameWhoseWorkerWasKilledIsVerifiedByAnotherAfterTheLease) {
   EXPECT_EQ(json::parse(c.Get("/api/scores")->body)["total"], 1);
 }
 
+// A client sends game after game while the database stops and starts
+// again: each step waits for what it needs (games accepted before, a 503
+// while it is down, games accepted after), however fast the build is.
 TEST(ScaleOut, ADatabaseRestartLosesNothingAccepted) {
   std::string db = shared_cluster().new_database();
   ServerProcess http(http_server(db));
@@ -183,27 +234,36 @@ TEST(ScaleOut, ADatabaseRestartLosesNothingAccepted) {
   const std::string& game_text = kept_games()[1].replay;
 
   std::atomic<bool> stop{false};
-  std::atomic<int> unavailable{0};
-  std::vector<int64_t> accepted;
+  Tally tally;
   std::thread client([&] {
     httplib::Client mine("127.0.0.1", http.port());
-    for (int n = 0; n < 400 && !stop; ++n) {
-      auto r = submit(mine, misread(game_text, n), "CLIENT");
+    for (int n = 0; n < 100000 && !stop; ++n) {
+      auto r = submit(mine, clock_forged(game_text, n), "CLIENT");
       if (r && r->status == 202) {
-        accepted.push_back(json::parse(r->body)["id"]);
+        tally.accepted(json::parse(r->body)["id"]);
       } else if (r && r->status == 503) {
-        ++unavailable;
         EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+        tally.unavailable();
         std::this_thread::sleep_for(50ms);
       }
     }
   });
-  std::this_thread::sleep_for(300ms);
-  shared_cluster().stop();
+  struct StopClient {
+    std::atomic<bool>& stop;
+    std::thread& client;
+    ~StopClient() {
+      stop = true;
+      if (client.joinable()) client.join();
+    }
+  } stop_client{stop, client};
+
+  ASSERT_TRUE(tally.wait_for(3, 0)) << "games accepted before the outage";
+  shared_cluster().stop();  // returns once the database is down
   auto during = submit(c, game_text, "DURING");
   ASSERT_TRUE(during);
   EXPECT_EQ(during->status, 503) << during->body;
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(tally.wait_for(3, 1)) << "the client told the database is away";
+  size_t before_restart = tally.accepted_count();
   shared_cluster().start();
   // The same game again now goes in.
   int64_t after = -1;
@@ -212,15 +272,13 @@ TEST(ScaleOut, ADatabaseRestartLosesNothingAccepted) {
     if (r && r->status == 202) after = json::parse(r->body)["id"];
     if (after < 0) std::this_thread::sleep_for(100ms);
   }
-  std::this_thread::sleep_for(300ms);
+  ASSERT_GE(after, 0);
+  EXPECT_TRUE(tally.wait_for(before_restart + 3, 1)) << "the client's games accepted after the outage";
   stop = true;
   client.join();
-  ASSERT_GE(after, 0);
-  EXPECT_GE(unavailable, 1);
-  ASSERT_GE(accepted.size(), 3u);
-  for (int64_t id : accepted) EXPECT_EQ(game(c, id).value("id", int64_t{-1}), id);
+  for (int64_t id : tally.accepted_ids()) EXPECT_EQ(game(c, id).value("id", int64_t{-1}), id);
   EXPECT_EQ(verdict(c, after)["status"], "verified");
-  EXPECT_EQ(verdict(c, accepted.back())["status"], "rejected");
+  EXPECT_EQ(verdict(c, tally.accepted_ids().back())["status"], "rejected");
 }
 
 // The game's own --submit through a database restart: the server answers
