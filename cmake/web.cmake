@@ -33,7 +33,9 @@ target_link_options(zentharax PRIVATE ${ZX_WEB_LINK_OPTIONS})
 set_property(TARGET zentharax APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/data/des.txt ${CMAKE_SOURCE_DIR}/data/charset.txt)
 
-configure_file(web/index.html ${ZX_WEB_PAGE}/index.html COPYONLY)
+foreach(file index.html layout.css layout.js touch.js)
+  configure_file(web/${file} ${ZX_WEB_PAGE}/${file} COPYONLY)
+endforeach()
 foreach(size 16 32)
   configure_file(data/icons/hicolor/${size}x${size}/apps/zentharax.png ${ZX_WEB_PAGE}/icon-${size}.png COPYONLY)
 endforeach()

@@ -15,7 +15,7 @@ const screenCheck = path.join(source, 'tests/e2e/screen_check.py');
 
 const contentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
-  '.png': 'image/png',
+  '.png': 'image/png', '.css': 'text/css',
 };
 
 // Serves buildDir, and extras (name -> file path) beside it, on 127.0.0.1.

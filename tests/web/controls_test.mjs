@@ -402,6 +402,7 @@ describe('the page around the game', () => {
 
   it('the build puts the page\'s files alone in its directory', () => {
     assert.deepEqual(fs.readdirSync(webBuild).sort(),
-      ['icon-16.png', 'icon-32.png', 'index.html', 'zentharax.data', 'zentharax.js', 'zentharax.wasm']);
+      ['icon-16.png', 'icon-32.png', 'index.html', 'layout.css', 'layout.js', 'touch.js', 'zentharax.data', 'zentharax.js',
+        'zentharax.wasm']);
   });
 });
