@@ -172,7 +172,11 @@ void after_poll(int poll, void* context) {
   if (!run->options.replay.empty()) return;  // the keys come from the recording
   int next = poll + 1;
   if (next >= run->options.passes) {
-    if (next == run->options.passes) run->fake.press(next, key::kEscape);
+    // Held from then on, and pressed again at every poll after: a screen
+    // that forgets the press it came in (the start screen clears Escape's
+    // latch) still sees the next one, so a run shorter than the opening ends.
+    if (next > run->options.passes) run->fake.release(next, key::kEscape);
+    run->fake.press(next, key::kEscape);
     return;
   }
   std::vector<KeyEvent> events;
