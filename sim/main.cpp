@@ -40,6 +40,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: zentharax-sim [--passes N] [--seed S | --script FILE | --bot] [--record FILE] [--every K] [--escape]\n"
     "       zentharax-sim --replay FILE [--every K] [--sounds] [--stats]\n"
+    "       zentharax-sim --help\n"
     "  --passes N     run N passes (default 10000), then hold Escape\n"
     "  --seed S       monkey play from seed S (default 1)\n"
     "  --script FILE  key events from FILE: lines of 'PASS KEY down|up'\n"
@@ -78,6 +79,7 @@ struct Options {
   bool sounds = false;
   bool passes_given = false;
   bool keep_scores = false;
+  bool help = false;
   std::string record;
   std::string record_keys;
   std::string replay;
@@ -258,6 +260,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.game_lines = true;
     } else if (arg == "--rollback") {
       o.rollback = true;
+    } else if (arg == "--help") {
+      o.help = true;
     } else {
       return false;
     }
@@ -343,6 +347,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zentharax-sim: %s\n", option_error.c_str());
     }
     return 2;
+  }
+  if (run.options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (!run.options.script.empty()) {
     std::string error;

@@ -38,3 +38,9 @@ status=0
 "$sim" --passes 200 --seed 5 --every 100 >"$out" || fail "--passes 200 --seed 5 --every 100: status $?"
 [ "$(grep -c . "$out")" -ge 2 ] || fail "a good run printed $(cat "$out")"
 echo "ok: good numbers run"
+
+# --help is no mistake: the usage on standard output, and status 0.
+status=0
+"$sim" --help >"$out" 2>&1 || status=$?
+[ "$status" = 0 ] && grep -q '^usage: zentharax-sim ' "$out" || fail "--help: status $status: $(cat "$out")"
+echo "ok: --help"
