@@ -34,6 +34,11 @@ class Result {
   ~Result() { PQclear(r_); }
   PGresult* get() const { return r_; }
   int rows() const { return PQntuples(r_); }
+  // The one value of a statement that always gives one row.
+  int64_t single() const {
+    if (rows() != 1) throw StorageError("postgresql: a count came back with " + std::to_string(rows()) + " rows");
+    return integer(0, 0);
+  }
   std::string text(int row, int column) const {
     return std::string(PQgetvalue(r_, row, column), static_cast<size_t>(PQgetlength(r_, row, column)));
   }
@@ -194,14 +199,14 @@ class PostgresStorage : public Storage {
     if (r.rows() > 0) {
       page.total = r.integer(0, 8);
     } else {
-      page.total = c->run("SELECT verified FROM totals").integer(0, 0);
+      page.total = c->run("SELECT verified FROM totals").single();
     }
     return page;
   }
 
   int64_t verified_total() override {
     auto c = pool_.take();
-    return c->run("SELECT verified FROM totals").integer(0, 0);
+    return c->run("SELECT verified FROM totals").single();
   }
 
   std::optional<int64_t> rank(int64_t id) override {
@@ -244,7 +249,7 @@ class PostgresStorage : public Storage {
 
   int schema_version() override {
     auto c = pool_.take();
-    return static_cast<int>(c->run("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
+    return static_cast<int>(c->run("SELECT coalesce(max(version), 0) FROM schema_version").single());
   }
 
  private:
@@ -254,7 +259,7 @@ class PostgresStorage : public Storage {
       // Servers started together take turns here.
       c.run_once("SELECT pg_advisory_xact_lock(7163725)");
       c.run_once("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-      int at = static_cast<int>(c.run_once("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
+      int at = static_cast<int>(c.run_once("SELECT coalesce(max(version), 0) FROM schema_version").single());
       if (at > latest_schema_version()) {
         throw StorageError("the database is at schema version " + std::to_string(at) + ", newer than this server's " +
                            std::to_string(latest_schema_version()));

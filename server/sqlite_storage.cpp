@@ -80,6 +80,13 @@ class Connection {
       sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
       return *this;
     }
+    // Steps to the end, so that the statement's work is done (and, outside a
+    // transaction, committed) or its failure thrown: a row handed back by
+    // RETURNING comes before the commit, which may yet fail.
+    void run_to_end() {
+      while (step()) {
+      }
+    }
     // A row to read, or false at the end.
     bool step() {
       int rc = sqlite3_step(s_);
@@ -152,7 +159,11 @@ class SqliteStorage : public Storage {
         "INSERT INTO games (content_hash, name, replay, submitted_ms) VALUES (?1, ?2, ?3, ?4)"
         " ON CONFLICT (content_hash) DO NOTHING RETURNING id");
     insert.bind(1, hash).bind(2, name).bind_blob(3, replay).bind(4, now_ms());
-    if (insert.step()) return {insert.integer(0), false};
+    if (insert.step()) {
+      int64_t id = insert.integer(0);
+      insert.run_to_end();
+      return {id, false};
+    }
     auto existing = c->prepare("SELECT id FROM games WHERE content_hash = ?1");
     existing.bind(1, hash);
     if (!existing.step()) throw StorageError("sqlite: a game vanished between its insert and its look-up");
@@ -186,9 +197,7 @@ class SqliteStorage : public Storage {
           " WHERE status = 'verified' ORDER BY score DESC, submitted_ms, id LIMIT ?1 OFFSET ?2");
       s.bind(1, limit).bind(2, offset);
       for (int64_t rank = offset + 1; s.step(); ++rank) page.entries.push_back({rank, read_game(s, 0)});
-      auto count = c->prepare("SELECT verified FROM totals");
-      count.step();
-      page.total = count.integer(0);
+      page.total = verified_count(*c);
     } catch (...) {
       c->exec("ROLLBACK");
       throw;
@@ -199,9 +208,7 @@ class SqliteStorage : public Storage {
 
   int64_t verified_total() override {
     auto c = pool_.take();
-    auto count = c->prepare("SELECT verified FROM totals");
-    count.step();
-    return count.integer(0);
+    return verified_count(*c);
   }
 
   std::optional<int64_t> rank(int64_t id) override {
@@ -224,8 +231,7 @@ class SqliteStorage : public Storage {
     s.bind(1, now + lease_ms).bind(2, now);
     if (!s.step()) return std::nullopt;
     Job job{s.integer(0), s.integer(1), s.text(2)};
-    while (s.step()) {
-    }
+    s.run_to_end();
     return job;
   }
 
@@ -241,7 +247,7 @@ class SqliteStorage : public Storage {
         .bind(5, r.play_seconds)
         .bind(6, job.id)
         .bind(7, job.token);
-    s.step();
+    s.run_to_end();
     return c->changes() == 1;
   }
 
@@ -251,9 +257,15 @@ class SqliteStorage : public Storage {
   }
 
  private:
+  static int64_t verified_count(Connection& c) {
+    auto count = c.prepare("SELECT verified FROM totals");
+    if (!count.step()) throw StorageError("sqlite: the count of verified games is missing");
+    return count.integer(0);
+  }
+
   static int version_of(Connection& c) {
     auto s = c.prepare("SELECT coalesce(max(version), 0) FROM schema_version");
-    s.step();
+    if (!s.step()) throw StorageError("sqlite: no schema version");
     return static_cast<int>(s.integer(0));
   }
 
@@ -269,7 +281,7 @@ class SqliteStorage : public Storage {
       for (const Migration& m : sqlite_migrations()) {
         if (m.version <= at) continue;
         for (const std::string& sql : m.statements) c.exec(sql);
-        c.prepare("INSERT INTO schema_version (version) VALUES (?1)").bind(1, int64_t{m.version}).step();
+        c.prepare("INSERT INTO schema_version (version) VALUES (?1)").bind(1, int64_t{m.version}).run_to_end();
       }
     } catch (...) {
       c.exec("ROLLBACK");

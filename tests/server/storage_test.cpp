@@ -1,10 +1,14 @@
 // Every storage behaviour, on both engines.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include <set>
 
 #include "schema.h"
 #include "server_test_support.h"
 #include "storage.h"
+#include "submission.h"
 
 namespace {
 
@@ -154,6 +158,123 @@ TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
   EXPECT_FALSE(storage_->finish(*again, verified(3))) << "a verdict is given once";
   EXPECT_EQ(storage_->game(b)->score, 2);
   EXPECT_EQ(storage_->scores(10, 0).total, 1);
+}
+
+// A disk that fills up, under SQLite: while it is installed, every database
+// opened writes through to the real files until its budget of bytes is
+// spent, then each write is refused as a full disk refuses it, also a
+// commit's.
+class FillingDisk {
+ public:
+  explicit FillingDisk(int64_t bytes) {
+    budget_ = bytes;
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "filling-disk";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  FillingDisk(const FillingDisk&) = delete;
+  FillingDisk& operator=(const FillingDisk&) = delete;
+  ~FillingDisk() {
+    sqlite3_vfs_register(real_, 1);
+    sqlite3_vfs_unregister(&vfs_);
+  }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+  static int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out_flags) {
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    int rc = real_->xOpen(real_, name, file->real, flags, out_flags);
+    file->base.pMethods = file->real->pMethods ? &kMethods : nullptr;
+    return rc;
+  }
+  static int write(sqlite3_file* f, const void* data, int size, sqlite3_int64 at) {
+    if (budget_ < size) return SQLITE_FULL;
+    budget_ -= size;
+    return real(f)->pMethods->xWrite(real(f), data, size, at);
+  }
+
+  static inline int64_t budget_ = 0;
+  static inline sqlite3_vfs* real_ = nullptr;
+  static inline sqlite3_vfs vfs_{};
+  static constexpr sqlite3_io_methods kMethods = {
+      2,
+      [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+      [](sqlite3_file* f, void* d, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), d, n, at); },
+      write,
+      [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); },
+      [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+      [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); },
+      [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+      [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
+      [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+      [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+      [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+      [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+      [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+      },
+      [](sqlite3_file* f, int offset, int n, int flags) {
+        return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+      },
+      [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+      [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
+      nullptr,
+      nullptr,
+  };
+};
+
+// A database that refuses writes part way: SQLite's disk full,
+// PostgreSQL's table refusing them as a full disk does. A refused
+// submission is an error, never an id; every id given out is there after.
+TEST_P(StorageTest, AFullDatabaseRefusesAndLosesNothingItAcknowledged) {
+  bool sqlite = GetParam() == "sqlite";
+  std::vector<int64_t> acknowledged;
+  std::unique_ptr<FillingDisk> disk;
+  if (sqlite) {
+    storage_.reset();
+    disk = std::make_unique<FillingDisk>(200000);
+    storage_ = open_storage(url_, 2);
+  } else {
+    for (int i = 0; i < 5; ++i) acknowledged.push_back(storage_->submit("EARLY", "early" + std::to_string(i), "r").id);
+    run_sql(url_,
+            "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+            " RAISE EXCEPTION 'could not extend file: No space left on device'; END $$;"
+            "CREATE TRIGGER full_disk BEFORE INSERT OR UPDATE ON games FOR EACH ROW EXECUTE FUNCTION refuse()");
+  }
+  std::string body(6000, 'x');
+  int refused = 0;
+  for (int i = 0; i < 200 && refused < 3; ++i) {
+    body.replace(0, 8, std::to_string(10000000 + i));
+    try {
+      acknowledged.push_back(storage_->submit("FILL", content_hash(body), body).id);
+    } catch (const StorageError&) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, 3) << "the database never filled";
+  if (sqlite) {
+    storage_.reset();
+    disk.reset();
+  } else {
+    EXPECT_THROW(storage_->claim(60000), StorageError) << "a lease is a write too";
+    run_sql(url_, "DROP TRIGGER full_disk ON games");
+    storage_.reset();
+  }
+  auto reopened = open_storage(url_, 1);
+  EXPECT_GE(acknowledged.size(), 3u);
+  EXPECT_EQ(std::set<int64_t>(acknowledged.begin(), acknowledged.end()).size(), acknowledged.size())
+      << "each acknowledged submission is a game of its own";
+  for (int64_t id : acknowledged) EXPECT_TRUE(reopened->game(id)) << id;
+  EXPECT_FALSE(reopened->game(acknowledged.back() + 1)) << "a refused submission is not kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, testing::Values("sqlite", "postgresql"),
