@@ -16,6 +16,7 @@ const std::map<std::string, std::string>& types() {
                                                             {".mjs", "text/javascript"},
                                                             {".wasm", "application/wasm"},
                                                             {".css", "text/css"},
+                                                            {".webmanifest", "application/manifest+json"},
                                                             {".png", "image/png"},
                                                             {".ico", "image/x-icon"},
                                                             {".svg", "image/svg+xml"},
