@@ -9,6 +9,8 @@
 #include "app/error_lines.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
+#include "gfx/sprites.h"
+#include "gfx/text.h"
 #include "platform/data_directory.h"
 #include "platform/forwarding_platform.h"
 #include "platform/local_date.h"
@@ -39,9 +41,24 @@ class KeeperNews : public ForwardingPlatform {
   std::string directory_;
 };
 
+// The data files the game cannot start with, told in one line, the cause:
+// checked before the hall of fame is read, whose replays are packed against
+// a state made from those files, or every entry would be told left out
+// first (and the game still not start).
+bool data_files_usable(const char* program) {
+  for (const DataFileReport& report : {check_sprite_file(), check_font_file()}) {
+    if (report.outcome.error) {
+      print_error_line(program, located(report.path, *report.outcome.error));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_played(Platform& p, const std::string& record_path, const char* program) {
+  if (!data_files_usable(program)) return 1;
   const std::string directory = data_directory();
   auto hall = std::make_shared<HallOfFame>(directory, error_printer(program));
   hall->load();
@@ -72,6 +89,7 @@ int run_played(Platform& p, const std::string& record_path, const char* program)
 }
 
 int print_scores(const char* program) {
+  if (!data_files_usable(program)) return 1;
   HallOfFame hall(data_directory(), error_printer(program));
   hall.load();
   if (hall.entries().empty()) {
@@ -83,6 +101,7 @@ int print_scores(const char* program) {
 }
 
 int run_watched(Platform& p, int rank, const char* program) {
+  if (!data_files_usable(program)) return 1;
   HallOfFame hall(data_directory(), error_printer(program));
   hall.load();
   if (rank < 1 || static_cast<size_t>(rank) > hall.entries().size()) {

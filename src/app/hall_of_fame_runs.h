@@ -1,6 +1,7 @@
 // The runs that use the hall of fame in the player's data directory: play
 // (every game that makes the ten is kept, with its replay), --scores and
-// --watch N.
+// --watch N. A data file the game cannot start with stops each of them
+// first, with one line and status 1: the hall's replays are read against it.
 #pragma once
 
 #include <string>

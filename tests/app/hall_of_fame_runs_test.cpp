@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/error_lines.h"
 #include "app/hall_of_fame_runs.h"
@@ -18,6 +21,7 @@
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "scores/hall_of_fame.h"
+#include "scores/score_table.h"
 #include "state/game_state.h"
 #include "support/losing_game.h"
 
@@ -164,4 +168,57 @@ TEST_F(HallOfFameRuns, AGameOverRightBeforeTheEndOfTheRunIsKept) {
     ASSERT_EQ(hall.entries().size(), 1u);
     EXPECT_GT(hall.entries()[0].score, 0);
   }
+}
+
+// A damaged data file beside a full hall of fame: every run that reads the
+// hall (play, --scores, --watch) says the cause in one line and ends, and
+// leaves each entry where it was, for the day the file is mended.
+TEST_F(HallOfFameRuns, ADamagedDataFileIsTheOneLineWhateverTheHallHolds) {
+  Played first = play();
+  ASSERT_GT(first.score, 0);
+  const fs::path kept = fs::path(data_directory());
+  HallOfFame hall(kept.string(), error_printer("zentharax"));
+  hall.load();
+  ASSERT_EQ(hall.entries().size(), 1u);
+  std::vector<ScoreEntry> full;
+  for (int i = 0; i < kTableEntries; ++i) {
+    ScoreEntry entry = hall.entries()[0];
+    entry.replay = "game-copy-" + std::to_string(i) + ".replay";
+    fs::copy_file(kept / hall.entries()[0].replay, kept / entry.replay);
+    full.push_back(entry);
+  }
+  { std::ofstream(kept / kTableFileName, std::ios::binary) << table_text(full); }
+
+  // The working directory's data files come first.
+  const fs::path work = root / "work";
+  fs::create_directories(work);
+  { std::ofstream(work / "des.txt", std::ios::binary) << "not a sprite sheet\n"; }
+  const fs::path before = fs::current_path();
+  fs::current_path(work);
+  struct Run {
+    const char* name;
+    std::function<int()> run;
+  };
+  FakePlatform fake;
+  fake.log_calls = false;
+  const Run runs[] = {{"play", [&] { return run_played(fake, "", "zentharax"); }},
+                      {"--scores", [] { return print_scores("zentharax"); }},
+                      {"--watch 1", [&] { return run_watched(fake, 1, "zentharax"); }}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r.run(), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(err,
+              "zentharax: des.txt:1: a pixel line needs 20 characters (4 ignored, then 16 pixels), this one has 18\n");
+  }
+  EXPECT_TRUE(fake.calls.empty());
+  fs::current_path(before);
+  HallOfFame again(kept.string(), error_printer("zentharax"));
+  testing::internal::CaptureStderr();
+  again.load();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(again.entries(), full);
 }
