@@ -108,9 +108,9 @@ void GamepadKeys::set(const Control& control, uint8_t key, bool held, std::vecto
   if (held == was_held) return;
   if (held) {
     held_.insert(control);
-    if (holders_[key]++ == 0) out.push_back({key, true});
+    if (keys_.press(key)) out.push_back({key, true});
   } else {
     held_.erase(control);
-    if (--holders_[key] == 0) out.push_back({key, false});
+    if (keys_.release(key)) out.push_back({key, false});
   }
 }

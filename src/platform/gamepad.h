@@ -3,13 +3,13 @@
 // its recordings and its replays never know a pad was there.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <set>
 #include <span>
 #include <tuple>
 #include <vector>
 
+#include "platform/held_keys.h"
 #include "platform/platform.h"
 
 // One control of one joystick read anew: the SDL backend makes one of these
@@ -62,10 +62,11 @@ extern const PadLayout kSdlControllerLayout;
 extern const PadLayout kStandardLayout;
 
 // Holds what each control of each pad is pressing. A key is down while any
-// control mapped to it is held, on any pad.
+// control mapped to it is held, on any pad or among the other controls that
+// share held.
 class GamepadKeys {
  public:
-  explicit GamepadKeys(const PadLayout& layout = kSdlControllerLayout) : layout_(layout) {}
+  GamepadKeys(const PadLayout& layout, HeldKeys& held) : layout_(layout), keys_(held) {}
 
   // Whether this button is read by its travel (0..32767) rather than as
   // pressed or not.
@@ -87,5 +88,5 @@ class GamepadKeys {
   const PadLayout& layout_;
 
   std::set<Control> held_;
-  std::array<int, 128> holders_{};  // per key: how many controls hold it
+  HeldKeys& keys_;
 };

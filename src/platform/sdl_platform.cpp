@@ -412,7 +412,7 @@ bool SdlPlatform::poll_event(KeyEvent& event) {
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
     event.down = e.type == SDL_KEYDOWN;
     event.scancode = map_scancode(e.key.keysym);
-    return true;
+    if (keyboard_changed(event)) return true;
   }
   return next_pad_key(event);
 }

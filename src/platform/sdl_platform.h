@@ -18,7 +18,7 @@
 class SdlPlatform : public Platform {
  public:
   // Pads are read in this numbering of their controls.
-  explicit SdlPlatform(const PadLayout& pad_layout = kSdlControllerLayout) : gamepad_keys_(pad_layout) {}
+  explicit SdlPlatform(const PadLayout& pad_layout = kSdlControllerLayout) : gamepad_keys_(pad_layout, held_keys_) {}
 
   bool init() override;
   const char* error() override;
@@ -61,6 +61,9 @@ class SdlPlatform : public Platform {
   bool reads_travel(int button) const { return gamepad_keys_.reads_travel(button); }
   // The next key of the pads' last reading; a new reading once those are taken.
   bool next_pad_key(KeyEvent& event);
+  // Whether the game sees this report of a keyboard key, merged with the
+  // pads' keys.
+  bool keyboard_changed(const KeyEvent& event) { return held_keys_.keyboard(event.scancode, event.down); }
 
  private:
   static void ask_for_one_pad_layout();
@@ -90,6 +93,7 @@ class SdlPlatform : public Platform {
     std::vector<int> buttons, axes, hats;  // the last readings, at rest to begin with
   };
   std::vector<OpenPad> pads_;
+  HeldKeys held_keys_;  // the keyboard's and the pads' keys together
   GamepadKeys gamepad_keys_;
   std::vector<KeyEvent> pad_keys_;  // from the last reading of the pads
   size_t pad_keys_taken_ = 0;

@@ -145,7 +145,7 @@ bool WebPlatform::next_page_key(KeyEvent& event) {
     uint8_t scancode = scancode_from_key_code(code);
     if (scancode == 0) continue;
     event = {scancode, down == 1};
-    return true;
+    if (keyboard_changed(event)) return true;
   }
   return false;
 }

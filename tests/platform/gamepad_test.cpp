@@ -1,10 +1,12 @@
 // Gamepad controls as key events, in SDL's numbering and in the browsers'
 // standard mapping: each control's key, the sticks' dead zone
-// and its hysteresis, several controls on one key, and a pad taken away.
+// and its hysteresis, several controls on one key (the keyboard among
+// them), and a pad taken away.
 // Keys are written as their set-1 numbers, the codes a keyboard sends.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/gamepad.h"
@@ -21,8 +23,14 @@ PadEvent button(int b, int travel) { return {Kind::button, 0, b, travel}; }
 PadEvent axis(int a, int value, int pad = 0) { return {Kind::axis, pad, a, value}; }
 PadEvent hat(int h, int bits, int pad = 0) { return {Kind::hat, pad, h, bits}; }
 
+// A keyboard's report of a key, among the pads' events.
+struct Keyboard {
+  uint8_t key;
+  bool down;
+};
+
 struct Step {
-  PadEvent event;
+  std::variant<PadEvent, Keyboard> event;
   std::vector<KeyEvent> keys;  // what this event alone makes
 };
 
@@ -35,10 +43,15 @@ std::string shown(const std::vector<KeyEvent>& keys) {
 // Feeds the steps to one fresh mapping, checking each step's key events.
 void play(const char* name, const std::vector<Step>& steps, const PadLayout& layout = kSdlControllerLayout) {
   SCOPED_TRACE(name);
-  GamepadKeys keys(layout);
+  HeldKeys held;
+  GamepadKeys keys(layout, held);
   for (size_t i = 0; i < steps.size(); ++i) {
     std::vector<KeyEvent> out;
-    keys.map(steps[i].event, out);
+    if (const auto* pad = std::get_if<PadEvent>(&steps[i].event)) {
+      keys.map(*pad, out);
+    } else if (const auto& k = std::get<Keyboard>(steps[i].event); held.keyboard(k.key, k.down)) {
+      out.push_back({k.key, k.down});
+    }
     EXPECT_EQ(shown(out), shown(steps[i].keys)) << "step " << i;
   }
 }
@@ -140,8 +153,9 @@ TEST(Gamepad, TheStandardMappingGivesTheSameLayout) {
         {button(7, 0), {}},
         {button(5, 0), {up(kRightShift)}}},
        kStandardLayout);
-  GamepadKeys standard(kStandardLayout);
-  GamepadKeys sdl(kSdlControllerLayout);
+  HeldKeys held;
+  GamepadKeys standard(kStandardLayout, held);
+  GamepadKeys sdl(kSdlControllerLayout, held);
   EXPECT_TRUE(standard.reads_travel(7));
   for (int b : {0, 5, 9, 12}) EXPECT_FALSE(standard.reads_travel(b)) << b;
   for (int b = 0; b < 16; ++b) EXPECT_FALSE(sdl.reads_travel(b)) << b;
@@ -197,6 +211,41 @@ TEST(Gamepad, TwoControlsOnOneKeyHoldItUntilBothAreReleased) {
                                                            {button(0, false), {up(kEnter)}},
                                                            {hat(0, 0), {up(kA)}},
                                                            {button(0, false), {}}});
+}
+
+// The keyboard and the pads share their keys: whichever control let go
+// last lets go of the key.
+TEST(Gamepad, TheKeyboardAndAPadHoldingOneKeyHoldItUntilBothLetGo) {
+  play("keyboard first, d-pad let go last", {{Keyboard{kA, true}, {down(kA)}},
+                                             {button(11, true), {}},
+                                             {Keyboard{kA, false}, {}},
+                                             {button(11, false), {up(kA)}}});
+  play("d-pad first, keyboard let go last", {{button(11, true), {down(kA)}},
+                                             {Keyboard{kA, true}, {}},
+                                             {button(11, false), {}},
+                                             {Keyboard{kA, false}, {up(kA)}}});
+  play("stick and keyboard on descend, each let go and pressed again", {{axis(1, 32767), {down(kZ)}},
+                                                                        {Keyboard{kZ, true}, {}},
+                                                                        {axis(1, 0), {}},
+                                                                        {axis(1, 32767), {}},
+                                                                        {Keyboard{kZ, false}, {}},
+                                                                        {axis(1, 0), {up(kZ)}}});
+  play("the standard mapping's right trigger and right Shift",
+       {{Keyboard{kRightShift, true}, {down(kRightShift)}},
+        {button(7, 32767), {}},
+        {Keyboard{kRightShift, false}, {}},
+        {button(7, 0), {up(kRightShift)}}},
+       kStandardLayout);
+  play("a key the keyboard reports down twice is let go by one release", {{Keyboard{kEnter, true}, {down(kEnter)}},
+                                                                          {Keyboard{kEnter, true}, {}},
+                                                                          {Keyboard{kEnter, false}, {up(kEnter)}},
+                                                                          {Keyboard{kEnter, false}, {}}});
+  play("a release the keyboard never pressed takes nothing from a pad",
+       {{button(0, true), {down(kEnter)}}, {Keyboard{kEnter, false}, {}}, {button(0, false), {up(kEnter)}}});
+  play("the pad let go first leaves the keyboard's key down", {{Keyboard{kTab, true}, {down(kTab)}},
+                                                           {button(3, true), {}},
+                                                           {button(3, false), {}},
+                                                           {Keyboard{kTab, false}, {up(kTab)}}});
 }
 
 // When a pad is pulled out, SDL releases its buttons, centres its hats and

@@ -213,6 +213,21 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
     await client.detach();
   });
 
+  it('a key held from the keyboard and the pad stays down until both let go, whichever lets go first', async () => {
+    const climbKey = (v) => (v ? page.keyboard.down('KeyA') : page.keyboard.up('KeyA'));
+    const dpadUp = (v) => setButton(page, 12, v);
+    for (const [first, second] of [[climbKey, dpadUp], [dpadUp, climbKey]]) {
+      await first(1);
+      await sleep(150);
+      await second(1);
+      await sleep(150);
+      await first(0);
+      await sleep(150);
+      await second(0);
+      await sleep(150);
+    }
+  });
+
   it('leaving the tab or the window pauses a game in play; it stays paused until the player resumes', async () => {
     const blur = () => page.evaluate(() => window.dispatchEvent(new Event('blur')));
     const hidden = (yes) => page.evaluate((yes) => {
@@ -256,6 +271,7 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
       ...pressed(28, 57, 15, 35, 54, 54, 30, 44, 30, 44),  // the pad's controls, each once
       ...pressed(25, 25),  // Start twice
       ...pressed(30, 16),  // AZERTY: the place of A, then of Q
+      ...pressed(30, 30),  // A held by the keyboard and the d-pad: once each time
       ...pressed(25, 25, 25, 25),  // left (paused), P, hidden (paused), P
     ]);
   });
