@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "score_server.h"
 
@@ -21,7 +22,10 @@ constexpr const char* kUsage =
     "  --listen HOST:PORT   the address to serve (default 127.0.0.1:8080; port 0: any free one)\n"
     "  --workers N          verifier workers in this process (default 2; 0: none)\n"
     "  --no-http            run only the workers, serve nothing\n"
-    "  --threads N          HTTP connections served at once (default 128)\n"
+    "  --threads N          threads that serve HTTP, each any number of connections (default 4)\n"
+    "  --per-address N      connections one address may hold open (default 64; 0: no bound)\n"
+    "  --request-seconds N  the time a client has for a request's head and body (default 10)\n"
+    "  --idle-seconds N     how long a kept connection may wait for its next request (default 60)\n"
     "  --web DIR            the browser build to serve at /play/ (for the watch links)\n"
     "  --rate N             submissions a minute from one address (default 6, 10 at once; 0: no limit)\n"
     "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy's)\n"
@@ -73,14 +77,23 @@ bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error)
         error = "--listen needs HOST:PORT, got " + address;
         return false;
       }
-      s.host = address.substr(0, colon);
-      s.port = static_cast<int>(n);
+      s.http.host = address.substr(0, colon);
+      s.http.port = static_cast<int>(n);
     } else if (arg == "--workers") {
       if (!number(0, 256)) return false;
       s.workers = static_cast<int>(n);
     } else if (arg == "--threads") {
-      if (!number(1, 4096)) return false;
-      s.threads = static_cast<int>(n);
+      if (!number(1, 256)) return false;
+      s.http.threads = static_cast<int>(n);
+    } else if (arg == "--per-address") {
+      if (!number(0, 1000000)) return false;
+      s.http.connections_per_address = static_cast<int>(n);
+    } else if (arg == "--request-seconds") {
+      if (!number(1, 3600)) return false;
+      s.http.request_seconds = static_cast<int>(n);
+    } else if (arg == "--idle-seconds") {
+      if (!number(1, 86400)) return false;
+      s.http.idle_seconds = static_cast<int>(n);
     } else if (arg == "--no-http") {
       s.serve_http = false;
     } else if (arg == "--web") {
@@ -89,7 +102,7 @@ bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error)
       if (!number(0, 1000000)) return false;
       s.submissions_per_minute = static_cast<double>(n);
     } else if (arg == "--behind-proxy") {
-      s.behind_proxy = true;
+      s.http.behind_proxy = true;
     } else if (arg == "--lease-seconds") {
       if (!number(1, 86400)) return false;
       s.worker.lease_ms = n * 1000;
@@ -105,6 +118,16 @@ bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error)
     }
   }
   return true;
+}
+
+// Each open connection is a descriptor: the soft limit (often 1,024) is
+// raised as far as the hard one lets it.
+void raise_descriptor_limit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 }
 
 }  // namespace
@@ -131,6 +154,7 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_ADDRESS__)
   settings.worker.limits.memory_mb = 0;  // the sanitizer reserves terabytes of address space
 #endif
+  raise_descriptor_limit();
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are taken by one thread of our own, not by whichever
   // thread a handler would interrupt.
@@ -151,7 +175,7 @@ int main(int argc, char** argv) {
       server.stop();
     }).detach();
     if (settings.serve_http) {
-      std::printf("zentharax-server: serving http://%s:%d/ (database %s, %d workers)\n", settings.host.c_str(),
+      std::printf("zentharax-server: serving http://%s:%d/ (database %s, %d workers)\n", settings.http.host.c_str(),
                   server.port(), shown_database(settings.db_url).c_str(), settings.workers);
     } else {
       std::printf("zentharax-server: %d workers on database %s\n", settings.workers,

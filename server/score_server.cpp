@@ -1,13 +1,8 @@
 #include "score_server.h"
 
-#include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
-#include <sys/socket.h>
-
 #include <charconv>
-#include <cstdlib>
 
 #include "page.h"
 #include "submission.h"
@@ -19,20 +14,23 @@ using nlohmann::json;
 constexpr int64_t kMaxPageSize = 100;
 constexpr int64_t kDefaultPageSize = 10;
 constexpr int64_t kMaxOffset = int64_t{1} << 40;
-constexpr size_t kRequestsPerConnection = 1000;
 
-void send_json(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+HttpResponse json_answer(int status, const json& body) {
+  return {status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
-void send_error(httplib::Response& res, int status, const std::string& why) {
-  send_json(res, status, {{"error", why}});
-}
+HttpResponse error_answer(int status, const std::string& why) { return json_answer(status, {{"error", why}}); }
 
-void send_unavailable(httplib::Response& res, const StorageError& e) {
-  res.set_header("Retry-After", "1");
-  send_error(res, 503, std::string("the database is not available, try again: ") + e.what());
+HttpResponse fault_answer(const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const StorageError& e) {
+    HttpResponse r = error_answer(503, std::string("the database is not available, try again: ") + e.what());
+    r.set("Retry-After", "1");
+    return r;
+  } catch (const std::exception& e) {
+    return error_answer(500, e.what());
+  }
 }
 
 // A whole non-negative decimal number, within most.
@@ -83,31 +81,20 @@ ScoreServer::ScoreServer(const ServerSettings& settings)
                      return leaderboard_page(page, offset, limit, can_watch);
                    }),
       limiter_(settings.submissions_per_minute, settings.submission_burst),
-      http_(std::make_unique<httplib::Server>()) {
+      router_(error_answer, fault_answer),
+      http_(
+          [&] {
+            HttpSettings h = settings.http;
+            h.max_body_bytes = kMaxSubmissionBytes;
+            return h;
+          }(),
+          router_) {
   install_routes();
 }
 
 ScoreServer::~ScoreServer() = default;
 
-bool ScoreServer::bind(std::string& error) {
-  if (!settings_.serve_http) return true;
-  if (settings_.port == 0) {
-    port_ = http_->bind_to_any_port(settings_.host);
-  } else if (http_->bind_to_port(settings_.host, settings_.port)) {
-    port_ = settings_.port;
-  } else {
-    port_ = -1;
-  }
-  if (port_ <= 0) {
-    error = "cannot listen on " + settings_.host + ":" + std::to_string(settings_.port);
-    return false;
-  }
-  // The library listens with a backlog of 5: clients connecting together
-  // beyond it lose their first packet and wait a second to send it again.
-  // Listening again on the same socket only makes the backlog longer.
-  if (listening_socket_ >= 0) ::listen(listening_socket_, SOMAXCONN);
-  return true;
-}
+bool ScoreServer::bind(std::string& error) { return !settings_.serve_http || http_.bind(error); }
 
 void ScoreServer::run() {
   std::vector<std::thread> workers;
@@ -116,7 +103,7 @@ void ScoreServer::run() {
     workers.emplace_back([this] { run_worker(*storage_, settings_.worker, stopping_); });
   }
   if (settings_.serve_http) {
-    http_->listen_after_bind();
+    http_.run();
   } else {
     while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -126,162 +113,120 @@ void ScoreServer::run() {
 
 void ScoreServer::stop() {
   stopping_ = true;
-  http_->stop();
+  http_.stop();
+}
+
+std::optional<HttpResponse> ScoreServer::admit_submission(const HttpRequest& head) {
+  if (head.header("Content-Type").starts_with("multipart/form-data")) {
+    return error_answer(400, "send the replay itself as the body, not as a form");
+  }
+  if (std::optional<int> wait = limiter_.wait_for(head.client)) {
+    HttpResponse r =
+        error_answer(429, "too many submissions from this address: try again in " + std::to_string(*wait) + " s");
+    r.set("Retry-After", std::to_string(*wait));
+    return r;
+  }
+  std::optional<std::string_view> name = head.param("name");
+  if (!checked_name(std::string(name ? *name : head.header("Zentharax-Name")))) {
+    return error_answer(400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
+  }
+  return std::nullopt;
+}
+
+HttpResponse ScoreServer::submission(const HttpRequest& request) {
+  std::optional<std::string_view> raw = request.param("name");
+  std::optional<std::string> name = checked_name(std::string(raw ? *raw : request.header("Zentharax-Name")));
+  if (!name) return error_answer(400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
+  if (std::string fault = body_fault(request.body); !fault.empty()) return error_answer(400, fault);
+  Submitted submitted = storage_->submit(*name, content_hash(request.body), request.body);
+  std::string status = "queued";
+  if (submitted.already_there) {
+    if (std::optional<GameRecord> g = storage_->game(submitted.id)) status = status_name(g->status);
+  }
+  HttpResponse r = json_answer(202, {{"id", submitted.id}, {"status", status}});
+  r.set("Location", "/api/games/" + std::to_string(submitted.id));
+  return r;
 }
 
 void ScoreServer::install_routes() {
-  httplib::Server& s = *http_;
-  int threads = settings_.threads;
-  s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  // A response goes out in more than one write: without this, each would
-  // wait for the last one's acknowledgement (40 ms on Linux).
-  s.set_tcp_nodelay(true);
-  s.set_payload_max_length(kMaxSubmissionBytes);
-  s.set_read_timeout(settings_.client_timeout_seconds, 0);
-  s.set_write_timeout(settings_.client_timeout_seconds, 0);
-  s.set_keep_alive_timeout(settings_.client_timeout_seconds);
-  // The library's default closes a connection after every 5 requests, so a
-  // busy client connects again and again.
-  s.set_keep_alive_max_count(kRequestsPerConnection);
-  s.set_socket_options([this](int sock) {
-    httplib::default_socket_options(sock);
-    listening_socket_ = sock;
-  });
-  s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.status == 413) {
-      send_error(res, 413, "the body is larger than 4 MB");
-    } else if (res.body.empty()) {
-      send_error(res, res.status, "HTTP status " + std::to_string(res.status));
-    }
-  });
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr& e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const StorageError& error) {
-      send_unavailable(res, error);
-    } catch (const std::exception& error) {
-      send_error(res, 500, error.what());
-    }
-  });
+  HttpRouter& r = router_;
+  using Captures = std::vector<std::string>;
+  r.post(
+      "/api/games", [this](const HttpRequest& request, const Captures&) { return submission(request); },
+      [this](const HttpRequest& head) { return admit_submission(head); });
 
-  // The body read by our own reader: httplib's plain handlers refuse a
-  // form-encoded body (curl's and libcurl's default type) over 8 KB.
-  s.Post("/api/games", [this](const httplib::Request& req, httplib::Response& res,
-                              const httplib::ContentReader& read_body) {
-    if (req.is_multipart_form_data()) {
-      send_error(res, 400, "send the replay itself as the body, not as a form");
-      return;
-    }
-    std::string client = req.remote_addr;
-    if (settings_.behind_proxy && req.has_header("X-Forwarded-For")) {
-      std::string chain = req.get_header_value("X-Forwarded-For");
-      size_t comma = chain.rfind(',');
-      client = chain.substr(comma == std::string::npos ? 0 : comma + 1);
-    }
-    if (std::optional<int> wait = limiter_.wait_for(client)) {
-      res.set_header("Retry-After", std::to_string(*wait));
-      send_error(res, 429, "too many submissions from this address: try again in " + std::to_string(*wait) + " s");
-      return;
-    }
-    std::string raw_name = req.has_param("name") ? req.get_param_value("name") : req.get_header_value("Zentharax-Name");
-    std::optional<std::string> name = checked_name(raw_name);
-    if (!name) {
-      send_error(res, 400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
-      return;
-    }
-    std::string content;
-    bool whole = read_body([&](const char* data, size_t length) {
-      content.append(data, length);
-      return content.size() <= kMaxSubmissionBytes;
-    });
-    // The reader stops at the bound, also when the length said nothing.
-    if (content.size() > kMaxSubmissionBytes ||
-        (!whole && std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxSubmissionBytes)) {
-      send_error(res, 413, "the body is larger than 4 MB");
-      return;
-    }
-    if (!whole) {
-      send_error(res, 400, "the body could not be read whole");
-      return;
-    }
-    if (std::string fault = body_fault(content); !fault.empty()) {
-      send_error(res, 400, fault);
-      return;
-    }
-    Submitted submitted = storage_->submit(*name, content_hash(content), content);
-    std::string status = "queued";
-    if (submitted.already_there) {
-      if (std::optional<GameRecord> g = storage_->game(submitted.id)) status = status_name(g->status);
-    }
-    res.set_header("Location", "/api/games/" + std::to_string(submitted.id));
-    send_json(res, 202, {{"id", submitted.id}, {"status", status}});
-  });
-
-  s.Get(R"(/api/games/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-    std::optional<int64_t> id = parse_count(req.matches[1], INT64_MAX);
+  r.get("/api/games/{digits}", [this](const HttpRequest&, const Captures& id_text) {
+    std::optional<int64_t> id = parse_count(id_text[0], INT64_MAX);
     std::optional<GameRecord> g = id ? storage_->game(*id) : std::nullopt;
-    if (!g) return send_error(res, 404, "no such game");
-    send_json(res, 200, game_json(*g, g->status == GameStatus::verified ? storage_->rank(g->id) : std::nullopt));
+    if (!g) return error_answer(404, "no such game");
+    return json_answer(200, game_json(*g, g->status == GameStatus::verified ? storage_->rank(g->id) : std::nullopt));
   });
 
-  s.Get(R"(/api/games/(\d+)/replay)", [this](const httplib::Request& req, httplib::Response& res) {
-    std::optional<int64_t> id = parse_count(req.matches[1], INT64_MAX);
+  r.get("/api/games/{digits}/replay", [this](const HttpRequest&, const Captures& id_text) {
+    std::optional<int64_t> id = parse_count(id_text[0], INT64_MAX);
     std::optional<std::string> replay = id ? storage_->replay(*id) : std::nullopt;
-    if (!replay) return send_error(res, 404, "no such game");
-    res.set_header("Content-Disposition", "attachment; filename=\"zentharax-" + std::to_string(*id) + ".replay\"");
-    res.set_content(*replay, "text/plain; charset=us-ascii");
+    if (!replay) return error_answer(404, "no such game");
+    HttpResponse res(200, "text/plain; charset=us-ascii", std::move(*replay));
+    res.set("Content-Disposition", "attachment; filename=\"zentharax-" + std::to_string(*id) + ".replay\"");
+    return res;
   });
 
-  // limit and offset of a listing, or a 400 said.
-  auto page_bounds = [](const httplib::Request& req, httplib::Response& res, int64_t& limit, int64_t& offset) {
-    limit = kDefaultPageSize;
-    offset = 0;
-    if (req.has_param("limit")) {
-      std::optional<int64_t> v = parse_count(req.get_param_value("limit"), kMaxPageSize);
+  // limit and offset of a listing, or the 400 that says why not.
+  struct Bounds {
+    int64_t limit = kDefaultPageSize;
+    int64_t offset = 0;
+    std::optional<HttpResponse> refused;
+  };
+  auto page_bounds = [](const HttpRequest& req) {
+    Bounds b;
+    if (std::optional<std::string_view> text = req.param("limit")) {
+      std::optional<int64_t> v = parse_count(std::string(*text), kMaxPageSize);
       if (!v || *v == 0) {
-        send_error(res, 400, "limit must be 1 to " + std::to_string(kMaxPageSize));
-        return false;
+        b.refused = error_answer(400, "limit must be 1 to " + std::to_string(kMaxPageSize));
+        return b;
       }
-      limit = *v;
+      b.limit = *v;
     }
-    if (req.has_param("offset")) {
-      std::optional<int64_t> v = parse_count(req.get_param_value("offset"), kMaxOffset);
+    if (std::optional<std::string_view> text = req.param("offset")) {
+      std::optional<int64_t> v = parse_count(std::string(*text), kMaxOffset);
       if (!v) {
-        send_error(res, 400, "offset must be a whole number from 0");
-        return false;
+        b.refused = error_answer(400, "offset must be a whole number from 0");
+        return b;
       }
-      offset = *v;
+      b.offset = *v;
     }
-    return true;
+    return b;
   };
 
-  s.Get("/api/scores", [this, page_bounds](const httplib::Request& req, httplib::Response& res) {
-    int64_t limit = 0;
-    int64_t offset = 0;
-    if (!page_bounds(req, res, limit, offset)) return;
-    res.set_content(*scores_json_.page(limit, offset), "application/json");
+  r.get("/api/scores", [this, page_bounds](const HttpRequest& req, const Captures&) {
+    Bounds b = page_bounds(req);
+    if (b.refused) return *b.refused;
+    return HttpResponse(200, "application/json", scores_json_.page(b.limit, b.offset));
   });
 
-  s.Get("/", [this, page_bounds](const httplib::Request& req, httplib::Response& res) {
-    int64_t limit = 0;
-    int64_t offset = 0;
-    if (!page_bounds(req, res, limit, offset)) return;
-    if (!req.has_param("limit")) limit = kMaxPageSize;
-    res.set_content(*scores_page_.page(limit, offset), "text/html; charset=utf-8");
+  r.get("/", [this, page_bounds](const HttpRequest& req, const Captures&) {
+    Bounds b = page_bounds(req);
+    if (b.refused) return *b.refused;
+    if (!req.param("limit")) b.limit = kMaxPageSize;
+    return HttpResponse(200, "text/html; charset=utf-8", scores_page_.page(b.limit, b.offset));
   });
 
   // The browser build, and beside it each game's replay as game-ID.replay:
   // the page plays a file named beside itself.
-  s.Get(R"(/play/game-(\d+)\.replay)", [this](const httplib::Request& req, httplib::Response& res) {
-    std::optional<int64_t> id = parse_count(req.matches[1], INT64_MAX);
+  r.get("/play/game-{digits}.replay", [this](const HttpRequest&, const Captures& id_text) {
+    std::optional<int64_t> id = parse_count(id_text[0], INT64_MAX);
     std::optional<std::string> replay = id ? storage_->replay(*id) : std::nullopt;
-    if (!replay) return send_error(res, 404, "no such game");
-    res.set_content(*replay, "text/plain; charset=us-ascii");
+    if (!replay) return error_answer(404, "no such game");
+    return HttpResponse(200, "text/plain; charset=us-ascii", std::move(*replay));
   });
-  s.Get(R"(/play/([A-Za-z0-9_.-]*))", [this](const httplib::Request& req, httplib::Response& res) {
-    const WebFile* file = web_.find(req.matches[1]);
-    if (!file) return send_error(res, 404, "no such file");
-    res.set_content(file->body, file->content_type);
+  r.get("/play/{file}", [this](const HttpRequest&, const Captures& name) {
+    const WebFile* file = web_.find(name[0]);
+    if (!file) return error_answer(404, "no such file");
+    return HttpResponse(200, file->content_type, file->body);
   });
-  s.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
+  r.get("/play", [](const HttpRequest&, const Captures&) {
+    HttpResponse res(302, "text/plain", "/play/");
+    res.set("Location", "/play/");
+    return res;
+  });
 }

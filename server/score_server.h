@@ -9,28 +9,22 @@
 #include <vector>
 
 #include "board_cache.h"
+#include "http_router.h"
+#include "http_server.h"
 #include "rate_limit.h"
 #include "storage.h"
 #include "web_files.h"
 #include "worker.h"
 
-namespace httplib {
-class Server;
-}
-
 struct ServerSettings {
   std::string db_url;
-  std::string host = "127.0.0.1";
-  int port = 8080;  // 0: any free port
+  HttpSettings http;
   bool serve_http = true;
   int workers = 2;
-  int threads = 128;     // HTTP connections served at once
   int connections = 16;  // to the database
   double submissions_per_minute = 6;
   double submission_burst = 10;
-  int client_timeout_seconds = 10;
-  bool behind_proxy = false;  // the client is the last address in X-Forwarded-For
-  std::string web_dir;        // the browser build, if any
+  std::string web_dir;  // the browser build, if any
   WorkerSettings worker;
 };
 
@@ -43,7 +37,7 @@ class ScoreServer {
 
   // Binds the address; false with a reason if it cannot.
   bool bind(std::string& error);
-  int port() const { return port_; }
+  int port() const { return http_.port(); }
   // Serves (and runs the workers) until stop(); returns when stopped.
   void run();
   void stop();
@@ -52,6 +46,9 @@ class ScoreServer {
 
  private:
   void install_routes();
+  // The POST's head judged before its body is read.
+  std::optional<HttpResponse> admit_submission(const HttpRequest& head);
+  HttpResponse submission(const HttpRequest& request);
 
   ServerSettings settings_;
   std::unique_ptr<Storage> storage_;
@@ -59,8 +56,7 @@ class ScoreServer {
   BoardCache scores_json_;
   BoardCache scores_page_;
   RateLimiter limiter_;
-  std::unique_ptr<httplib::Server> http_;
-  int port_ = 0;
-  int listening_socket_ = -1;
+  HttpRouter router_;
+  HttpServer http_;
   std::atomic<bool> stopping_{false};
 };

@@ -36,7 +36,7 @@ WebFiles::WebFiles(const std::string& dir) {
     std::ostringstream body;
     body << in.rdbuf();
     if (!in) throw std::runtime_error(entry.path().string() + ": cannot be read");
-    files_[entry.path().filename().string()] = {type->second, body.str()};
+    files_[entry.path().filename().string()] = {type->second, std::make_shared<const std::string>(body.str())};
   }
   if (error) throw std::runtime_error(dir + ": cannot be read: " + error.message());
 }

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 struct WebFile {
   std::string content_type;
-  std::string body;
+  std::shared_ptr<const std::string> body;  // shared with the answers that send it
 };
 
 class WebFiles {

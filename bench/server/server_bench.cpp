@@ -97,7 +97,7 @@ void BM_SubmissionsVerifiedWithFourWorkers(benchmark::State& state) {
     fs::remove_all(dir);
     ServerSettings s;
     s.db_url = "sqlite:" + (dir / "scores.db").string();
-    s.port = 0;
+    s.http.port = 0;
     s.workers = 4;
     s.submissions_per_minute = 0;
     s.worker.limits.program = ZX_VERIFY_PATH;

@@ -30,12 +30,12 @@ class RunningServer {
                          const std::string& web_dir = "") {
     ServerSettings s;
     s.web_dir = web_dir;
-    s.client_timeout_seconds = client_timeout;
+    s.http.request_seconds = client_timeout;
     s.db_url = new_database_url(engine);
     url_ = s.db_url;
-    s.port = 0;
+    s.http.port = 0;
     s.workers = workers;
-    s.threads = 8;
+    s.http.threads = 2;
     s.connections = 4;
     s.submissions_per_minute = per_minute;
     s.submission_burst = 2;

@@ -1,0 +1,372 @@
+#include "http_server.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <sys/socket.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kHeadBytes = 16 * 1024;
+constexpr size_t kFirstRead = 4096;
+// After an answer that ends the connection, what the client still sends is
+// read and dropped for a while: closing with it unread would reset the
+// connection, and the client could lose the answer.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// How long to wait before accepting again when no descriptor is left.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+// Text from a client, as a log line may show it: no control characters.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7f || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// What every connection shares: the settings, the handler, and how many
+// connections each address holds.
+struct HttpServer::State {
+  State(const HttpSettings& s, HttpHandler& h) : settings(s), handler(h), busy(refusal_text(h)) {}
+
+  // The refusal sent to an address over its share, made once: a fresh
+  // connection's send buffer is empty, so it goes out at once.
+  static std::string refusal_text(HttpHandler& h) {
+    HttpResponse r = h.refusal(503, "too many connections from this address");
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: " + r.content_type +
+           "\r\nX-Content-Type-Options: nosniff\r\nRetry-After: 10\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(r.body->size()) + "\r\n\r\n" + *r.body;
+  }
+
+  // False when the address holds its share already; else counted.
+  bool take_connection(const std::string& address) {
+    if (settings.connections_per_address <= 0) return true;
+    std::lock_guard lock(mutex);
+    int& held = per_address[address];
+    if (held >= settings.connections_per_address) return false;
+    ++held;
+    return true;
+  }
+  void give_back(const std::string& address) {
+    if (settings.connections_per_address <= 0) return;
+    std::lock_guard lock(mutex);
+    auto it = per_address.find(address);
+    if (it != per_address.end() && --it->second <= 0) per_address.erase(it);
+  }
+  void log(const std::string& line) const {
+    if (settings.log_fd < 0) return;
+    // One write a line: lines of threads side by side never mix.
+    ssize_t written = ::write(settings.log_fd, line.data(), line.size());
+    static_cast<void>(written);
+  }
+
+  HttpSettings settings;
+  HttpHandler& handler;
+  std::string busy;
+  std::mutex mutex;
+  std::unordered_map<std::string, int> per_address;
+  // Declared after what the connections use: destroyed first, with them.
+  net::io_context io{settings.threads};
+  tcp::acceptor acceptor{io};
+  net::steady_timer accept_pause{io};
+  int port = 0;
+
+  void accept();
+};
+
+namespace {
+
+// NOLINTBEGIN(misc-no-recursion): each step starts the next and returns; Asio
+// runs a completion from its loop, never inside the call that started it.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  // counted: the connection holds one of its address's share.
+  Connection(tcp::socket&& socket, HttpServer::State& state, std::string peer, bool counted)
+      : state_(state), stream_(std::move(socket)), peer_(std::move(peer)), counted_(counted) {}
+  ~Connection() {
+    if (counted_) state_.give_back(peer_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
+  }
+
+ private:
+  const HttpSettings& settings() const { return state_.settings; }
+
+  // A kept connection may wait long for its next request; the request's
+  // own deadline starts at its first byte.
+  void wait_for_request() {
+    if (buffer_.size() > 0) return read_head();
+    stream_.expires_after(std::chrono::seconds(settings().idle_seconds));
+    stream_.async_read_some(buffer_.prepare(kFirstRead),
+                            [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                              if (ec) return self->close();
+                              self->buffer_.commit(bytes);
+                              self->read_head();
+                            });
+  }
+
+  void read_head() {
+    started_ = Clock::now();
+    request_ = {};
+    parser_.emplace();
+    parser_->header_limit(kHeadBytes);
+    parser_->body_limit(settings().max_body_bytes);
+    stream_.expires_after(std::chrono::seconds(settings().request_seconds));
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, size_t) { self->on_head(ec); });
+  }
+
+  void on_head(beast::error_code ec) {
+    if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted) {
+      return close();
+    }
+    if (ec == http::error::body_limit) return refuse_large_body();
+    if (ec == http::error::header_limit) return refuse(431, "the request's head is too large");
+    if (ec) return refuse(400, "the request does not parse as HTTP: " + ec.message());
+    const auto& head = parser_->get();
+    request_.method = std::string(head.method_string());
+    std::string_view target(head.target().data(), head.target().size());
+    size_t question = target.find('?');
+    request_.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) request_.query = parse_query(target.substr(question + 1));
+    for (const auto& field : head) {
+      request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    request_.client = client_address();
+    if (std::optional<HttpResponse> now = state_.handler.admit(request_)) {
+      // Whatever is left of the body is never read as a request.
+      if (!parser_->is_done()) now->close = true;
+      return send(std::move(*now));
+    }
+    if (parser_->is_done()) return answer();
+    auto expect = head[http::field::expect];
+    if (beast::iequals(expect, "100-continue")) {
+      static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      return net::async_write(stream_, net::buffer(kContinue),
+                              [self = shared_from_this()](beast::error_code write_error, size_t) {
+                                if (write_error) return self->close();
+                                self->read_body();
+                              });
+    }
+    read_body();
+  }
+
+  void read_body() {
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec == http::error::body_limit) return self->refuse_large_body();
+      if (ec == beast::error::timeout) return self->refuse(408, "the request was not sent in time");
+      if (ec) return self->close();
+      self->answer();
+    });
+  }
+
+  void answer() {
+    request_.body = std::move(parser_->get().body());
+    send(state_.handler.answer(request_));
+  }
+
+  // The connection's own refusal: nothing more is read from it.
+  void refuse(int status, const std::string& why) {
+    HttpResponse r = state_.handler.refusal(status, why);
+    r.close = true;
+    if (request_.method.empty()) request_.method = "-";
+    if (request_.client.empty()) request_.client = peer_;
+    send(std::move(r));
+  }
+
+  void refuse_large_body() {
+    size_t most = settings().max_body_bytes;
+    refuse(413, "the body is larger than " +
+                    (most % (1 << 20) == 0 ? std::to_string(most >> 20) + " MB" : std::to_string(most) + " bytes"));
+  }
+
+  std::string client_address() const {
+    if (settings().behind_proxy) {
+      std::string_view chain = request_.header("X-Forwarded-For");
+      if (!chain.empty()) {
+        size_t comma = chain.rfind(',');
+        std::string_view last = chain.substr(comma == std::string_view::npos ? 0 : comma + 1);
+        while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+        return std::string(last);
+      }
+    }
+    return peer_;
+  }
+
+  void send(HttpResponse r) {
+    bool head_only = request_.method == "HEAD";
+    bool keep = !r.close && parser_ && parser_->is_done() && parser_->keep_alive();
+    response_ = {};
+    response_.version(parser_ && parser_->is_header_done() ? parser_->get().version() : 11);
+    response_.result(static_cast<unsigned>(r.status));
+    if (!r.content_type.empty()) response_.set(http::field::content_type, r.content_type);
+    // Every answer: a browser never guesses another type than the one said.
+    response_.set("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : r.headers) response_.set(name, value);
+    body_ = std::move(r.body);
+    if (head_only) {
+      response_.content_length(body_->size());
+    } else {
+      response_.body() = {body_->data(), body_->size()};
+      response_.prepare_payload();
+    }
+    response_.keep_alive(keep);
+    status_ = r.status;
+    stream_.expires_after(std::chrono::seconds(settings().request_seconds));
+    http::async_write(stream_, response_, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+      self->log_request();
+      if (ec) return self->close();
+      if (!keep) return self->linger();
+      self->wait_for_request();
+    });
+  }
+
+  void log_request() const {
+    if (settings().log_fd < 0) return;
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+    char took[32];
+    std::snprintf(took, sizeof took, " %d %.1f ms ", status_, ms);
+    state_.log(printable(request_.method) + " " + printable(request_.path) + took + printable(request_.client) + "\n");
+  }
+
+  // Says it is done sending, then reads and drops what the client still
+  // sends, for a bounded time.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerTime);
+    drain();
+  }
+  void drain() {
+    stream_.async_read_some(net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->close();
+      self->drain();
+    });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+  }
+
+  HttpServer::State& state_;
+  beast::tcp_stream stream_;
+  std::string peer_;
+  bool counted_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  HttpRequest request_;
+  http::response<http::span_body<const char>> response_;
+  std::shared_ptr<const std::string> body_;
+  int status_ = 0;
+  Clock::time_point started_ = Clock::now();
+  std::array<char, 16384> discard_{};
+};
+// NOLINTEND(misc-no-recursion)
+
+}  // namespace
+
+// NOLINTNEXTLINE(misc-no-recursion): accepting again is started, not called
+void HttpServer::State::accept() {
+  acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted) return;
+    if (ec) {
+      // Out of descriptors, most likely: the connections already held are
+      // served on, and accepting resumes after a pause.
+      log("zentharax-server: cannot accept a connection: " + ec.message() + "\n");
+      accept_pause.expires_after(kAcceptPause);
+      accept_pause.async_wait([this](beast::error_code wait_error) {
+        if (!wait_error) accept();
+      });
+      return;
+    }
+    beast::error_code peer_error;
+    std::string peer = socket.remote_endpoint(peer_error).address().to_string();
+    if (peer_error) {
+      accept();
+      return;
+    }
+    // Behind a proxy every connection is the proxy's: the bound is its.
+    bool counted = !settings.behind_proxy;
+    if (!counted || take_connection(peer)) {
+      socket.set_option(tcp::no_delay(true), peer_error);
+      std::make_shared<Connection>(std::move(socket), *this, peer, counted)->start();
+    } else {
+      ssize_t sent = ::send(socket.native_handle(), busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      static_cast<void>(sent);
+      socket.shutdown(tcp::socket::shutdown_both, peer_error);
+    }
+    accept();
+  });
+}
+
+HttpServer::HttpServer(const HttpSettings& settings, HttpHandler& handler)
+    : state_(std::make_unique<State>(settings, handler)) {}
+
+HttpServer::~HttpServer() = default;
+
+bool HttpServer::bind(std::string& error) {
+  State& s = *state_;
+  beast::error_code ec;
+  auto fail = [&](const char* what) {
+    error = "cannot listen on " + s.settings.host + ":" + std::to_string(s.settings.port) + ": " + what + ": " +
+            ec.message();
+    return false;
+  };
+  net::ip::address address = net::ip::make_address(s.settings.host, ec);
+  if (ec) return fail("not an address");
+  tcp::endpoint endpoint(address, static_cast<uint16_t>(s.settings.port));
+  s.acceptor.open(endpoint.protocol(), ec);
+  if (ec) return fail("no socket");
+  // Restarting while old connections linger is allowed; a second server on
+  // a port in use is not (no SO_REUSEPORT).
+  s.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  s.acceptor.bind(endpoint, ec);
+  if (ec) return fail("the address is taken or not this machine's");
+  s.acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) return fail("cannot listen");
+  s.port = s.acceptor.local_endpoint().port();
+  s.accept();
+  return true;
+}
+
+int HttpServer::port() const { return state_->port; }
+
+void HttpServer::run() {
+  std::vector<std::thread> others;
+  for (int i = 1; i < state_->settings.threads; ++i) others.emplace_back([this] { state_->io.run(); });
+  state_->io.run();
+  for (std::thread& t : others) t.join();
+}
+
+void HttpServer::stop() { state_->io.stop(); }
