@@ -3,14 +3,18 @@
 // order, in range, and reads back the same once written out again, whole or
 // cut short; a game's replay with its whole start state, and never cut. A
 // start state packed against a fresh game's state is read through the one
-// the data files beside the target make, made once.
+// the data files beside the target make, made once. The same bytes as a
+// file, read by load_replay, come to the same replay or the same error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "replay/replay_file.h"
 #include "replay/start_reference.h"
@@ -34,12 +38,48 @@ std::optional<std::string> given_reference(StartReference& out) {
   return std::nullopt;
 }
 
+bool same_entries(const Replay& a, const Replay& b) {
+  if (a.entries.size() != b.entries.size()) return false;
+  for (size_t i = 0; i < a.entries.size(); ++i) {
+    const ReplayEntry& x = a.entries[i];
+    const ReplayEntry& y = b.entries[i];
+    if (x.poll != y.poll || x.kind != y.kind || x.code != y.code || x.value != y.value) return false;
+  }
+  return true;
+}
+
+// The bytes written to a file of this process's own, and read back by the
+// loader: the error it gives, or "" with the replay.
+std::string loaded(std::string_view text, Replay& replay, std::string& path) {
+  static const std::string file =
+      (std::filesystem::temp_directory_path() / ("replay_fuzz-" + std::to_string(getpid()) + ".replay")).string();
+  path = file;
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
+    std::fprintf(stderr, "replay_fuzz: %s cannot be written\n", file.c_str());
+    std::abort();
+  }
+  std::string error;
+  bool read = load_replay(file, replay, error, given_reference);
+  std::remove(file.c_str());
+  return read ? "" : error;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   Replay replay;
   auto error = parse_replay(text, replay, given_reference);
+  Replay from_file;
+  std::string path;
+  std::string file_error = loaded(text, from_file, path);
+  if (error ? file_error != located(path, *error) : !file_error.empty()) std::abort();
+  if (!error && (!same_entries(replay, from_file) || from_file.polls != replay.polls ||
+                 from_file.complete != replay.complete || from_file.start_state != replay.start_state ||
+                 from_file.flushes != replay.flushes || from_file.opening.size() != replay.opening.size())) {
+    std::abort();
+  }
   if (error) {
     long lines = 1;
     for (char c : text) lines += c == '\n';
@@ -71,11 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reread.header.reference_print != h.reference_print) std::abort();
   if (reread.complete != replay.complete || reread.start_state != replay.start_state) std::abort();
   if (reread.header.score != replay.header.score || reread.opening.size() != replay.opening.size()) std::abort();
-  for (size_t i = 0; i < replay.entries.size(); ++i) {
-    const ReplayEntry& a = replay.entries[i];
-    const ReplayEntry& b = reread.entries[i];
-    if (a.poll != b.poll || a.kind != b.kind || a.code != b.code || a.value != b.value) std::abort();
-  }
+  if (!same_entries(replay, reread)) std::abort();
   if (reread.polls != replay.polls ||
       (replay.complete && (reread.state_hash != replay.state_hash || reread.frame_hash != replay.frame_hash ||
                            reread.starts_hash != replay.starts_hash))) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -334,11 +335,8 @@ int rollback_check(Run& run) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  open_console_streams();  // a console program: only the LF line ends matter
-  static Run run;          // large; and the fake must outlive the program's atexit work
+int run_sim(int argc, char** argv) {
+  static Run run;  // large; and the fake must outlive the program's atexit work
   std::string option_error;
   if (!parse_options(argc, argv, run.options, option_error)) {
     if (option_error.empty()) {
@@ -412,4 +410,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  open_console_streams();  // a console program: only the LF line ends matter
+  // A file or a run that asks for more memory than there is ends in a line,
+  // never in an abort.
+  try {
+    return run_sim(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zentharax-sim: out of memory\n", stderr);
+    return 1;
+  }
 }

@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <new>
 
 #include "app/command_line.h"
+#include "app/error_lines.h"
 #include "app/hall_of_fame_runs.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
@@ -51,5 +53,13 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   open_console_streams();
-  return close_console_streams(run(argc, argv));
+  int status = 1;
+  // Whatever a file or a run asks of memory beyond what there is ends in a
+  // line, never in an abort.
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    print_error_line("zentharax", "out of memory");
+  }
+  return close_console_streams(status);
 }

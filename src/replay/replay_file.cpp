@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/input_file.h"
@@ -381,7 +382,8 @@ std::optional<FileError> parse_replay(std::string_view text, Replay& replay, con
   ReplayReader reader(replay, source);
   LineReader lines(text);
   while (auto line = lines.next()) {
-    if (lines.cut()) return reader.finish(true);
+    // A last line cut short is dropped, unless it is too long for any line.
+    if (lines.cut() && line->size() <= kMaxLine) return reader.finish(true);
     if (auto error = reader.read_line(*line)) return error;
   }
   return reader.finish(false);
@@ -389,15 +391,76 @@ std::optional<FileError> parse_replay(std::string_view text, Replay& replay, con
 
 namespace {
 
-// Counts the file's line ends, so the entries can be held in one block of
-// the right size, not in a growing one that needs twice the room.
-size_t count_lines(std::FILE* in) {
+// The shortest line an entry takes: "0 0 up".
+constexpr size_t kShortestEntryLine = 6;
+
+// Hands each line of the file to take, without its line end, whole however
+// the reads cut it, until take returns an error. A line that grows past
+// kMaxLine is handed over as soon as it does, cut there, so it is refused
+// (or passed over) rather than held whole. cut tells that the file ended in
+// bytes without a line end; total is the bytes read.
+template <typename Take>
+std::optional<FileError> for_each_line(std::FILE* in, Take take, bool& cut, int64_t& total) {
+  std::string line;       // a line so far, when it spans two reads
+  bool too_long = false;  // the line so far was handed over already
   char buffer[65536];
-  size_t lines = 0;
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    lines += static_cast<size_t>(std::count(buffer, buffer + got, '\n'));
-  return lines;
+  total = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    total += static_cast<int64_t>(got);
+    LineReader lines(std::string_view(buffer, got));
+    while (auto piece = lines.next()) {
+      std::optional<FileError> bad;
+      if (too_long) {
+        too_long = lines.cut();
+      } else if (lines.cut()) {
+        line.append(*piece);
+      } else if (line.empty()) {
+        bad = take(*piece);
+      } else {
+        line.append(*piece);
+        bad = take(std::string_view(line));
+        line.clear();
+      }
+      if (bad) return bad;
+    }
+    if (line.size() > kMaxLine) {
+      if (auto bad = take(std::string_view(line))) return bad;
+      line.clear();
+      too_long = true;
+    }
+    if (total > kReplayMaxBytes) break;
+  }
+  cut = !line.empty() || too_long;
+  return std::nullopt;
+}
+
+// The replay in a file opened for reading: its header first, then, with room
+// for as many entries as the rest of its lines could hold, the rest.
+std::optional<FileError> read_replay_file(std::FILE* in, ReplayReader& reader, Replay& replay, bool& cut,
+                                          int64_t& total) {
+  size_t lines = 0;
+  size_t entry_lines = 0;
+  std::optional<FileError> bad;
+  // Only the header is read on this pass: a file that is no replay of this
+  // game is refused before anything is made room for.
+  bad = for_each_line(
+      in,
+      [&](std::string_view line) -> std::optional<FileError> {
+        if (++lines == 1) return reader.read_line(line);
+        entry_lines += line.size() >= kShortestEntryLine;
+        return std::nullopt;
+      },
+      cut, total);
+  if (bad || total > kReplayMaxBytes) return bad;
+  if (lines == 0) return reader.finish(cut);
+  replay.entries.reserve(entry_lines);
+  std::rewind(in);
+  lines = 0;
+  bad = for_each_line(
+      in, [&](std::string_view line) { return ++lines == 1 ? std::nullopt : reader.read_line(line); }, cut, total);
+  if (bad || total > kReplayMaxBytes) return bad;
+  return reader.finish(cut);
 }
 
 }  // namespace
@@ -410,44 +473,33 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error, co
     return false;
   }
   std::FILE* in = opened.file;
-  ReplayReader reader(replay, source);
-  replay.entries.reserve(count_lines(in));
-  std::rewind(in);
-  std::string line;  // a line so far, when it spans two reads
-  char buffer[65536];
-  size_t got = 0;
-  int64_t total = 0;
   std::optional<FileError> bad;
-  while (!bad && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    total += static_cast<int64_t>(got);
-    LineReader lines(std::string_view(buffer, got));
-    while (auto piece = lines.next()) {
-      if (bad) break;
-      if (lines.cut()) {
-        line.append(*piece);
-      } else if (line.empty()) {
-        bad = reader.read_line(*piece);
-      } else {
-        line.append(*piece);
-        bad = reader.read_line(line);
-        line.clear();
-      }
-    }
-    // Refused now rather than held whole, however long it goes on.
-    if (!bad && line.size() > kMaxLine) bad = reader.read_line(line);
-    if (total > kReplayMaxBytes) break;
+  bool cut = false;
+  int64_t total = 0;
+  bool memory = true;
+  try {
+    ReplayReader reader(replay, source);
+    bad = read_replay_file(in, reader, replay, cut, total);
+  } catch (const std::bad_alloc&) {
+    // More than this machine will give: said of the file, as any fault of
+    // it is, and nothing of it kept.
+    memory = false;
   }
   int read_error = std::ferror(in) ? errno : 0;
   std::fclose(in);
+  if (!memory || bad) replay = Replay{};
   if (read_error != 0) {
     error = path + ": cannot be read: " + std::strerror(read_error);
+    return false;
+  }
+  if (!memory) {
+    error = path + ": cannot be read: more than the memory there is to hold it";
     return false;
   }
   if (!bad && total > kReplayMaxBytes) {
     error = path + ": cannot be read: grew larger than " + size_in_words(kReplayMaxBytes) + " while read";
     return false;
   }
-  if (!bad) bad = reader.finish(!line.empty());
   if (bad) {
     error = located(path, *bad);
     return false;
