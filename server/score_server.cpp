@@ -21,13 +21,18 @@ HttpResponse json_answer(int status, const json& body) {
 
 HttpResponse error_answer(int status, const std::string& why) { return json_answer(status, {{"error", why}}); }
 
+HttpResponse submission_answer(const SubmissionAnswer& answer) {
+  HttpResponse r(answer.status, "application/json", answer.body);
+  if (answer.retry_after_seconds > 0) r.set("Retry-After", std::to_string(answer.retry_after_seconds));
+  if (answer.id > 0) r.set("Location", "/api/games/" + std::to_string(answer.id));
+  return r;
+}
+
 HttpResponse fault_answer(const std::exception_ptr& fault) {
   try {
     std::rethrow_exception(fault);
   } catch (const StorageError& e) {
-    HttpResponse r = error_answer(503, std::string("the database is not available, try again: ") + e.what());
-    r.set("Retry-After", "1");
-    return r;
+    return submission_answer(unavailable(e));
   } catch (const std::exception& e) {
     return error_answer(500, e.what());
   }
@@ -74,6 +79,7 @@ std::string scores_json(const ScorePage& page) {
 ScoreServer::ScoreServer(const ServerSettings& settings)
     : settings_(settings),
       storage_(open_storage(settings.db_url, settings.connections)),
+      desk_(*storage_),
       web_(settings.web_dir),
       scores_json_(*storage_, [](const ScorePage& page, int64_t, int64_t) { return scores_json(page); }),
       scores_page_(*storage_,
@@ -137,15 +143,7 @@ HttpResponse ScoreServer::submission(const HttpRequest& request) {
   std::optional<std::string_view> raw = request.param("name");
   std::optional<std::string> name = checked_name(std::string(raw ? *raw : request.header("Zentharax-Name")));
   if (!name) return error_answer(400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
-  if (std::string fault = body_fault(request.body); !fault.empty()) return error_answer(400, fault);
-  Submitted submitted = storage_->submit(*name, content_hash(request.body), request.body);
-  std::string status = "queued";
-  if (submitted.already_there) {
-    if (std::optional<GameRecord> g = storage_->game(submitted.id)) status = status_name(g->status);
-  }
-  HttpResponse r = json_answer(202, {{"id", submitted.id}, {"status", status}});
-  r.set("Location", "/api/games/" + std::to_string(submitted.id));
-  return r;
+  return submission_answer(desk_.submit(*name, request.body));
 }
 
 void ScoreServer::install_routes() {

@@ -13,6 +13,7 @@
 #include "http_server.h"
 #include "rate_limit.h"
 #include "storage.h"
+#include "submission.h"
 #include "web_files.h"
 #include "worker.h"
 
@@ -52,6 +53,7 @@ class ScoreServer {
 
   ServerSettings settings_;
   std::unique_ptr<Storage> storage_;
+  SubmissionDesk desk_;
   WebFiles web_;
   BoardCache scores_json_;
   BoardCache scores_page_;

@@ -2,9 +2,23 @@
 
 #include <openssl/evp.h>
 
-#include <charconv>
+#include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
+#include "replay/replay_file.h"
 #include "verification.h"
+
+namespace {
+
+std::string json_text(const nlohmann::json& value) {
+  // A reason that quotes the body may hold bytes that are not UTF-8.
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string error_text(const std::string& why) { return json_text({{"error", why}}); }
+
+}  // namespace
 
 std::optional<std::string> checked_name(std::string_view raw) {
   while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
@@ -16,23 +30,26 @@ std::optional<std::string> checked_name(std::string_view raw) {
   return std::string(raw);
 }
 
-std::string body_fault(std::string_view body) {
-  if (body.empty()) return "an empty body: the replay of a kept game is expected";
-  // The final line is the last, whole: "final POLLS state ... frame ...".
-  if (body.back() != '\n') return "cut short: its last line has no end";
-  std::string_view text = body.substr(0, body.size() - 1);
-  size_t start = text.rfind('\n');
-  std::string_view last = start == std::string_view::npos ? text : text.substr(start + 1);
-  if (!last.starts_with("final ")) return "cut short: the replay does not end with its final line";
-  std::string_view count = last.substr(6, last.find(' ', 6) - 6);
-  int64_t passes = 0;
-  auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), passes);
-  if (ec != std::errc() || end != count.data() + count.size()) return "a final line without a count of passes";
-  if (passes > kMaxVerifiedPasses) {
-    return "a game of " + std::to_string(passes) + " passes; at most " + std::to_string(kMaxVerifiedPasses) +
-           " (10 hours) are taken";
+CanonicalGame canonical_game(std::string_view body, const StartReference& reference) {
+  if (body.empty()) return {"", "an empty body: the replay of a kept game is expected"};
+  Replay replay;
+  auto given = [&reference](StartReference& into) -> std::optional<std::string> {
+    into = reference;
+    return std::nullopt;
+  };
+  if (auto error = parse_replay(body, replay, given)) {
+    return {"", "line " + std::to_string(error->line) + ": " + error->what};
   }
-  return "";
+  if (!replay.header.of_one_game()) return {"", "not the replay of one kept game (its header has no start state)"};
+  if (!replay.complete) return {"", "cut short: the replay does not end with its final line"};
+  if (replay.polls > kMaxVerifiedPasses) {
+    return {"", "a game of " + std::to_string(replay.polls) + " passes; at most " + std::to_string(kMaxVerifiedPasses) +
+                    " (10 hours) are taken"};
+  }
+  std::string text = game_replay_opening(replay.header.score, replay.start_state, replay.opening, &reference);
+  for (const ReplayEntry& e : replay.entries) text += replay_line(e);
+  text += replay_final_line(replay.polls, {replay.state_hash, replay.frame_hash, replay.starts_hash});
+  return {text, ""};
 }
 
 std::string content_hash(std::string_view body) {
@@ -46,4 +63,27 @@ std::string content_hash(std::string_view body) {
     hex += kHex[digest[i] & 15];
   }
   return hex;
+}
+
+SubmissionDesk::SubmissionDesk(Storage& storage) : storage_(storage) {
+  if (auto why = make_start_reference(reference_)) throw std::runtime_error("the game's data files: " + *why);
+}
+
+SubmissionAnswer SubmissionDesk::submit(const std::string& name, std::string_view body) {
+  CanonicalGame game = canonical_game(body, reference_);
+  if (!game.fault.empty()) return {400, error_text(game.fault)};
+  try {
+    Submitted submitted = storage_.submit(name, content_hash(game.text), game.text);
+    std::string status = "queued";
+    if (submitted.already_there) {
+      if (std::optional<GameRecord> g = storage_.game(submitted.id)) status = status_name(g->status);
+    }
+    return {202, json_text({{"id", submitted.id}, {"status", status}}), 0, submitted.id};
+  } catch (const StorageError& e) {
+    return unavailable(e);
+  }
+}
+
+SubmissionAnswer unavailable(const StorageError& e) {
+  return {503, error_text(std::string("the database is not available, try again: ") + e.what()), 1};
 }

@@ -215,6 +215,12 @@ TEST(Api, RefusesWhatItCannotTakeWithAReason) {
       {"cut short", game.substr(0, game.rfind("final ")), "ANNA", 400, "cut short"},
       {"cut in its final line", game.substr(0, game.size() - 20), "ANNA", 400, "cut short"},
       {"too many passes", too_long, "ANNA", 400, "at most 2160000"},
+      {"a whole-run replay",
+       "zentharax-replay 2 version=" ZX_VERSION "\nfinal 0 state 0000000000000000 frame 0000000000000000\n", "ANNA",
+       400, "not the replay of one kept game"},
+      {"a start state no game reaches", with_start_state(game, [](GameState& g) { g.object_table[12].sprite = 4000; }),
+       "ANNA", 400, "a start state no game"},
+      {"a header of another game", "zentharix" + game.substr(game.find("-replay")), "ANNA", 400, "line 1:"},
       {"over 4 MB", std::string(kMaxSubmissionBytes + 1, 'x'), "ANNA", 413, "larger than 4 MB"},
   };
   for (const Case& c : cases) {
@@ -400,8 +406,6 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
       {"the sound starts", sound_starts(in_play), "sound starts have the fingerprint"},
       {"a slowed clock", slowed_clock(in_play), "a clock that is not 60 Hz play"},
       {"a clock that runs backwards", backward_clock(in_play), "the clock moved -10 ms"},
-      {"a start state no game reaches",
-       with_start_state(in_play, [](GameState& g) { g.object_table[12].sprite = 4000; }), "a start state no game"},
       {"a score carried in", with_start_state(after_title, [](GameState& g) { g.score = 50000; }),
        "not where a new game begins"},
       {"ships carried in", with_start_state(after_title, [](GameState& g) { g.lives = 9; }),
@@ -420,10 +424,6 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
        "sprite_bottom_row"},
       {"tampered start-state bytes", with_start_state(in_play, [](GameState& g) { g.random_state ^= 0x10000; }),
        "the replay"},
-      {"a whole-run replay",
-       "zentharax-replay 2 version=" ZX_VERSION "\nfinal 0 state 0000000000000000 frame 0000000000000000\n",
-       "not the replay of one kept game"},
-      {"a header of another game", replaced(in_play, "zentharax-replay", "zentharix-replay"), "line 1:"},
   };
   std::vector<int64_t> ids;
   for (const Forgery& f : forgeries) ids.push_back(server.submitted_id(server.submit(f.body)));

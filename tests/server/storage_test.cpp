@@ -3,14 +3,21 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include <cctype>
 #include <set>
 
+#include "replay/replay_file.h"
 #include "schema.h"
 #include "server_test_support.h"
+#include "state/game_state.h"
 #include "storage.h"
 #include "submission.h"
 
 namespace {
+
+using nlohmann::json;
 
 class StorageTest : public testing::TestWithParam<std::string> {
  protected:
@@ -279,6 +286,108 @@ TEST_P(StorageTest, AFullDatabaseRefusesAndLosesNothingItAcknowledged) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+// The desk over a fresh SQLite storage.
+class SubmissionTest : public testing::Test {
+ protected:
+  SubmissionTest() : storage_(open_storage(new_database_url("sqlite"), 1)), desk_(*storage_) {}
+  std::unique_ptr<Storage> storage_;
+  SubmissionDesk desk_;
+};
+
+// The recorder writes a kept game in its canonical form already; each copy
+// of it written otherwise is the same game: its first sender's id, name and
+// status, and the canonical text served.
+TEST_F(SubmissionTest, ByteVariantsOfOneGameAreOneEntry) {
+  const std::string& game = kept_games()[0].replay;
+  SubmissionAnswer first = desk_.submit("ANNA", game);
+  ASSERT_EQ(first.status, 202) << first.body;
+  EXPECT_EQ(json::parse(first.body)["status"], "queued");
+  std::optional<Job> job = storage_->claim(60000);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->replay, game) << "the recorder's text is canonical";
+  ASSERT_TRUE(storage_->finish(*job, {true, "", 100, 1, 10}));
+
+  auto replaced_all = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  auto with_zeros_on_polls = [](const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at) + 1;
+      if (std::isdigit(static_cast<unsigned char>(text[at]))) out += "00";
+      out.append(text, at, end - at);
+      at = end;
+    }
+    return out;
+  };
+  struct Variant {
+    const char* what;
+    std::string body;
+  } variants[] = {
+      {"the same bytes", game},
+      {"CRLF line ends", replaced_all(game, "\n", "\r\n")},
+      {"a leading zero on the final count", replaced_all(game, "\nfinal ", "\nfinal 0")},
+      {"leading zeros on every poll", with_zeros_on_polls(game)},
+      {"the start state packed whole", edited_replay(game, [](Replay&, GameState&) {})},
+  };
+  for (const Variant& v : variants) {
+    ASSERT_NE(v.body.size(), 0u);
+    SubmissionAnswer again = desk_.submit("COPY", v.body);
+    ASSERT_EQ(again.status, 202) << v.what << ": " << again.body;
+    EXPECT_EQ(again.id, first.id) << v.what;
+    EXPECT_EQ(json::parse(again.body)["status"], "verified") << v.what;
+  }
+  EXPECT_EQ(storage_->replay(first.id), game);
+  EXPECT_EQ(storage_->game(first.id)->name, "ANNA");
+  EXPECT_FALSE(storage_->game(first.id + 1)) << "no copy is a game of its own";
+}
+
+// Only what parses as a whole kept game is stored; a copy that is a kept
+// game with a line of junk is still refused.
+TEST_F(SubmissionTest, WhatIsNoKeptGameIsRefusedAndNotStored) {
+  const std::string& game = kept_games()[0].replay;
+  std::string last = game.substr(game.rfind("final "));
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* reason;
+  } cases[] = {
+      {"junk that ends in a final line", std::string(100000, 'j') + "\n" + last, "line 1:"},
+      {"a kept game with a junk line", game.substr(0, game.rfind("final ")) + "junk\n" + last, "line"},
+      {"an empty body", "", "an empty body"},
+      {"cut short", game.substr(0, game.rfind("final ")), "cut short"},
+      {"a whole run's replay", "zentharax-replay 2 version=" ZX_VERSION "\n" + last, "not the replay of one kept game"},
+  };
+  for (const Case& c : cases) {
+    SubmissionAnswer a = desk_.submit("JUNK", c.body);
+    EXPECT_EQ(a.status, 400) << c.what;
+    EXPECT_NE(json::parse(a.body).value("error", "").find(c.reason), std::string::npos) << c.what << ": " << a.body;
+  }
+  EXPECT_FALSE(storage_->claim(60000)) << "nothing was queued";
+}
+
+// A database that cannot take the game: 503 with Retry-After, and no id.
+TEST(Submission, AFullDatabaseAnswers503WithRetryAfter) {
+  std::string url = new_database_url("sqlite");
+  FillingDisk disk(150000);
+  auto storage = open_storage(url, 1);
+  SubmissionDesk desk(*storage);
+  SubmissionAnswer a;
+  for (uint32_t i = 0; i < 100 && a.status == 202; ++i) {
+    // A distinct game each time: a clock reading more at its start.
+    a = desk.submit("FILL", edited_replay(kept_games()[0].replay, [i](Replay& r, GameState&) {
+                      r.entries.insert(r.entries.begin(), ReplayEntry{0, 1000 + i, ReplayKind::clock, 0});
+                    }));
+  }
+  EXPECT_EQ(a.status, 503) << a.body;
+  EXPECT_EQ(a.retry_after_seconds, 1);
+  EXPECT_EQ(a.id, 0);
+  EXPECT_NE(json::parse(a.body).value("error", "").find("the database is not available"), std::string::npos) << a.body;
+}
 
 TEST(StorageUrl, RefusesWhatIsNoDatabaseUrl) {
   EXPECT_THROW(open_storage("mysql://somewhere", 1), StorageError);
