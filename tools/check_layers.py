@@ -15,7 +15,7 @@ from pathlib import Path
 
 LAYERS = [
     ["platform", "parsing"],
-    ["state"],
+    ["state", "net"],
     ["gfx", "sound", "input"],
     ["world"],
     ["enemies"],

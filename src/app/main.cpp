@@ -33,8 +33,7 @@ int run(int argc, char** argv) {
 #if ZX_SUBMIT
       return submit_kept_game(line.rank, line.name, line.server, "zentharax");
 #else
-      std::fputs("zentharax: this build cannot submit games (it was built without libcurl); the Linux build can\n",
-                 stderr);
+      std::fputs("zentharax: this build cannot submit games (it was built without its network helper)\n", stderr);
       return 2;
 #endif
     default:

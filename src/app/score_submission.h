@@ -1,6 +1,6 @@
 // zentharax --submit: a kept game sent to a score server, which re-runs it
-// before it believes the score. Only the desktop build has it (it needs
-// libcurl); the game's library knows nothing of it.
+// before it believes the score. The request goes through the network helper
+// (net/net_client.h); the game's library knows nothing of it.
 #pragma once
 
 #include <string>

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package as script/package makes it: named for its version, in
-# section games, depending on the SDL 1.2 and C++ runtimes as dpkg-shlibdeps
-# found them, and without lintian errors. Unpacked into a fresh root, its
-# desktop entry, metainfo and man page validate, and its game, started from
-# /, shows the start screen in the font it was packaged with.
+# section games, depending on the SDL 1.2 and C++ runtimes (and libcurl, for
+# its network helper) as dpkg-shlibdeps found them, and without lintian
+# errors. Unpacked into a fresh root, its desktop entry, metainfo and man
+# page validate, and its game, started from /, shows the start screen in the
+# font it was packaged with.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 deb=$(realpath "${1:?usage: $0 path/to/zentharax_VERSION_amd64.deb}")
@@ -18,7 +19,16 @@ root="$ZX_TMP/root"
 
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || zx_fail "section $(dpkg-deb -f "$deb" Section)"
 echo "ok: section games"
-deb_expect_fields "$deb" zentharax "$ZX_TMP" 'libsdl1.2debian (>= 1.2.15)' 'libstdc++6 (>=' 'libc6 (>='
+deb_expect_fields "$deb" zentharax "$ZX_TMP" 'libsdl1.2debian (>= 1.2.15)' 'libstdc++6 (>=' 'libc6 (>=' 'libcurl4 (>='
+
+# The network helper comes with the game, and only it links a network or TLS
+# library: playing loads none.
+helper=$root/usr/libexec/zentharax/zentharax-net
+[ -x "$helper" ] || zx_fail "no network helper at /usr/libexec/zentharax/zentharax-net"
+ldd "$helper" | grep -q 'libcurl' || zx_fail "the network helper links no libcurl: $(ldd "$helper")"
+network=$(ldd "$root/usr/games/zentharax" | grep -E 'lib(curl|ssl|crypto|gnutls|nghttp|ssh|ldap|lber|krb5|gssapi|k5crypto|psl|rtmp|brotli|idn2)' || true)
+[ -z "$network" ] || zx_fail "the game links network or TLS libraries: $network"
+echo "ok: the network helper in /usr/libexec/zentharax, the game without network or TLS libraries"
 
 zx_expect_valid_share "$root/usr/share"
 echo "ok: desktop entry, metainfo and man page validate"
