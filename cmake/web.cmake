@@ -1,7 +1,7 @@
 # The browser build, configured with emcmake: the game as zentharax.js and
-# zentharax.wasm, its data files in zentharax.data, the page and its icons,
-# all in page/ of the build directory and nothing else there, ready for any
-# static web host.
+# zentharax.wasm, its data files in zentharax.data, the page, its icons and
+# its service worker, all in page/ of the build directory and nothing else
+# there, ready for any static web host.
 
 # One blocking loop as on the desktop: ASYNCIFY turns every emscripten_sleep
 # into a return to the browser. The stack it saves across a sleep runs deep
@@ -33,12 +33,31 @@ target_link_options(zentharax PRIVATE ${ZX_WEB_LINK_OPTIONS})
 set_property(TARGET zentharax APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/data/des.txt ${CMAKE_SOURCE_DIR}/data/charset.txt)
 
-foreach(file index.html layout.css layout.js touch.js)
+# The page's own files beside the game, and the icons in the sizes the
+# page, the browser and a phone's home screen ask for.
+set(ZX_WEB_PAGE_COPIES "")
+foreach(file index.html layout.css layout.js touch.js offline.js manifest.webmanifest)
   configure_file(web/${file} ${ZX_WEB_PAGE}/${file} COPYONLY)
+  list(APPEND ZX_WEB_PAGE_COPIES ${ZX_WEB_PAGE}/${file})
 endforeach()
 foreach(size 16 32)
   configure_file(data/icons/hicolor/${size}x${size}/apps/zentharax.png ${ZX_WEB_PAGE}/icon-${size}.png COPYONLY)
+  list(APPEND ZX_WEB_PAGE_COPIES ${ZX_WEB_PAGE}/icon-${size}.png)
 endforeach()
+foreach(size 192 512)
+  configure_file(data/icons/web/icon-${size}.png ${ZX_WEB_PAGE}/icon-${size}.png COPYONLY)
+  list(APPEND ZX_WEB_PAGE_COPIES ${ZX_WEB_PAGE}/icon-${size}.png)
+endforeach()
+
+# The page whole, with its service worker written last, over every file the
+# game and the page are made of (script/web builds this).
+add_custom_command(OUTPUT ${ZX_WEB_PAGE}/service-worker.js
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${ZX_WEB_PAGE} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/service-worker.js
+    -P ${CMAKE_SOURCE_DIR}/cmake/web_service_worker.cmake
+  DEPENDS zentharax ${ZX_WEB_PAGE_COPIES} ${CMAKE_SOURCE_DIR}/web/service-worker.js
+    ${CMAKE_SOURCE_DIR}/cmake/web_service_worker.cmake
+  COMMENT "The page's service worker")
+add_custom_target(web_page ALL DEPENDS ${ZX_WEB_PAGE}/service-worker.js)
 
 # The present benchmark (bench/web): the web platform alone, presenting 600
 # frames. Not built by default; script/bench builds and runs it.

@@ -7,7 +7,9 @@ the game reads. Run it after changing a drawing:  tools/make_art.py
 The icon goes to data/icon.bmp (32 x 32, black is transparent), which the
 game sets as its window icon, and to data/icons/hicolor/NxN/apps/zentharax.png
 at the desktop's usual sizes: a 16 x 16 drawing and a 32 x 32 one, each
-only ever enlarged by whole numbers.
+only ever enlarged by whole numbers. The browser build's home-screen icons,
+data/icons/web/icon-N.png, are the 32 x 32 drawing on black space, with a
+margin that a phone's round or squircle mask leaves whole.
 """
 import pathlib
 import struct
@@ -443,6 +445,7 @@ SMALL_ICON_TERRAIN = [
 ]
 SMALL_ICON_STARS = {(0, 12): 'C', (1, 3): 'W'}
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+HOME_SCREEN_ICON_SIZES = (192, 512)
 COLOUR_TABLE = [0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xF0, 0xFF,
                 0x00, 0x03, 0x1C, 0x3F, 0xE0, 0xF3, 0xFC, 0xFF]
 
@@ -503,6 +506,22 @@ def icon_at(size):
     return out
 
 
+def home_screen_icon_at(size):
+    """The icon for a phone's home screen: opaque (a launcher puts a
+    transparent icon on white, where the white ship would vanish), the
+    drawing enlarged by whole numbers to about two thirds of the size."""
+    drawing = rgba(icon_drawing())
+    scale = size * 2 // 3 // len(drawing)
+    margin = (size - len(drawing) * scale) // 2
+    out = [[(0, 0, 0, 255)] * size for _ in range(size)]
+    for y in range(len(drawing) * scale):
+        for x in range(len(drawing) * scale):
+            pixel = drawing[y // scale][x // scale]
+            if pixel[3]:
+                out[margin + y][margin + x] = pixel
+    return out
+
+
 def bmp_bytes(pixels):
     """An uncompressed 24-bit BMP; transparent pixels are black."""
     height, width = len(pixels), len(pixels[0])
@@ -522,6 +541,10 @@ def write_icon():
         path = ROOT / "data" / "icons" / "hicolor" / f"{size}x{size}" / "apps" / "zentharax.png"
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(png_bytes(icon_at(size)))
+    for size in HOME_SCREEN_ICON_SIZES:
+        path = ROOT / "data" / "icons" / "web" / f"icon-{size}.png"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(png_bytes(home_screen_icon_at(size)))
 
 
 if __name__ == "__main__":

@@ -15,11 +15,12 @@ const screenCheck = path.join(source, 'tests/e2e/screen_check.py');
 
 const contentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
-  '.png': 'image/png', '.css': 'text/css',
+  '.png': 'image/png', '.css': 'text/css', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves buildDir, and extras (name -> file path) beside it, on 127.0.0.1.
-export async function serve(buildDir, extras = {}) {
+// Serves buildDir, and extras (name -> file path) beside it, on 127.0.0.1
+// (at port, or any free one).
+export async function serve(buildDir, extras = {}, port = 0) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).replace(/^\/+/, '') || 'index.html';
     const file = Object.hasOwn(extras, name) ? extras[name]
@@ -34,8 +35,16 @@ export async function serve(buildDir, extras = {}) {
       response.end(data);
     });
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    port: server.address().port,
+    // Down for good: every connection dropped, kept-alive ones too.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
+  };
 }
 
 export async function launch() {

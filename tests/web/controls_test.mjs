@@ -418,7 +418,8 @@ describe('the page around the game', () => {
 
   it('the build puts the page\'s files alone in its directory', () => {
     assert.deepEqual(fs.readdirSync(webBuild).sort(),
-      ['icon-16.png', 'icon-32.png', 'index.html', 'layout.css', 'layout.js', 'touch.js', 'zentharax.data', 'zentharax.js',
+      ['icon-16.png', 'icon-192.png', 'icon-32.png', 'icon-512.png', 'index.html', 'layout.css', 'layout.js',
+        'manifest.webmanifest', 'offline.js', 'service-worker.js', 'touch.js', 'zentharax.data', 'zentharax.js',
         'zentharax.wasm']);
   });
 });

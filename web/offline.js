@@ -1,0 +1,30 @@
+'use strict';
+// The page installed for play without a network: its service worker keeps
+// every file of one build. A newer build, once the browser has fetched all
+// of it, takes over at once on a page that is still waiting for its first
+// key (the page reloads into it); a page in play keeps the build it has,
+// and the next visit opens the new one.
+//   idle()  whether the page may reload now; the function returned is
+//           called when that may have changed
+window.zxOffline = function (idle) {
+  // (no service workers on file:// or where the browser keeps none)
+  if (!('serviceWorker' in navigator)) return () => {};
+  let takingOver = false;
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    if (takingOver) location.reload();
+  });
+  function offer(worker) {
+    if (!worker || !navigator.serviceWorker.controller || takingOver || !idle()) return;
+    takingOver = true;
+    worker.postMessage('take over');
+  }
+  const registered = navigator.serviceWorker.register('service-worker.js');
+  registered.then((registration) => {
+    offer(registration.waiting);
+    registration.addEventListener('updatefound', () => {
+      const worker = registration.installing;
+      worker.addEventListener('statechange', () => { if (worker.state === 'installed') offer(worker); });
+    });
+  }, (error) => console.error('zentharax: the page cannot be kept for offline play: ' + error));
+  return () => registered.then((registration) => offer(registration.waiting), () => {});
+};
