@@ -1,8 +1,6 @@
 #include "verification.h"
 
-#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "app/program.h"
 #include "app/replay_runs.h"
@@ -12,6 +10,8 @@
 #include "replay/replay_file.h"
 #include "replay/state_bytes.h"
 #include "state/game_state.h"
+#include "state/random.h"
+#include "state/state_fields.h"
 
 namespace {
 
@@ -40,52 +40,19 @@ std::string clock_fault(const Replay& replay) {
   return "";
 }
 
-// The fields set once at start-up from the game's own data and never changed
-// by play: a start state must hold them exactly as a fresh start does.
+// A start state holds what every start-up makes in the fields play never
+// changes (the data files, the terrain, the rules' fixed figures).
 std::string fixed_field_fault(const GameState& start, const GameState& fresh) {
-  struct Field {
-    const char* name;
-    size_t offset;
-    size_t size;
-  };
-  static const Field kFixed[] = {
-      {"sprite_sheet", offsetof(GameState, sprite_sheet), sizeof(GameState::sprite_sheet)},
-      {"sprite_top_row", offsetof(GameState, sprite_top_row), sizeof(GameState::sprite_top_row)},
-      {"sprite_bottom_row", offsetof(GameState, sprite_bottom_row), sizeof(GameState::sprite_bottom_row)},
-      {"font_glyphs", offsetof(GameState, font_glyphs), sizeof(GameState::font_glyphs)},
-      {"terrain_height", offsetof(GameState, terrain_height), sizeof(GameState::terrain_height)},
-      {"terrain_line", offsetof(GameState, terrain_line), sizeof(GameState::terrain_line)},
-      {"laser_gap", offsetof(GameState, laser_gap), sizeof(GameState::laser_gap)},
-  };
-  const auto* a = reinterpret_cast<const unsigned char*>(&start);
-  const auto* b = reinterpret_cast<const unsigned char*>(&fresh);
-  for (const Field& f : kFixed) {
-    if (std::memcmp(a + f.offset, b + f.offset, f.size) != 0) {
-      return std::string("its ") + f.name + " is not the one every game plays with";
-    }
+  if (auto field = first_field_apart(start, fresh, StartValue::fixed)) {
+    return std::string("its ") + field->name + " is not the one every game plays with";
   }
   return "";
-}
-
-// The generator's step undone: 1103515245 is odd, so it has an inverse
-// modulo 2^32 (Newton's iteration doubles the correct low bits each round).
-constexpr uint32_t kMultiplierInverse = [] {
-  uint32_t a = 1103515245u;
-  uint32_t x = a;
-  for (int i = 0; i < 5; ++i) x *= 2u - a * x;
-  return x;
-}();
-static_assert(1103515245u * kMultiplierInverse == 1u);
-
-uint32_t random_steps_back(uint32_t state, int steps) {
-  for (int i = 0; i < steps; ++i) state = (state - 12345u) * kMultiplierInverse;
-  return state;
 }
 
 int random_steps_between(uint32_t from, uint32_t to, int most) {
   for (int n = 0; n <= most; ++n) {
     if (from == to) return n;
-    from = from * 1103515245u + 12345u;
+    from = next_random_state(from);
   }
   return -1;
 }
@@ -99,24 +66,33 @@ bool starts_a_new_game_in_its_first_pass(const Replay& replay, const GameState& 
   return false;
 }
 
-// Is start exactly what new_game() leaves from a state with the same fields
-// but an earlier random state? new_game draws a number of random values that
-// depends on what it places; the count found from one try is tried again
-// until it holds.
-bool is_what_a_new_game_leaves(const GameState& start, const std::vector<uint8_t>& start_bytes) {
+// Why start is not exactly what new_game() leaves from a state with the same
+// fields but an earlier random state; empty if it is. new_game draws a
+// number of random values that depends on what it places; the count found
+// from one try is tried again until it holds.
+std::string new_game_fault(const GameState& start) {
   constexpr int kMostDraws = 20000;
   int steps = kMostDraws;
   for (int tries = 0; tries < 8; ++tries) {
-    uint32_t before = random_steps_back(start.random_state, steps);
+    uint32_t before = start.random_state;
+    for (int i = 0; i < steps; ++i) before = previous_random_state(before);
     game = start;
     game.random_state = before;
     new_game();
     int drawn = random_steps_between(before, game.random_state, kMostDraws);
-    if (drawn < 0) return false;
-    if (drawn == steps) return game.random_state == start.random_state && state_bytes(game) == start_bytes;
-    steps = drawn;
+    if (drawn < 0) break;
+    if (drawn != steps) {
+      steps = drawn;
+      continue;
+    }
+    for (StartValue kind : {StartValue::new_game, StartValue::inherited, StartValue::fixed}) {
+      if (auto field = first_field_apart(start, game, kind)) {
+        return std::string("its ") + field->name + " is not what a new game leaves";
+      }
+    }
+    return "";
   }
-  return false;
+  return "its random state is not one a new game leaves";
 }
 
 }  // namespace
@@ -142,9 +118,10 @@ Verdict verify_game(std::string_view replay_text) {
   run_on_platform(fake, "", [&] {
     init_game();
     fault = fixed_field_fault(*start, game);
-    if (fault.empty() && !starts_a_new_game_in_its_first_pass(replay, *start) &&
-        !is_what_a_new_game_leaves(*start, replay.start_state)) {
-      fault = "it is not where a new game begins, and its first pass begins none";
+    if (fault.empty() && !starts_a_new_game_in_its_first_pass(replay, *start)) {
+      if (std::string why = new_game_fault(*start); !why.empty()) {
+        fault = "it is not where a new game begins (" + why + "), and its first pass begins none";
+      }
     }
   });
   if (!fault.empty()) return rejected("a start state no new game has: " + fault);

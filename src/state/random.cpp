@@ -2,10 +2,22 @@
 
 #include "state/game_state.h"
 
+namespace {
+
+// Newton's iteration doubles the correct low bits of the inverse each round.
+constexpr uint32_t kMultiplierInverse = [] {
+  uint32_t x = kRandomMultiplier;
+  for (int i = 0; i < 5; ++i) x *= 2u - kRandomMultiplier * x;
+  return x;
+}();
+static_assert(kRandomMultiplier * kMultiplierInverse == 1u);
+
+}  // namespace
+
+uint32_t previous_random_state(uint32_t state) { return (state - kRandomIncrement) * kMultiplierInverse; }
+
 int random_int_from(uint32_t& state) {
-  // The portable linear congruential generator long used as the reference
-  // rand(): 31-bit arithmetic is done in 32 bits unsigned, so it never overflows.
-  state = state * 1103515245u + 12345u;
+  state = next_random_state(state);
   return static_cast<int>((state / 65536u) % 32768u);
 }
 

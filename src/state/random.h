@@ -9,6 +9,15 @@
 
 constexpr int kRandomMax = 32767;
 
+// The generator: the portable linear congruential generator long used as the
+// reference rand(), its 31-bit arithmetic done in 32 bits unsigned, so it
+// never overflows.
+constexpr uint32_t kRandomMultiplier = 1103515245u;
+constexpr uint32_t kRandomIncrement = 12345u;
+constexpr uint32_t next_random_state(uint32_t state) { return state * kRandomMultiplier + kRandomIncrement; }
+// The step undone: the multiplier is odd, so it has an inverse modulo 2^32.
+uint32_t previous_random_state(uint32_t state);
+
 int random_int();  // 0 to 32767
 // One step of the same generator on a state of the caller's own (0 to 32767):
 // for a stream that must stay apart from the game's, such as the noise voice.

@@ -10,23 +10,9 @@
 #include "state/game_state.h"
 #include "state/random.h"
 
-namespace random_control {
-
-constexpr uint32_t kMultiplier = 1103515245u;
-constexpr uint32_t kIncrement = 12345u;
-
-// The state that steps to `after`.
-inline uint32_t state_before(uint32_t after) {
-  uint32_t inverse = kMultiplier;  // Newton's iteration for the inverse mod 2^32
-  for (int i = 0; i < 5; ++i) inverse *= 2u - kMultiplier * inverse;
-  return (after - kIncrement) * inverse;
-}
-
-}  // namespace random_control
-
 // The next random_int() returns `value` (0 to 32767).
 inline void force_next_draw(int value) {
-  game.random_state = random_control::state_before(static_cast<uint32_t>(value) << 16);
+  game.random_state = previous_random_state(static_cast<uint32_t>(value) << 16);
 }
 
 // The next two random_int() calls return `first` and `second`. A draw leaves
@@ -35,9 +21,9 @@ inline void force_next_draw(int value) {
 inline bool force_next_draws(int first, int second) {
   for (uint32_t free = 0; free < (1u << 17); ++free) {
     uint32_t after = (static_cast<uint32_t>(first) << 16) | ((free >> 16) << 31) | (free & 0xFFFFu);
-    uint32_t next = after * random_control::kMultiplier + random_control::kIncrement;
+    uint32_t next = next_random_state(after);
     if (static_cast<int>((next / 65536u) % 32768u) != second) continue;
-    game.random_state = random_control::state_before(after);
+    game.random_state = previous_random_state(after);
     return true;
   }
   return false;

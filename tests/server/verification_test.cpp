@@ -1,0 +1,206 @@
+// The verifier against games a changed copy of the game would keep: each is
+// played again here from its changed start state, with the kept game's keys,
+// and recorded with fingerprints of its own, so only the verifier's rules
+// stand between it and the board.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "app/program.h"
+#include "enemies/setup.h"
+#include "platform/fake_platform.h"
+#include "replay/input_tap.h"
+#include "replay/replay_file.h"
+#include "replay/sound_start_print.h"
+#include "replay/state_bytes.h"
+#include "replay/state_hash.h"
+#include "server_test_support.h"
+#include "sound/synth.h"
+#include "state/game_state.h"
+#include "state/state_fields.h"
+#include "verification.h"
+
+namespace {
+
+// Every input the game reads and every sound it starts, as a kept game's
+// recorder keeps them.
+class Recorder : public InputTap {
+ public:
+  using InputTap::InputTap;
+  std::string lines;
+  SoundStartPrint starts;
+
+ private:
+  void read(const ReplayEntry& entry) override { lines += replay_line(entry); }
+  void sound_started(const SoundStart& start) override { starts.add(polls(), start); }
+};
+
+struct Play {
+  int32_t passes = 0;             // at most this many
+  bool stop_at_game_over = true;  // as the game's recorder ends a game
+};
+
+// The kept game's keys played from start, recorded as a kept game.
+std::string played_from(const Replay& kept, const GameState& start, Play run) {
+  FakePlatform fake;
+  fake.log_calls = false;
+  fake.copy_to_surface = false;
+  for (const ReplayEntry& e : kept.entries) {
+    if (e.kind == ReplayKind::key_down) fake.press(e.poll, e.code);
+    if (e.kind == ReplayKind::key_up) fake.release(e.poll, e.code);
+  }
+  Recorder recorder(fake);
+  std::string text;
+  run_on_platform(recorder, "", [&] {
+    game = start;
+    set_up_synth();
+    for (const SoundStart& s : kept.opening) replay_sound_start(s);
+    bool in_play = false;
+    while (recorder.polls() < run.passes) {
+      run_pass();
+      if (!game_over()) in_play = true;
+      if (run.stop_at_game_over && in_play && game_over()) break;
+    }
+    text = game_replay_opening(game.score, state_bytes(start), kept.opening) + recorder.lines +
+           replay_final_line(recorder.polls(), {hash_game_state(), hash_frame(), recorder.starts.value()});
+  });
+  return text;
+}
+
+Replay parsed(const std::string& text) {
+  Replay r;
+  if (auto error = parse_replay(text, r))
+    throw std::runtime_error("line " + std::to_string(error->line) + ": " + error->what);
+  return r;
+}
+
+std::unique_ptr<GameState> start_of(const Replay& r) {
+  auto start = std::make_unique<GameState>();
+  state_from_bytes(r.start_state, *start);
+  return start;
+}
+
+// The fingerprints a run ended on: its last line.
+std::string final_line(const std::string& text) {
+  size_t last = text.rfind('\n', text.size() - 2);
+  return text.substr(last + 1);
+}
+
+// A small change of one value: a flag turned, a count or colour moved by
+// one, a position by a pixel; an array in its middle element.
+struct Nudge {
+  void operator()(int32_t& v) const { v ^= 1; }
+  void operator()(uint32_t& v) const { v ^= 1; }
+  void operator()(uint8_t& v) const { v ^= 1; }
+  void operator()(char& v) const { v = static_cast<char>(v ^ 1); }
+  void operator()(f32& v) const { v = v + 1; }
+  template <typename T, size_t N>
+  void operator()(T (&values)[N]) const {
+    (*this)(values[N / 2]);
+  }
+};
+
+// The fields walked: every field once, and an object's fields in a
+// colonist's slot and in an abductor's.
+constexpr int kSlotsWalked[] = {kFirstColonist, kFirstAbductor + 2};
+
+struct Change {
+  size_t visit;  // the index of the field's visit in the list
+  StateField field;
+  int slot;  // an object's, else -1
+};
+
+std::vector<Change> changes_walked() {
+  std::vector<Change> changes;
+  size_t index = 0;
+  auto state = std::make_unique<GameState>();
+  for_each_described_field(*state, [&](auto& field, const StateField& info) {
+    auto offset = reinterpret_cast<const unsigned char*>(&field) -
+                  reinterpret_cast<const unsigned char*>(&state->object_table[0]);
+    bool in_objects = offset >= 0 && offset < static_cast<std::ptrdiff_t>(sizeof state->object_table);
+    int slot = in_objects ? static_cast<int>(offset / static_cast<std::ptrdiff_t>(sizeof(ObjectSlot))) : -1;
+    if (!in_objects || std::find(std::begin(kSlotsWalked), std::end(kSlotsWalked), slot) != std::end(kSlotsWalked)) {
+      changes.push_back({index, info, slot});
+    }
+    ++index;
+  });
+  return changes;
+}
+
+std::unique_ptr<GameState> changed(const GameState& start, const Change& change) {
+  auto state = std::make_unique<GameState>(start);
+  size_t index = 0;
+  for_each_described_field(*state, [&](auto& field, const StateField&) {
+    if (index++ == change.visit) Nudge{}(field);
+  });
+  return state;
+}
+
+std::string label(const Change& c) {
+  return std::string(c.field.name) + (c.slot >= 0 ? " in slot " + std::to_string(c.slot) : "");
+}
+
+// A start state changed in any one field, and the game played again from it
+// with the same keys: the verifier refuses it for its start state, or the
+// first pass leaves the same state (the change was rewritten before it
+// counted), or the field is one a game inherits by design. A field set by
+// start-up is refused by its name; one inherited is accepted, as new games
+// leave it alone.
+TEST(Verification, AStartStateChangedInAnyFieldIsRefusedOrPlaysTheSameGame) {
+  const std::vector<Change> changes = changes_walked();
+  struct Begun {
+    const char* how;
+    const KeptGame& kept;
+  } begun[] = {{"after the title", game_begun_after_the_title()}, {"by a key after a game over", game_begun_in_play()}};
+  constexpr int32_t kPassesPlayed = 120;
+  for (const Begun& b : begun) {
+    Replay kept = parsed(b.kept.replay);
+    std::unique_ptr<GameState> genuine = start_of(kept);
+    std::string first_pass = final_line(played_from(kept, *genuine, {1}));
+    Verdict honest = verify_game(played_from(kept, *genuine, {kPassesPlayed}));
+    ASSERT_TRUE(honest.verified) << b.how << ": " << honest.reason;
+    for (const Change& c : changes) {
+      std::unique_ptr<GameState> start = changed(*genuine, c);
+      ASSERT_NE(state_bytes(*start), state_bytes(*genuine)) << label(c) << " was not changed";
+      if (final_line(played_from(kept, *start, {1})) == first_pass) {
+        EXPECT_NE(c.field.start, StartValue::fixed) << b.how << ": " << label(c) << " changed leaves no trace";
+        continue;
+      }
+      Verdict v = verify_game(played_from(kept, *start, {kPassesPlayed}));
+      switch (c.field.start) {
+        case StartValue::fixed:
+          EXPECT_FALSE(v.verified) << b.how << ": " << label(c);
+          EXPECT_NE(v.reason.find(std::string("its ") + c.field.name + " "), std::string::npos)
+              << b.how << ": " << label(c) << ": " << v.reason;
+          break;
+        case StartValue::new_game:
+          EXPECT_FALSE(v.verified) << b.how << ": " << label(c) << " plays another game";
+          EXPECT_NE(v.reason.find("a start state"), std::string::npos) << b.how << ": " << label(c) << ": " << v.reason;
+          break;
+        case StartValue::inherited:
+          break;
+      }
+    }
+  }
+}
+
+// A copy of the game whose first harrier never comes: its kept games are
+// refused, for the rule of play they carry in.
+TEST(Verification, AStartStateWithAnotherRuleOfPlayIsRefusedNamingIt) {
+  for (const KeptGame* kept : {&game_begun_after_the_title(), &game_begun_in_play()}) {
+    Replay r = parsed(kept->replay);
+    std::unique_ptr<GameState> start = start_of(r);
+    ASSERT_EQ(start->harrier_interval, 2150);
+    start->harrier_interval = 1 << 30;
+    Verdict v = verify_game(played_from(r, *start, {r.polls}));
+    EXPECT_FALSE(v.verified);
+    EXPECT_NE(v.reason.find("harrier_interval"), std::string::npos) << v.reason;
+  }
+}
+
+}  // namespace
