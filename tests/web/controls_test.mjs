@@ -316,6 +316,45 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
       assert.match(await until(`${path.basename(file)} played`, 40000, () => pageText(page, 'message')), want);
     }
   });
+
+  it('every button works from the keyboard, in the order of the page, with its focus shown', async () => {
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+    await Promise.all([page.waitForNavigation({ timeout: 5000 }), page.keyboard.press('Enter')]);
+    await until('the table read', 5000, () => page.evaluate(() => document.title !== 'ZENTHARAX'));
+    // The focused element: its button's text or its id, its row, whether its focus shows.
+    const focused = () => page.evaluate(() => {
+      const e = document.activeElement;
+      return [e.id || e.textContent, e.closest('tr')?.sectionRowIndex ?? null, getComputedStyle(e).outlineStyle !== 'none'];
+    });
+    const order = [];
+    for (let i = 0; i < 5; i += 1) {
+      await page.keyboard.press('Tab');
+      order.push(await focused());
+    }
+    assert.deepEqual(order, [['Watch', 0, true], ['Download', 0, true], ['Watch', 1, true], ['Download', 1, true],
+      ['replay-file', null, true]]);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('press').hidden, window.zxPresents.length]),
+      [false, 0], 'Tab starts no run');
+    // Back to the last game's buttons: Space works Download (a second
+    // download of one file the browser may hold back), Enter watches.
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.deepEqual(await focused(), ['Download', 1, true]);
+    await page.evaluate(() => document.activeElement.addEventListener('click', () => { window.zxDownloads = 1; }));
+    await page.keyboard.press('Space');
+    await until('Download worked', 5000, () => page.evaluate(() => window.zxDownloads === 1));
+    assert.equal(await pageText(page, 'press') !== null, true, 'still the start panel');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Enter');
+    assert.equal(await until('the watched game to its end', 40000, () => pageText(page, 'message')),
+      'The replay has ended, exactly as it was recorded.');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+    await Promise.all([page.waitForNavigation({ timeout: 5000 }), page.keyboard.press('Space')]);
+    assert.match(await until('the press-any-key panel again', 5000, () => pageText(page, 'press')), /Press any key/);
+  });
 });
 
 describe('on a phone-sized touch screen', () => {

@@ -103,9 +103,9 @@ function makeReplays() {
   return { good, struck, damaged, state, frame, desktopError: desktop.stderr.trim() };
 }
 
-async function startWithKey(page) {
+async function startWithKey(page, key = 'KeyX') {
   await until('the press-any-key panel', 5000, () => pageText(page, 'press'));
-  await page.keyboard.press('KeyX');
+  await page.keyboard.press(key);
 }
 
 before(async () => {
@@ -260,13 +260,14 @@ describe('the game in the page', () => {
 });
 
 describe('replays in the page', () => {
-  // Both runs at once: each takes the 2000 passes' own half a minute.
+  // Both runs at once: each takes the 2000 passes' own half a minute. The
+  // good one is started with Escape, the key that also leaves a replay.
   let struck;
   let good;
   before(async () => {
-    [struck, good] = await Promise.all(['struck', 'bot'].map(async (name) => {
+    [struck, good] = await Promise.all([['struck', 'KeyX'], ['bot', 'Escape']].map(async ([name, key]) => {
       const page = await openPage(chromium.browser, `${server.url}?replay=${name}.replay`);
-      await startWithKey(page);
+      await startWithKey(page, key);
       const message = await until(`${name}.replay to its end`, 90000, () => pageText(page, 'message'));
       const result = { message, status: await page.evaluate(() => window.zxExitStatus) };
       await page.close();
@@ -285,14 +286,38 @@ describe('replays in the page', () => {
       + `the recording with state ${'0'.repeat(16)} frame ${'0'.repeat(16)}`);
   });
 
-  it('Escape leaves a replay early, and the page does not claim it ran to its end', async () => {
-    const page = await openPage(chromium.browser, `${server.url}?replay=bot.replay`);
-    await startWithKey(page);
+  it('Escape leaves a replay early, and the page does not claim it ran to its end; Play again plays a game',
+    async () => {
+      const page = await openPage(chromium.browser, `${server.url}?replay=bot.replay`);
+      await startWithKey(page);
+      await until('the replay under way', 5000, () => page.evaluate(() => window.zxPresents.length > 60));
+      await page.keyboard.down('Escape');
+      const message = await until('the end of the replay', 5000, () => pageText(page, 'message'));
+      await page.keyboard.up('Escape');
+      assert.deepEqual([message, await page.evaluate(() => window.zxExitStatus)], ['The replay was left before its end.', 0]);
+      await Promise.all([page.waitForNavigation(), page.click('#again')]);
+      assert.equal(new URL(page.url()).search, '');
+      await startWithKey(page);
+      // A replay of a kept game begins in play; a game begins on the start screen.
+      await shotUntil(page, 'again-start', 'text', 3, 14, 'Press <Enter> to go full screen');
+      await page.close();
+    });
+
+  it('a touch Quit held leaves a replay early, and the page says so', async () => {
+    const page = await openPage(chromium.browser, `${server.url}?replay=bot.replay`,
+      { viewport: { width: 390, height: 844, isMobile: true, hasTouch: true } });
+    await until('the page ready', 5000, () => pageText(page, 'press'));
+    await page.touchscreen.tap(195, 300);
     await until('the replay under way', 5000, () => page.evaluate(() => window.zxPresents.length > 60));
-    await page.keyboard.down('Escape');
+    const quit = await page.$$eval('#touch button', (buttons) => {
+      const box = buttons.find((b) => b.textContent === 'Quit (hold)').getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2, id: 1 };
+    });
+    const client = await page.createCDPSession();
+    await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [quit] });
     const message = await until('the end of the replay', 5000, () => pageText(page, 'message'));
-    await page.keyboard.up('Escape');
-    assert.deepEqual([message, await page.evaluate(() => window.zxExitStatus)], ['The replay was left with Escape.', 0]);
+    await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    assert.deepEqual([message, await page.evaluate(() => window.zxExitStatus)], ['The replay was left before its end.', 0]);
     await page.close();
   });
 
@@ -309,6 +334,55 @@ describe('replays in the page', () => {
   it('takes only a plain file name beside the page', async () => {
     const page = await openPage(chromium.browser, `${server.url}?replay=..%2Fbot.replay`);
     assert.equal(await pageText(page, 'message'), 'zentharax: ../bot.replay: not a file name beside the page');
+    await page.close();
+  });
+});
+
+describe('where the browser has no element full screen (an iPhone)', () => {
+  // Before the page's scripts: the element Fullscreen API taken away.
+  function noFullscreen() {
+    for (const name of ['requestFullscreen', 'webkitRequestFullscreen']) delete Element.prototype[name];
+    for (const name of ['exitFullscreen', 'webkitExitFullscreen']) delete Document.prototype[name];
+  }
+  const size = (page) => page.evaluate(() => `${document.getElementById('canvas').width}x${document.getElementById('canvas').height}`);
+  const still = async (page, what) => {
+    assert.equal(await pageText(page, 'message'), null, `${what}: the run goes on`);
+    const shown = await page.evaluate(() => window.zxPresents.length);
+    await until(`${what}: frames after it`, 5000, () => page.evaluate((n) => window.zxPresents.length > n + 10, shown));
+  };
+
+  it('Enter on the start screen, then F2, F3 and F1: the modes change and the game plays on', async () => {
+    const page = await openPage(chromium.browser, server.url, { before: [noFullscreen] });
+    assert.equal(await page.evaluate(() => typeof document.documentElement.requestFullscreen), 'undefined');
+    await startWithKey(page);
+    await shotUntil(page, 'nofull-start', 'text', 3, 14, 'Press <Enter> to go full screen');
+    await page.keyboard.press('Enter');
+    await shotUntil(page, 'nofull-title', 'title');
+    for (const [key, want] of [['F2', '320x240'], ['F3', '320x256'], ['F1', '320x256']]) {
+      await page.keyboard.press(key);
+      await until(`${key}: ${want}`, 3000, async () => (await size(page)) === want);
+      await still(page, key);
+    }
+    await page.keyboard.down('Escape');
+    assert.equal(await until('the end of the run', 5000, () => pageText(page, 'message')), 'The run has ended.');
+    await page.keyboard.up('Escape');
+    assert.equal(await page.evaluate(() => window.zxExitStatus), 0);
+    await page.close();
+  });
+
+  it('the touch Full screen choice on a phone: the game plays on', async () => {
+    const page = await openPage(chromium.browser, server.url,
+      { viewport: { width: 390, height: 844, isMobile: true, hasTouch: true }, before: [noFullscreen] });
+    await until('the page ready', 5000, () => pageText(page, 'press'));
+    await page.touchscreen.tap(195, 300);
+    await shotUntil(page, 'nofull-phone-start', 'text', 3, 14, 'Press <Enter> to go full screen');
+    const { x, y } = await page.$$eval('#touch button', (buttons) => {
+      const box = buttons.find((b) => b.textContent === 'Full screen').getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    });
+    await page.touchscreen.tap(x, y);
+    await shotUntil(page, 'nofull-phone-title', 'title');
+    await still(page, 'Full screen');
     await page.close();
   });
 });
