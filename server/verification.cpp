@@ -1,6 +1,7 @@
 #include "verification.h"
 
 #include <memory>
+#include <optional>
 
 #include "app/program.h"
 #include "app/replay_runs.h"
@@ -95,6 +96,28 @@ std::string new_game_fault(const GameState& start) {
   return "its random state is not one a new game leaves";
 }
 
+// The passes from the new game to the pass that loses its last ship, seen
+// from the polls: a pass polls once, before its steps, so at the end of poll
+// N the game has played N passes. A game begun in its first pass may open on
+// the game over before it, which is not its end.
+class PlayTime {
+ public:
+  void poll_ended(int poll) {
+    if (ended_) return;
+    if (!game_over()) {
+      in_play_ = true;
+    } else if (in_play_) {
+      ended_ = poll;
+    }
+  }
+  // The recording's polls if no ship was lost to the end.
+  int32_t passes(int32_t recorded) const { return ended_.value_or(recorded); }
+
+ private:
+  bool in_play_ = false;
+  std::optional<int32_t> ended_;
+};
+
 }  // namespace
 
 Verdict verify_game(std::string_view replay_text) {
@@ -129,6 +152,9 @@ Verdict verify_game(std::string_view replay_text) {
   FakePlatform player;
   player.log_calls = false;
   player.copy_to_surface = false;  // the fingerprints are of the game's own frame
+  PlayTime play_time;
+  player.after_poll = [](int poll, void* context) { static_cast<PlayTime*>(context)->poll_ended(poll); };
+  player.after_poll_context = &play_time;
   ReplayOutcome outcome = play_replay(player, replay);
   if (outcome.status != 0) return rejected("the game stopped with status " + std::to_string(outcome.status));
   if (!outcome.mismatch.empty()) return rejected(outcome.mismatch);
@@ -136,6 +162,6 @@ Verdict verify_game(std::string_view replay_text) {
   v.verified = true;
   v.score = game.score;
   v.wave = game.wave;
-  v.passes = replay.polls;
+  v.passes = play_time.passes(replay.polls);
   return v;
 }

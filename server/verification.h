@@ -22,6 +22,8 @@ struct Verdict {
   std::string reason;  // why not, when rejected
   int32_t score = 0;
   int32_t wave = 0;
+  // Played from the new game to its end: the pass that lost the last ship,
+  // else the recording's end. Passes after a game over are not play.
   int32_t passes = 0;
 };
 
