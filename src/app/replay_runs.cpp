@@ -115,7 +115,17 @@ int run_one_game(ReplayingPlatform& replayer, const Replay& replay, const std::s
     // played the game had it, or every note would start silent.
     set_up_synth();
     for (const SoundStart& start : replay.opening) replay_sound_start(start);
-    while (replayer.polls() < replay.polls && !replayer.left_early()) run_pass();
+    // Ended as soon as it leaves the recording: what follows is not the
+    // game that was kept, and a count of polls that lies would go on for
+    // hours.
+    while (replayer.polls() < replay.polls && replayer.following()) {
+      run_pass();
+      // A kept game ends at the latest in the pass its last ship is lost.
+      if (game_over() && replayer.polls() < replay.polls) {
+        replayer.depart("the game is over after " + std::to_string(replayer.polls()) +
+                        " polls; the recording goes on to " + std::to_string(replay.polls));
+      }
+    }
   });
 }
 

@@ -131,6 +131,10 @@ std::optional<FileError> ReplayReader::read_count(std::string_view count, int64_
   auto read = parse_number(count, 0, INT32_MAX);
   if (!read) return fail("not a count of polls: " + quote(count));
   polls = *read;
+  if (polls > kReplayMostPolls) {
+    return fail("a run of " + std::to_string(polls) + " polls; a recording holds at most " +
+                std::to_string(kReplayMostPolls) + " (10 hours at 60 a second)");
+  }
   if (polls < last_poll_) {
     return fail("the run made " + std::to_string(polls) + " polls, but an event stands at poll " +
                 std::to_string(last_poll_));

@@ -56,6 +56,9 @@ constexpr size_t kStartBytesPerLine = 1024;   // format 3: bytes, as hex
 constexpr size_t kPackedCharsPerLine = 1024;  // format 4: base64, 768 bytes
 // The largest replay read: hours of play are a few hundred MB.
 constexpr int64_t kReplayMaxBytes = int64_t{1} << 30;
+// The most polls a recording holds: ten hours of passes at 60 a second, the
+// longest game the score server takes too. A count past it is refused.
+constexpr int32_t kReplayMostPolls = 10 * 3600 * 60;
 
 enum class ReplayKind : uint8_t { key_down, key_up, clock, voice };
 

@@ -30,15 +30,20 @@ class ReplayingPlatform : public ForwardingPlatform {
   // line where it did.
   std::string departure() const;
   int32_t polls() const { return polls_; }
+  // Still reading the recording: not stopped by the viewer, not past the
+  // end of a file cut short, not gone another way.
+  bool following() const { return !left_early_ && !ran_out_ && departure_.empty(); }
+  // The run found itself off the recording (what, starting with where): the
+  // first departure is the one told, and every poll from here on hands out
+  // Escape.
+  void depart(std::string what);
   // The sound starts' fingerprint so far, of the polls as the recording counts them.
   uint64_t starts() const { return starts_.value(); }
 
  private:
   void read_live_keys();
   const ReplayEntry* take(ReplayKind kind, int32_t code);
-  void depart(std::string what);
   void check_for_the_cut();
-  bool following() const { return !left_early_ && !ran_out_ && departure_.empty(); }
 
   const Replay& replay_;
   size_t next_ = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -102,6 +103,7 @@ struct Watched {
   int score;
   std::vector<std::string> sounds;
   std::vector<Heard> heard;  // with driven audio
+  int polls;                 // the polls the replay made
 };
 
 Watched watch(const std::string& text, const std::string& name, bool driven_audio = false) {
@@ -114,7 +116,8 @@ Watched watch(const std::string& text, const std::string& name, bool driven_audi
   SoundStartLog sounds(fake);
   testing::internal::CaptureStderr();
   int status = run_replayed(sounds, path, "zentharax");
-  Watched w{status, testing::internal::GetCapturedStderr(), game.score, sounds.starts, std::move(hearing.buffers)};
+  Watched w{status,    testing::internal::GetCapturedStderr(), game.score, sounds.starts, std::move(hearing.buffers),
+            fake.polls};
   std::remove(path.c_str());
   return w;
 }
@@ -354,6 +357,54 @@ TEST(GameReplay, AReplayThatIsChangedFailsToReplay) {
     changed.replace(at, c.from.size(), c.to);
     Watched w = watch(changed, "zx_changed");
     EXPECT_EQ(w.status, 1);
+    EXPECT_NE(w.stderr_text.find(c.says), std::string::npos) << w.stderr_text;
+  }
+}
+
+// A replay ends as soon as it leaves its recording, however many polls its
+// final line claims: a game over before them, a reading the run never took.
+// A count no recording holds is refused with its line before anything plays.
+TEST(GameReplay, AReplayEndsAsSoonAsItLeavesItsRecording) {
+  Session lost = play({"lost, then a long wait", 8000, {}});
+  Session left = play({"escape in play", 900, {}});
+  ASSERT_EQ(lost.games.size(), 1u);
+  ASSERT_EQ(left.games.size(), 1u);
+  const int32_t lost_polls = lost.games[0].polls;
+  auto with_final = [](const std::string& text, const std::string& count) {
+    size_t at = text.rfind("\nfinal ") + 7;
+    return text.substr(0, at) + count + text.substr(text.find(' ', at));
+  };
+  const std::string left_text = left.games[0].replay_text();
+  // The line end before the first entry: the first line that begins with a
+  // poll number.
+  size_t first_entry = left_text.find('\n');
+  while (first_entry != std::string::npos && !std::isdigit(static_cast<unsigned char>(left_text[first_entry + 1]))) {
+    first_entry = left_text.find('\n', first_entry + 1);
+  }
+  ASSERT_NE(first_entry, std::string::npos);
+  const std::string final_line = std::to_string(std::count(left_text.begin(), left_text.end(), '\n'));
+  struct Case {
+    const char* name;
+    std::string text;
+    int most_polls;  // the replay stops within them
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a lost game with 100000 polls more",
+       with_final(lost.games[0].replay_text(), std::to_string(lost_polls + 100000)), lost_polls + 1,
+       "the replay left its recording: the game is over after " + std::to_string(lost_polls) +
+           " polls; the recording goes on to " + std::to_string(lost_polls + 100000)},
+      {"a clock reading at poll 1 the run never takes",
+       left_text.substr(0, first_entry + 1) + "1 clock 5\n" + left_text.substr(first_entry + 1), 3,
+       "a clock reading was read after 1 polls, but this run went on to poll 2 without it"},
+      {"the largest final count", with_final(left_text, "2147483647"), 0,
+       ":" + final_line + ": a run of 2147483647 polls; a recording holds at most 2160000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watched w = watch(c.text, "zx_departing");
+    EXPECT_EQ(w.status, 1);
+    EXPECT_LE(w.polls, c.most_polls);
     EXPECT_NE(w.stderr_text.find(c.says), std::string::npos) << w.stderr_text;
   }
 }

@@ -182,7 +182,21 @@ const BadFile kBadFiles[] = {
     {"a flush that goes back", kHeader + "flush 9\nflush 8\n", 3, "the run made 8 polls, but an earlier flush"},
     {"a final line short of the last flush", kHeader + "flush 41\n" + kFinal, 3,
      "the run made 40 polls, but an earlier flush"},
+    // Ten hours of polls at 60 a second is the most any recording holds.
+    {"a final line past ten hours", kHeader + "final 2160001 state 0123456789abcdef frame fedcba9876543210\n", 2,
+     "a run of 2160001 polls; a recording holds at most 2160000 (10 hours at 60 a second)"},
+    {"the largest final count", kHeader + "final 2147483647 state 0123456789abcdef frame fedcba9876543210\n", 2,
+     "a run of 2147483647 polls"},
+    {"a flush past ten hours", kHeader + "flush 40\nflush 2160001\n", 3, "a run of 2160001 polls"},
 };
+
+TEST(ReplayFile, TenHoursOfPollsRead) {
+  Replay replay;
+  auto error =
+      parse_replay(kHeader + "flush 2160000\nfinal 2160000 state 0123456789abcdef frame fedcba9876543210\n", replay);
+  ASSERT_FALSE(error) << error->what;
+  EXPECT_EQ(replay.polls, 2160000);
+}
 
 TEST(ReplayFile, EachBadFileNamesItsLine) {
   for (const BadFile& bad : kBadFiles) {
