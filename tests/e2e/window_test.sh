@@ -111,8 +111,8 @@ echo "ok: the ship as the window icon on both runtimes; none without its file"
 # Rows 240 to 255 of a 320 x 256 surface are never drawn: whatever the screen
 # shows of them, and the bars around the picture, must be black. The screen
 # is 1280 x 1024: full screen scales by 4 on both runtimes, the F3 window by
-# 3. Full screen fills the screen only under a window manager.
-zx_start_wm
+# 3, under a window manager and on a bare X server alike (where nothing
+# answers sdl12-compat's request for full screen but the game itself).
 # picture_at RUNTIME WHAT HEIGHT FILE: shoots the picture as the mode WHAT
 # shows it (the window for F3, else the whole screen) into FILE, and sets
 # scale, left and top to where the game's pixels are in it.
@@ -139,27 +139,38 @@ shows() {
 # in that mode; and again a little later.
 expect_black_below() {
   local file="$ZX_TMP/$1-$2.png"
-  zx_until "$1 $2: no divider at row 50" shows "$1" "$2" "$3" 100 50 "#0000FF"
+  zx_until "$1$where $2: no divider at row 50" shows "$1" "$2" "$3" 100 50 "#0000FF"
   for shot in 1 2; do
     [ $shot = 1 ] || { sleep 0.4; picture_at "$1" "$2" "$3" "$file"; }
     [ "$(zx_colours "$file" "+0+$((top + 240 * scale))")" = "#000000" ] ||
-      zx_fail "$1 $2: not black from row 240 down: $(zx_colours "$file" "+0+$((top + 240 * scale))" | head -n 5 | tr '\n' ' ')"
+      zx_fail "$1$where $2: not black from row 240 down: $(zx_colours "$file" "+0+$((top + 240 * scale))" | head -n 5 | tr '\n' ' ')"
   done
 }
-for runtime in classic compat; do
+# expect_modes RUNTIME STEP...: from the start screen through Enter into
+# full screen, then the keys STEP one after another.
+expect_modes() {
+  local runtime=$1 step
+  shift
   zx_runtime "$runtime"
   zx_launch
   zx_until_start_screen >/dev/null
   zx_key Return  # from the start screen into full screen 320 x 256
   # The title's red band, in full screen: Space now starts the game.
-  zx_until "$runtime: no title in full screen" shows "$runtime" Enter 256 2 10 "#FF0000"
+  zx_until "$runtime$where: no title in full screen" shows "$runtime" Enter 256 2 10 "#FF0000"
   zx_key space   # into play, where the world scrolls
-  for step in Enter F2 F1 F3 F1 F3; do
+  for step in Enter "$@"; do
     [ "$step" = Enter ] || zx_key "$step"
     height=256
     [ "$step" = F2 ] && height=240
     expect_black_below "$runtime" "$step" "$height"
   done
   zx_stop_game
-  echo "ok: $runtime: black below row 240 after Enter, F2, F1 and F3"
-done
+  echo "ok: $runtime$where: black below row 240 after Enter $*"
+}
+where=" without a window manager"
+expect_modes classic F3 F1
+expect_modes compat F3 F1
+where=""
+zx_start_wm
+expect_modes classic F2 F1 F3 F1 F3
+expect_modes compat F2 F1 F3 F1 F3
