@@ -455,6 +455,23 @@ describe('the page around the game', () => {
     await page.close();
   });
 
+  it('a part of the page that does not load: one line that names it and why', async () => {
+    const missing = path.join(work, 'missing');
+    for (const [name, why] of [['zentharax.data', '404 Not Found'], ['zentharax.wasm', '404 Not Found'],
+      ['zentharax.js', 'the browser could not fetch or run it']]) {
+      const host = await serve(webBuild, { [name]: missing });
+      const page = await openPage(chromium.browser, host.url);
+      assert.equal(await until(`${name} missing`, 5000, () => pageText(page, 'message')),
+        `zentharax: ${name} could not be loaded: ${why}`);
+      await page.close();
+      host.close();
+    }
+    const page = await openPage(chromium.browser, `file://${webBuild}/index.html`);
+    assert.match(await until('the page from a file', 5000, () => pageText(page, 'message')),
+      /^zentharax: zentharax\.(wasm|data) could not be loaded: .*: serve its directory with script\/web serve or any web server\)$/);
+    await page.close();
+  });
+
   it('the build puts the page\'s files alone in its directory', () => {
     assert.deepEqual(fs.readdirSync(webBuild).sort(),
       ['icon-16.png', 'icon-192.png', 'icon-32.png', 'icon-512.png', 'index.html', 'layout.css', 'layout.js',
