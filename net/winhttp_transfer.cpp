@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -131,15 +132,25 @@ TransferAnswer transfer(bool post, const std::string& url, const std::string& bo
   }
 
   // The body, within the bound on its size and the request's deadline: each
-  // read may take only what is left of it.
+  // read may take only what is left of it. Where the server gave its length
+  // no byte past it is taken (Wine's WinHTTP hands out what came after,
+  // such as the next answer of a server that answered before reading all
+  // of the request).
+  DWORD declared = 0;
+  DWORD declared_size = sizeof declared;
+  bool has_length =
+      WinHttpQueryHeaders(request.handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &declared, &declared_size, WINHTTP_NO_HEADER_INDEX) != FALSE;
   char buffer[1 << 14];
-  for (;;) {
+  while (!has_length || answer.body.size() < declared) {
     Clock::duration left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return fail(ERROR_WINHTTP_TIMEOUT);
     DWORD left_ms = static_cast<DWORD>(timeout_ms(left));
     WinHttpSetOption(request.handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &left_ms, sizeof left_ms);
+    DWORD asked = sizeof buffer;
+    if (has_length) asked = std::min<DWORD>(asked, declared - static_cast<DWORD>(answer.body.size()));
     DWORD got = 0;
-    if (!WinHttpReadData(request.handle, buffer, sizeof buffer, &got)) return fail(GetLastError());
+    if (!WinHttpReadData(request.handle, buffer, asked, &got)) return fail(GetLastError());
     if (got == 0) break;
     if (!take_body(answer, std::string_view(buffer, got))) {
       answer.body.clear();

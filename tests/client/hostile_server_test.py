@@ -7,7 +7,9 @@ no end, 503 for ever. The game must end each with its status and one line,
 every byte of it printable, having read no more than its bound, and send a
 game refused with 503 as many times as the README says.
 
-usage: hostile_server_test.py ZENTHARAX ZENTHARAX-SIM README.md
+usage: hostile_server_test.py ZENTHARAX ZENTHARAX-SIM README.md [--wine]
+With --wine, ZENTHARAX is the Windows game, run under Wine (the simulator
+is the Linux one: a kept game is the same file on either system).
 """
 import http.server
 import os
@@ -18,10 +20,12 @@ import tempfile
 import threading
 
 game, sim, readme = (os.path.abspath(a) for a in sys.argv[1:4])
+wine = sys.argv[4:] == ["--wine"]
 ESC = "\x1b"
 
 # What the server sends for the submission (POST) and for the game's
-# record (GET /api/games/ID): (status, headers, body), or ENDLESS.
+# record (GET /api/games/ID): (status, headers, body[, bytes after the
+# body's length]), or ENDLESS.
 ENDLESS = "endless"
 QUEUED = (202, {}, '{"id": 5, "status": "queued"}')
 
@@ -52,6 +56,8 @@ CASES = [
      r"^zentharax: game 5 rejected: no reason given$"),
     ("a record that is not JSON", QUEUED, verdict("<html>" + ESC + "[5m"), 1,
      r"^zentharax: the score server's answer is not one it gives: <html>\\x1B\[5m$"),
+    ("an answer with more bytes after its length", (400, {}, '{"error": "bad name"}', "HTTP/1.1 400 Bad\r\n\r\n"),
+     None, 1, r"^zentharax: the score server refused the game \(HTTP 400\): bad name$"),
     ("an answer with no end", ENDLESS, None, 1,
      r"^zentharax: cannot reach the score server at .*: the server's answer is longer than 1 MB"),
     ("503 for ever", (503, {"Retry-After": "0"}, '{"error": "the database is not available"}'), None, 1,
@@ -86,14 +92,14 @@ class Hostile(http.server.BaseHTTPRequestHandler):
                     sent[n] += len(chunk)
             except OSError:
                 return
-        status, headers, body = reply
+        status, headers, body = reply[:3]
         data = body.encode("utf-8", "surrogateescape")
         self.send_response(status)
         for k, v in headers.items():
             self.send_header(k, v)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        self.wfile.write(data)
+        self.wfile.write(data + (reply[3].encode() if len(reply) > 3 else b""))
 
     def do_POST(self):
         n = self.case()
@@ -120,8 +126,13 @@ def main():
         env.pop("ZENTHARAX_SERVER", None)
         subprocess.run([sim, "--bot", "--passes", "3000", "--keep-scores"], cwd=home, env=env, check=True,
                        stdout=subprocess.DEVNULL)
+        command = [game]
+        if wine:
+            command = ["wine", game]
+            env["XDG_DATA_HOME"] = subprocess.run(["winepath", "-w", home], env=env, capture_output=True,
+                                                  check=True, text=True).stdout.strip()
         for n, (name, _, _, status, line) in enumerate(CASES):
-            run = subprocess.run([game, "--submit", "1", "--name", "ada", "--server", "%s/%d" % (url, n)], env=env,
+            run = subprocess.run(command + ["--submit", "1", "--name", "ada", "--server", "%s/%d" % (url, n)], env=env,
                                  capture_output=True, timeout=200)
             said = run.stderr.decode("latin-1")
             shown = run.stdout.decode("latin-1") + said

@@ -22,16 +22,8 @@ unset ZENTHARAX_SERVER
 [ "$(grep -c '^entry ' "$work/zentharax/scores.txt")" -ge 3 ] || fail "the bot kept fewer than three games"
 read -r _ best_score best_wave _ < <(grep -m1 '^entry ' "$work/zentharax/scores.txt")
 
-"$server" --db "sqlite:$work/scores.db" --listen 127.0.0.1:0 --workers 1 >"$work/server.log" 2>&1 &
-server_pid=$!
-url=
-for _ in $(seq 100); do
-  url=$(sed -n 's|^zentharax-server: serving \(http://127\.0\.0\.1:[0-9]*\)/ .*|\1|p' "$work/server.log")
-  [ -n "$url" ] && break
-  kill -0 "$server_pid" 2>/dev/null || fail "the server stopped: $(cat "$work/server.log")"
-  sleep 0.1
-done
-[ -n "$url" ] || fail "the server did not start: $(cat "$work/server.log")"
+source "$(dirname "$0")/score_server.sh"
+start_score_server "$server" "$work"
 
 # run NAME ARGS...: the game's output in $work/NAME.out, its status in $work/NAME.status.
 run() {

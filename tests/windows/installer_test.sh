@@ -26,7 +26,7 @@ place=$(reg_value InstallLocation)
 local_app_data=$(timeout 30 wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')
 [ "$place" = "$local_app_data\\Programs\\ZENTHARAX" ] || zx_fail "installer: installed to $place, not the player's own Programs"
 installed=$(winepath -u "$place")
-for f in zentharax.exe zentharax-sim.exe SDL.dll des.txt charset.txt icon.bmp README.txt Uninstall.exe; do
+for f in zentharax.exe zentharax-sim.exe zentharax-net.exe SDL.dll des.txt charset.txt icon.bmp README.txt Uninstall.exe; do
   [ -f "$installed/$f" ] || zx_fail "installer: no $f in $place"
 done
 cmp -s "$installed/zentharax.exe" "$windows/zentharax.exe" || zx_fail "installer: the installed zentharax.exe is not the zip's"

@@ -42,6 +42,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright 2026 the ZENTHARAX develo
 !macro ZX_GAME_FILES EACH
   !insertmacro ${EACH} "zentharax.exe"
   !insertmacro ${EACH} "zentharax-sim.exe"
+  !insertmacro ${EACH} "zentharax-net.exe"
   !insertmacro ${EACH} "SDL.dll"
   !insertmacro ${EACH} "des.txt"
   !insertmacro ${EACH} "charset.txt"
