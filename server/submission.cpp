@@ -46,10 +46,7 @@ CanonicalGame canonical_game(std::string_view body, const StartReference& refere
     return {"", "a game of " + std::to_string(replay.polls) + " passes; at most " + std::to_string(kMaxVerifiedPasses) +
                     " (10 hours) are taken"};
   }
-  std::string text = game_replay_opening(replay.header.score, replay.start_state, replay.opening, &reference);
-  for (const ReplayEntry& e : replay.entries) text += replay_line(e);
-  text += replay_final_line(replay.polls, {replay.state_hash, replay.frame_hash, replay.starts_hash});
-  return {text, ""};
+  return {written_game_replay(replay, &reference), ""};
 }
 
 std::string content_hash(std::string_view body) {

@@ -1,7 +1,9 @@
 #include "verification.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/program.h"
 #include "app/replay_runs.h"
@@ -22,21 +24,65 @@ Verdict rejected(std::string reason) {
   return v;
 }
 
-std::string clock_fault(const Replay& replay) {
-  const ReplayEntry* last = nullptr;
+struct ClockReading {
+  int32_t poll;  // the polls ended before it
+  int64_t ms;
+};
+
+// The game's own readings and the recorder's, in the order they were read:
+// a recorder's at the end of a poll, before the game's reads after it.
+std::vector<ClockReading> clock_readings(const Replay& replay) {
+  std::vector<ClockReading> readings;
+  auto flush = replay.flush_clock.begin();
   for (const ReplayEntry& e : replay.entries) {
-    if (e.kind != ReplayKind::clock) continue;
-    if (last) {
-      int64_t ms = int64_t{e.value} - int64_t{last->value};
-      int64_t passes = e.poll - last->poll;
-      double allowed = passes * (1000.0 / 60.0) * (1 + kClockTolerance) + kClockSlackMs;
-      if (ms < 0 || ms > allowed) {
-        return "the clock moved " + std::to_string(ms) + " ms in " + std::to_string(passes) + " passes between polls " +
-               std::to_string(last->poll) + " and " + std::to_string(e.poll) + " (60 Hz play moves it " +
-               std::to_string(static_cast<int64_t>(passes * 1000.0 / 60.0)) + " ms)";
-      }
+    for (; flush != replay.flush_clock.end() && flush->polls <= e.poll; ++flush)
+      readings.push_back({flush->polls, flush->ms});
+    if (e.kind == ReplayKind::clock) readings.push_back({e.poll, e.value});
+  }
+  for (; flush != replay.flush_clock.end(); ++flush) readings.push_back({flush->polls, flush->ms});
+  return readings;
+}
+
+// Between any two readings the clock moves at most as 60 Hz play moves it,
+// with the tolerance, unless the game was paused between them (nothing
+// moves in a pause, however long). paused_through[p] counts the poll ends
+// up to p that saw the game paused.
+std::string clock_fault(const Replay& replay, const std::vector<int32_t>& paused_through) {
+  std::vector<ClockReading> readings = clock_readings(replay);
+  int32_t last_poll = 0;
+  for (const ClockReading& r : readings) {
+    if (r.poll - last_poll > kMostPollsUnread) break;
+    last_poll = r.poll;
+  }
+  if (replay.polls - last_poll > kMostPollsUnread) {
+    return "no clock reading between polls " + std::to_string(last_poll) + " and " +
+           std::to_string(std::min(replay.polls, last_poll + kMostPollsUnread + 1)) +
+           " (a kept game holds one every second of play)";
+  }
+  constexpr double kMsPerPass = (1000.0 / 60.0) * (1 + kClockTolerance);
+  auto paused = [&](int32_t poll) {
+    return paused_through[std::min(static_cast<size_t>(poll), paused_through.size() - 1)];
+  };
+  // Ahead of play by the most: the reading since the last pause whose clock
+  // is furthest behind its passes.
+  const ClockReading* behind = nullptr;
+  const ClockReading* last = nullptr;
+  for (const ClockReading& r : readings) {
+    if (last && r.ms < last->ms) {
+      return "the clock moved " + std::to_string(r.ms - last->ms) + " ms between polls " + std::to_string(last->poll) +
+             " and " + std::to_string(r.poll);
     }
-    last = &e;
+    if (last && paused(r.poll) != paused(last->poll)) behind = nullptr;
+    auto lead = [&](const ClockReading& c) { return static_cast<double>(c.ms) - c.poll * kMsPerPass; };
+    if (behind && lead(r) - lead(*behind) > kClockSlackMs) {
+      int64_t ms = r.ms - behind->ms;
+      int32_t passes = r.poll - behind->poll;
+      return "the clock moved " + std::to_string(ms) + " ms in " + std::to_string(passes) + " passes between polls " +
+             std::to_string(behind->poll) + " and " + std::to_string(r.poll) + " (60 Hz play moves it " +
+             std::to_string(static_cast<int64_t>(passes * 1000.0 / 60.0)) + " ms)";
+    }
+    if (!behind || lead(r) < lead(*behind)) behind = &r;
+    last = &r;
   }
   return "";
 }
@@ -103,6 +149,7 @@ std::string new_game_fault(const GameState& start) {
 class PlayTime {
  public:
   void poll_ended(int poll) {
+    paused_through_.push_back(paused_through_.back() + (game.paused ? 1 : 0));
     if (ended_) return;
     if (!game_over()) {
       in_play_ = true;
@@ -112,8 +159,11 @@ class PlayTime {
   }
   // The recording's polls if no ship was lost to the end.
   int32_t passes(int32_t recorded) const { return ended_.value_or(recorded); }
+  // For each count of polls ended, how many of their ends saw the game paused.
+  const std::vector<int32_t>& paused_through() const { return paused_through_; }
 
  private:
+  std::vector<int32_t> paused_through_{0};
   bool in_play_ = false;
   std::optional<int32_t> ended_;
 };
@@ -130,8 +180,6 @@ Verdict verify_game(std::string_view replay_text) {
     return rejected("a game of " + std::to_string(replay.polls) + " passes; at most " +
                     std::to_string(kMaxVerifiedPasses) + " (10 hours) are verified");
   }
-  if (std::string fault = clock_fault(replay); !fault.empty())
-    return rejected("a clock that is not 60 Hz play: " + fault);
 
   FakePlatform fake;
   fake.log_calls = false;
@@ -158,6 +206,9 @@ Verdict verify_game(std::string_view replay_text) {
   ReplayOutcome outcome = play_replay(player, replay);
   if (outcome.status != 0) return rejected("the game stopped with status " + std::to_string(outcome.status));
   if (!outcome.mismatch.empty()) return rejected(outcome.mismatch);
+  if (std::string fault = clock_fault(replay, play_time.paused_through()); !fault.empty()) {
+    return rejected("a clock that is not 60 Hz play: " + fault);
+  }
   Verdict v;
   v.verified = true;
   v.score = game.score;

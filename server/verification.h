@@ -11,11 +11,15 @@
 // Ten hours of passes at 60 a second: more is refused unplayed.
 constexpr int32_t kMaxVerifiedPasses = 10 * 3600 * 60;
 
-// Between two clock readings the clock may run at most this much faster than
-// 60 Hz play would move it (a game slowed down to be easier shows as a clock
-// that runs ahead of its passes); the slack covers one late frame.
+// Between any two clock readings the clock may run at most this much faster
+// than 60 Hz play would move it (a game slowed down to be easier shows as a
+// clock that runs ahead of its passes), unless the game was paused between
+// them; the slack covers one late frame.
 constexpr double kClockTolerance = 0.05;
 constexpr int64_t kClockSlackMs = 50;
+// A kept game carries a reading of the clock at least this often (its
+// recorder reads one every second of play), from its first pass to its end.
+constexpr int32_t kMostPollsUnread = 120;
 
 struct Verdict {
   bool verified = false;

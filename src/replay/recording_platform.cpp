@@ -28,7 +28,9 @@ void RecordingPlatform::poll_ended() {
   was_over_ = over;
   if (!due || failed_) return;
   last_flush_us_ = now;
-  write_through(replay_flush_line(polls()));
+  // With the clock as it is now: the clock's rule then has readings all
+  // through the run, not only where the game reads it.
+  write_through(replay_flush_line(polls(), inner().game_ticks()));
 }
 
 void RecordingPlatform::finish() {

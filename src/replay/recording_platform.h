@@ -2,7 +2,8 @@
 // each input the game read (key events poll by poll, clock and voice
 // readings) to a replay file as it goes.
 //
-// What it gathers goes to the file, with a flush line, at the end of the
+// What it gathers goes to the file, with a flush line that carries the
+// clock as it reads then, at the end of the
 // first poll a second after the last flush and at the end of the poll in
 // which a pause or a game over begins; so after a kill or a crash the file
 // still holds the run up to then. A write that fails is reported at once,

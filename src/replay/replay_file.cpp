@@ -184,8 +184,10 @@ std::optional<FileError> ReplayReader::read_line(std::string_view line) {
   if (f[0] == "final" || f[0] == "flush") {
     int64_t polls = 0;
     if (f[0] == "flush") {
-      if (f.size() != 2) return fail("expected: flush POLLS, got " + quote(line));
+      auto ms = f.size() == 4 && f[2] == "clock" ? parse_number(f[3], 0, UINT32_MAX) : std::nullopt;
+      if (f.size() != 2 && !ms) return fail("expected: flush POLLS [clock MILLISECONDS], got " + quote(line));
       if (auto error = read_count(f[1], polls)) return error;
+      if (ms) replay_.flush_clock.push_back({static_cast<int32_t>(polls), static_cast<uint32_t>(*ms)});
       replay_.flushes.push_back(replay_.entries.size());
       flushed_entries_ = replay_.entries.size();
     } else {
@@ -581,7 +583,28 @@ std::string replay_line(const ReplayEntry& entry) {
   return line;
 }
 
-std::string replay_flush_line(int32_t polls) { return "flush " + std::to_string(polls) + "\n"; }
+std::string replay_flush_line(int32_t polls, std::optional<uint32_t> clock_ms) {
+  std::string line = "flush " + std::to_string(polls);
+  if (clock_ms) line += " clock " + std::to_string(*clock_ms);
+  return line + "\n";
+}
+
+std::string written_game_replay(const Replay& replay, const StartReference* reference) {
+  std::string text = game_replay_opening(replay.header.score, replay.start_state, replay.opening, reference);
+  // A flush line's reading before the entries of the polls after it.
+  auto reading = replay.flush_clock.begin();
+  auto readings_up_to = [&](int32_t poll) {
+    for (; reading != replay.flush_clock.end() && reading->polls <= poll; ++reading) {
+      text += replay_flush_line(reading->polls, reading->ms);
+    }
+  };
+  for (const ReplayEntry& e : replay.entries) {
+    readings_up_to(e.poll);
+    text += replay_line(e);
+  }
+  readings_up_to(replay.polls);
+  return text + replay_final_line(replay.polls, {replay.state_hash, replay.frame_hash, replay.starts_hash});
+}
 
 std::string replay_final_line(int32_t polls, const Fingerprints& prints) {
   char line[128];

@@ -5,7 +5,8 @@
 //   31 46 down                          POLL SCANCODE down|up: a key event
 //   412 clock 20391                     POLL clock MS: a reading of the clock
 //   530 voice 0 12                      POLL voice V LEVEL: a voice level read
-//   flush 600                           600 polls had ended when this was written
+//   flush 600 clock 20391               600 polls had ended when this was
+//                                       written, and the clock read then
 //   final 3002 state 9c... frame 4e... starts 17...
 //                                       polls, and the fingerprints at the end:
 //                                       the state, the frame, the sound starts
@@ -102,6 +103,14 @@ struct Replay {
   std::optional<uint64_t> starts_hash;
   // For each flush line, the number of entries before it.
   std::vector<size_t> flushes;
+  // The clock as the recorder read it at its flush lines (older recordings
+  // have none), with the polls ended then: not read by the game, so not
+  // entries, but readings the clock's rule holds to.
+  struct FlushClock {
+    int32_t polls;
+    uint32_t ms;
+  };
+  std::vector<FlushClock> flush_clock;
   // A game's replay: the state the game began with (see state_bytes.h), and
   // the number of lines that hold it.
   std::vector<uint8_t> start_state;
@@ -163,13 +172,18 @@ std::string game_replay_opening(int32_t score, const std::vector<uint8_t>& state
 std::string old_game_replay_header(int32_t score, size_t start_bytes);
 std::string replay_start_lines(const std::vector<uint8_t>& state);
 std::string replay_line(const ReplayEntry& entry);
-std::string replay_flush_line(int32_t polls);
+std::string replay_flush_line(int32_t polls, std::optional<uint32_t> clock_ms = std::nullopt);
 struct Fingerprints {
   uint64_t state;
   uint64_t frame;
   std::optional<uint64_t> starts;  // written when there is one
 };
 std::string replay_final_line(int32_t polls, const Fingerprints& prints);
+
+// A complete replay of one game written back as the recorder writes it
+// (format 4, packed against the reference if one is given): its entries,
+// the clock readings of its flush lines where they were read, its final line.
+std::string written_game_replay(const Replay& replay, const StartReference* reference = nullptr);
 
 // Is this the first line of a replay of this game (any format or version)?
 bool is_replay_first_line(std::string_view line);

@@ -32,10 +32,17 @@ void GameRecorder::pass_starts() {
   pass_start_entries_ = entries_.size();
   pass_start_sounds_ = sounds_.size();
   pass_start_us_ = inner().now_us();
+  pass_start_ms_ = inner().game_ticks();
   pass_start_sounding_ = sounding_now();
   if (starts_with_next_pass_) {
     starts_with_next_pass_ = false;
     begin_at_pass_start(true);
+  }
+}
+
+void GameRecorder::poll_ended() {
+  if (playing_ && !clock_.empty() && polls() - clock_.back().polls >= kClockReadingPolls) {
+    clock_.push_back({polls(), inner().game_ticks()});
   }
 }
 
@@ -62,6 +69,7 @@ void GameRecorder::begin_at_pass_start(bool with_opening) {
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(pass_start_entries_));
   pass_start_entries_ = 0;
   opening_.clear();
+  clock_.assign(1, {game_start_polls_, pass_start_ms_});
   if (with_opening) {
     for (size_t i = 0; i < pass_start_sounds_; ++i) opening_.push_back(sounds_[i].start);
   } else {
@@ -116,6 +124,10 @@ void GameRecorder::finish(const End& end) {
   done.entries = take_front(entries_, end.entries);
   done.sounds = take_front(sounds_, end.sounds);
   done.opening = std::exchange(opening_, {});
+  done.clock = std::exchange(clock_, {});
+  // Read after its end (in the pass that began the next game) is not its.
+  std::erase_if(done.clock, [&](const Replay::FlushClock& c) { return c.polls > end.polls; });
+  done.clock.push_back({end.polls, end.polls == pass_start_polls_ ? pass_start_ms_ : inner().game_ticks()});
   pass_start_entries_ -= std::min(pass_start_entries_, end.entries);
   pass_start_sounds_ -= std::min(pass_start_sounds_, end.sounds);
   sink_(std::move(done));
@@ -126,14 +138,22 @@ std::string FinishedGame::replay_text() const {
   // game began, the state goes in whole rather than not at all.
   StartReference reference;
   bool against_reference = !make_start_reference(reference);
-  std::string text = game_replay_opening(score, state_bytes(*start), opening, against_reference ? &reference : nullptr);
+  Replay r;
+  r.header.score = score;
+  r.start_state = state_bytes(*start);
+  r.opening = opening;
+  r.entries.reserve(entries.size());
   for (ReplayEntry e : entries) {
     e.poll -= first_poll;
-    text += replay_line(e);
+    r.entries.push_back(e);
   }
+  for (Replay::FlushClock c : clock) r.flush_clock.push_back({c.polls - first_poll, c.ms});
+  r.polls = polls;
+  r.state_hash = hash_game_state(*end);
+  r.frame_hash = hash_frame(*end);
   SoundStartPrint prints;
   for (const SoundStart& s : opening) prints.add(0, s);
   for (const PolledSound& s : sounds) prints.add(s.poll - first_poll, s.start);
-  text += replay_final_line(polls, {hash_game_state(*end), hash_frame(*end), prints.value()});
-  return text;
+  r.starts_hash = prints.value();
+  return written_game_replay(r, against_reference ? &reference : nullptr);
 }

@@ -44,6 +44,10 @@ struct FinishedGame {
   // (F12, Space after a game over): what was sounding as that pass began,
   // the last game's noise or sample going on under the new game's notes.
   std::vector<SoundStart> opening;
+  // The clock as the recorder read it (not the game), in the run's poll
+  // numbers: as the game began, every kClockReadingPolls polls and as it
+  // ended; its replay holds them on flush lines.
+  std::vector<Replay::FlushClock> clock;
 
   // The whole replay file.
   std::string replay_text() const;
@@ -51,6 +55,8 @@ struct FinishedGame {
 
 class GameRecorder : public InputTap {
  public:
+  // A second of play at 60 passes a second.
+  static constexpr int32_t kClockReadingPolls = 60;
   using Sink = std::function<void(FinishedGame&&)>;
   GameRecorder(Platform& inner, Sink sink);
 
@@ -68,6 +74,8 @@ class GameRecorder : public InputTap {
  private:
   void read(const ReplayEntry& entry) override;
   void sound_started(const SoundStart& start) override;
+  // Reads the clock for the game in play when it is due.
+  void poll_ended() override;
   // From the title screen, the sounds so far open the game.
   void begin_at_pass_start(bool with_opening = false);
   // Where a game ends: its state, and the polls, entries and sound starts up to there.
@@ -80,15 +88,17 @@ class GameRecorder : public InputTap {
   void finish(const End& end);
 
   Sink sink_;
-  std::vector<ReplayEntry> entries_;  // of the game in play; poll numbers of the run
-  std::vector<PolledSound> sounds_;   // likewise
-  std::vector<SoundStart> opening_;   // of the game in play
+  std::vector<ReplayEntry> entries_;       // of the game in play; poll numbers of the run
+  std::vector<PolledSound> sounds_;        // likewise
+  std::vector<SoundStart> opening_;        // of the game in play
+  std::vector<Replay::FlushClock> clock_;  // likewise
   // The state, polls and entries when this pass began.
   std::unique_ptr<GameState> pass_start_;
   int32_t pass_start_polls_ = 0;
   size_t pass_start_entries_ = 0;
   size_t pass_start_sounds_ = 0;
   uint64_t pass_start_us_ = 0;
+  uint32_t pass_start_ms_ = 0;  // the clock the game reads
   SoundingNow pass_start_sounding_;
   bool in_pass_ = false;
   // The game in play, if one is: where it began.

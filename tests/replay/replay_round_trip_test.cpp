@@ -226,8 +226,11 @@ TEST_F(ReplayRoundTrip, TheViewersDisplayKeysAndEscape) {
 // file and, where there is one, the line, and fails.
 TEST_F(ReplayRoundTrip, ARunThatLeavesItsRecordingFails) {
   const std::string text = read_file(path_);
+  // The first such line of the game's reads (a flush line's clock is the
+  // recorder's own).
   auto first_line_with = [&](const std::string& needle) {
     size_t at = text.find(needle);
+    while (text.compare(text.rfind('\n', at) + 1, 6, "flush ") == 0) at = text.find(needle, at + 1);
     size_t start = text.rfind('\n', at) + 1;
     return std::make_pair(start, text.find('\n', at) + 1 - start);
   };

@@ -378,22 +378,19 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
   auto sound_starts = [](const std::string& text) {
     return edited_replay(text, [](Replay& r, GameState&) { r.starts_hash = r.starts_hash.value() ^ 1; });
   };
+  // One of the recorder's clock readings 10 ms before the one ahead of it.
   auto backward_clock = [](const std::string& text) {
-    return edited_replay(text, [](Replay& r, GameState&) {
-      r.entries.insert(r.entries.begin(),
-                       {ReplayEntry{0, 5000, ReplayKind::clock, 0}, ReplayEntry{0, 4990, ReplayKind::clock, 0}});
-    });
+    return edited_replay(text, [](Replay& r, GameState&) { r.flush_clock[3].ms = r.flush_clock[2].ms - 10; });
   };
-  // Two clock readings 60 passes apart that moved two seconds: play at 30 Hz.
+  // The recorder's clock readings as play at 20 Hz makes them.
   auto slowed_clock = [](const std::string& text) {
     return edited_replay(text, [](Replay& r, GameState&) {
-      for (ReplayEntry reading :
-           {ReplayEntry{0, 1000, ReplayKind::clock, 0}, ReplayEntry{60, 3000, ReplayKind::clock, 0}}) {
-        auto at = std::upper_bound(r.entries.begin(), r.entries.end(), reading,
-                                   [](const ReplayEntry& a, const ReplayEntry& b) { return a.poll < b.poll; });
-        r.entries.insert(at, reading);
-      }
+      for (Replay::FlushClock& c : r.flush_clock) c.ms = r.flush_clock[0].ms + (c.ms - r.flush_clock[0].ms) * 3;
     });
+  };
+  // A game with no clock reading after its first second.
+  auto unread_clock = [](const std::string& text) {
+    return edited_replay(text, [](Replay& r, GameState&) { r.flush_clock.resize(2); });
   };
   struct Forgery {
     const char* what;
@@ -404,8 +401,9 @@ TEST(Api, ForgeriesAreRejectedEachWithItsReason) {
       {"one input", one_input(in_play), "the replay"},
       {"the final line", final_line(after_title), "the recording with state"},
       {"the sound starts", sound_starts(in_play), "sound starts have the fingerprint"},
-      {"a slowed clock", slowed_clock(in_play), "a clock that is not 60 Hz play"},
-      {"a clock that runs backwards", backward_clock(in_play), "the clock moved -10 ms"},
+      {"a slowed clock", slowed_clock(after_title), "a clock that is not 60 Hz play"},
+      {"a clock that runs backwards", backward_clock(after_title), "the clock moved -"},
+      {"a clock unread", unread_clock(after_title), "no clock reading between polls 60 and 181"},
       {"a score carried in", with_start_state(after_title, [](GameState& g) { g.score = 50000; }),
        "not where a new game begins"},
       {"ships carried in", with_start_state(after_title, [](GameState& g) { g.lives = 9; }),

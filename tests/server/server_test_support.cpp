@@ -190,9 +190,8 @@ std::string edited_replay(const std::string& replay, const std::function<void(Re
   auto state = std::make_unique<GameState>();
   state_from_bytes(r.start_state, *state);
   edit(r, *state);
-  std::string text = game_replay_opening(r.header.score, state_bytes(*state), r.opening);
-  for (const ReplayEntry& e : r.entries) text += replay_line(e);
-  return text + replay_final_line(r.polls, {r.state_hash, r.frame_hash, r.starts_hash});
+  r.start_state = state_bytes(*state);
+  return written_game_replay(r);
 }
 
 std::string with_start_state(const std::string& replay, void (*edit)(GameState&)) {

@@ -19,6 +19,7 @@
 #include "replay/sound_start_print.h"
 #include "replay/state_bytes.h"
 #include "replay/state_hash.h"
+#include "scores/game_recorder.h"
 #include "server_test_support.h"
 #include "sound/synth.h"
 #include "state/game_state.h"
@@ -27,22 +28,27 @@
 
 namespace {
 
-// Every input the game reads and every sound it starts, as a kept game's
-// recorder keeps them.
+// Every input the game reads and every sound it starts, and the clock every
+// second of play, as a kept game's recorder keeps them.
 class Recorder : public InputTap {
  public:
   using InputTap::InputTap;
   std::string lines;
   SoundStartPrint starts;
+  void read_clock() { lines += replay_flush_line(polls(), inner().game_ticks()); }
 
  private:
   void read(const ReplayEntry& entry) override { lines += replay_line(entry); }
   void sound_started(const SoundStart& start) override { starts.add(polls(), start); }
+  void poll_ended() override {
+    if (polls() % GameRecorder::kClockReadingPolls == 0) read_clock();
+  }
 };
 
 struct Play {
   int32_t passes = 0;             // at most this many
   bool stop_at_game_over = true;  // as the game's recorder ends a game
+  uint64_t slower_us = 0;         // added to every pass's time
 };
 
 // The kept game's keys played from start, recorded as a kept game.
@@ -54,18 +60,28 @@ std::string played_from(const Replay& kept, const GameState& start, Play run) {
     if (e.kind == ReplayKind::key_down) fake.press(e.poll, e.code);
     if (e.kind == ReplayKind::key_up) fake.release(e.poll, e.code);
   }
+  if (run.slower_us > 0) {
+    fake.after_poll = [](int, void* context) {
+      auto* slowed = static_cast<std::pair<FakePlatform*, uint64_t>*>(context);
+      slowed->first->advance_us(slowed->second);
+    };
+  }
+  std::pair<FakePlatform*, uint64_t> slowed{&fake, run.slower_us};
+  fake.after_poll_context = &slowed;
   Recorder recorder(fake);
   std::string text;
   run_on_platform(recorder, "", [&] {
     game = start;
     set_up_synth();
     for (const SoundStart& s : kept.opening) replay_sound_start(s);
+    recorder.read_clock();
     bool in_play = false;
     while (recorder.polls() < run.passes) {
       run_pass();
       if (!game_over()) in_play = true;
       if (run.stop_at_game_over && in_play && game_over()) break;
     }
+    recorder.read_clock();
     text = game_replay_opening(game.score, state_bytes(start), kept.opening) + recorder.lines +
            replay_final_line(recorder.polls(), {hash_game_state(), hash_frame(), recorder.starts.value()});
   });
@@ -226,6 +242,19 @@ TEST(Verification, PlayTimeRunsFromTheNewGameToItsEnd) {
     ASSERT_TRUE(v.verified) << c.what << ": " << v.reason;
     EXPECT_EQ(v.passes, c.passes) << c.what;
   }
+}
+
+// A game played three times slow, at 20 passes a second, and recorded with
+// its own fingerprints: its clock shows it.
+TEST(Verification, AGamePlayedSlowIsRefusedForItsClock) {
+  Replay r = parsed(game_begun_after_the_title().replay);
+  std::unique_ptr<GameState> start = start_of(r);
+  constexpr uint64_t kSlowerUs = 2 * 16667;
+  Verdict at_60 = verify_game(played_from(r, *start, {r.polls}));
+  EXPECT_TRUE(at_60.verified) << at_60.reason;
+  Verdict at_20 = verify_game(played_from(r, *start, {r.polls, true, kSlowerUs}));
+  EXPECT_FALSE(at_20.verified);
+  EXPECT_NE(at_20.reason.find("a clock that is not 60 Hz play"), std::string::npos) << at_20.reason;
 }
 
 }  // namespace
