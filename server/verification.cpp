@@ -142,32 +142,6 @@ std::string new_game_fault(const GameState& start) {
   return "its random state is not one a new game leaves";
 }
 
-// The passes from the new game to the pass that loses its last ship, seen
-// from the polls: a pass polls once, before its steps, so at the end of poll
-// N the game has played N passes. A game begun in its first pass may open on
-// the game over before it, which is not its end.
-class PlayTime {
- public:
-  void poll_ended(int poll) {
-    paused_through_.push_back(paused_through_.back() + (game.paused ? 1 : 0));
-    if (ended_) return;
-    if (!game_over()) {
-      in_play_ = true;
-    } else if (in_play_) {
-      ended_ = poll;
-    }
-  }
-  // The recording's polls if no ship was lost to the end.
-  int32_t passes(int32_t recorded) const { return ended_.value_or(recorded); }
-  // For each count of polls ended, how many of their ends saw the game paused.
-  const std::vector<int32_t>& paused_through() const { return paused_through_; }
-
- private:
-  std::vector<int32_t> paused_through_{0};
-  bool in_play_ = false;
-  std::optional<int32_t> ended_;
-};
-
 }  // namespace
 
 Verdict verify_game(std::string_view replay_text) {
@@ -200,19 +174,24 @@ Verdict verify_game(std::string_view replay_text) {
   FakePlatform player;
   player.log_calls = false;
   player.copy_to_surface = false;  // the fingerprints are of the game's own frame
-  PlayTime play_time;
-  player.after_poll = [](int poll, void* context) { static_cast<PlayTime*>(context)->poll_ended(poll); };
-  player.after_poll_context = &play_time;
+  std::vector<int32_t> paused_through{0};
+  player.after_poll = [](int, void* context) {
+    auto& counts = *static_cast<std::vector<int32_t>*>(context);
+    counts.push_back(counts.back() + (game.paused ? 1 : 0));
+  };
+  player.after_poll_context = &paused_through;
   ReplayOutcome outcome = play_replay(player, replay);
   if (outcome.status != 0) return rejected("the game stopped with status " + std::to_string(outcome.status));
   if (!outcome.mismatch.empty()) return rejected(outcome.mismatch);
-  if (std::string fault = clock_fault(replay, play_time.paused_through()); !fault.empty()) {
+  if (std::string fault = clock_fault(replay, paused_through); !fault.empty()) {
     return rejected("a clock that is not 60 Hz play: " + fault);
   }
   Verdict v;
   v.verified = true;
   v.score = game.score;
   v.wave = game.wave;
-  v.passes = play_time.passes(replay.polls);
+  // Play to the game's end: a re-run whose game is over before the
+  // recording's last poll has left it, and is refused above.
+  v.passes = replay.polls;
   return v;
 }

@@ -27,7 +27,7 @@ struct Verdict {
   int32_t score = 0;
   int32_t wave = 0;
   // Played from the new game to its end: the pass that lost the last ship,
-  // else the recording's end. Passes after a game over are not play.
+  // else the recording's end (the re-run refuses passes after a game over).
   int32_t passes = 0;
 };
 

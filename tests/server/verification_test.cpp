@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -220,27 +221,27 @@ TEST(Verification, AStartStateWithAnotherRuleOfPlayIsRefusedNamingIt) {
 }
 
 // Play time is the re-run's, from the new game to the pass that loses its
-// last ship: idle passes after it, added to the recording, are not play.
+// last ship, else to the recording's end; idle passes after the game over,
+// added to the recording, are refused, not counted.
 TEST(Verification, PlayTimeRunsFromTheNewGameToItsEnd) {
-  const KeptGame& kept = game_begun_in_play();
-  Replay r = parsed(kept.replay);
+  Replay r = parsed(game_begun_in_play().replay);
   std::unique_ptr<GameState> start = start_of(r);
   constexpr int32_t kIdle = 60 * 60;  // a minute
   struct Case {
     const char* what;
     Play run;
-    int32_t passes;
+    std::optional<int32_t> passes;  // none: refused
   } cases[] = {
       {"the kept game", {r.polls}, r.polls},
-      {"padded with idle passes", {r.polls + kIdle, false}, r.polls},
       {"cut before its end", {r.polls / 2}, r.polls / 2},
+      {"padded with idle passes", {r.polls + kIdle, false}, std::nullopt},
   };
   for (const Case& c : cases) {
     std::string text = played_from(r, *start, c.run);
     ASSERT_EQ(parsed(text).polls, c.run.passes) << c.what;
     Verdict v = verify_game(text);
-    ASSERT_TRUE(v.verified) << c.what << ": " << v.reason;
-    EXPECT_EQ(v.passes, c.passes) << c.what;
+    EXPECT_EQ(v.verified, c.passes.has_value()) << c.what << ": " << v.reason;
+    if (c.passes) EXPECT_EQ(v.passes, *c.passes) << c.what;
   }
 }
 
