@@ -1,10 +1,12 @@
 #include "platform/durable_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-
+#include <mutex>
 #include <thread>
 
 #ifdef _WIN32
@@ -120,6 +122,41 @@ bool replace_file(const std::string& from, const std::string& to, std::string& w
   return false;
 }
 
+namespace {
+
+// The file written whole and waiting for its rename, for
+// put_written_file_in_place: plain buffers a signal handler may read, and
+// the serial number of the write they hold (0: none), set once they do.
+constexpr size_t kMostWaitingPath = 4096;
+char waiting_from[kMostWaitingPath];
+char waiting_to[kMostWaitingPath];
+std::atomic<uint64_t> waiting_write{0};
+uint64_t writes = 0;
+std::mutex waiting_lock;  // one write waits for its rename at a time
+
+void wait_for_rename(const std::string& from, const std::string& to) {
+  waiting_write = 0;
+  if (from.size() >= kMostWaitingPath || to.size() >= kMostWaitingPath) return;
+  std::memcpy(waiting_from, from.c_str(), from.size() + 1);
+  std::memcpy(waiting_to, to.c_str(), to.size() + 1);
+  waiting_write = ++writes;
+}
+
+}  // namespace
+
+void put_written_file_in_place() {
+  uint64_t write = waiting_write;
+  if (write == 0) return;
+  char from[kMostWaitingPath];
+  char to[kMostWaitingPath];
+  std::memcpy(from, waiting_from, sizeof from);
+  std::memcpy(to, waiting_to, sizeof to);
+  // Changed while copied: the write went on meanwhile, and these are not its names.
+  if (waiting_write != write) return;
+  from[kMostWaitingPath - 1] = to[kMostWaitingPath - 1] = '\0';
+  replace(from, to);
+}
+
 bool write_file_atomically(const std::string& path, std::string_view text, std::string& why) {
   std::string temporary;
   std::FILE* out = create_temporary_beside(path, temporary, why);
@@ -130,9 +167,14 @@ bool write_file_atomically(const std::string& path, std::string_view text, std::
     written = false;
     error = errno;
   }
-  if (written && !replace(temporary, path)) {
-    written = false;
-    error = errno;
+  if (written) {
+    std::lock_guard<std::mutex> hold(waiting_lock);
+    wait_for_rename(temporary, path);
+    if (!replace(temporary, path)) {
+      written = false;
+      error = errno;
+    }
+    waiting_write = 0;
   }
   if (!written) {
     std::remove(temporary.c_str());

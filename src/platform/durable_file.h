@@ -16,6 +16,11 @@ constexpr std::string_view kTemporaryMark = ".tmp-";
 // it was.
 bool write_file_atomically(const std::string& path, std::string_view text, std::string& why);
 
+// Puts in place the file a write_file_atomically has written whole and
+// synced but not yet renamed, if one is waiting for that: for an exit that
+// cannot wait for the write to end. Safe in a signal handler.
+void put_written_file_in_place();
+
 // Creates path for writing only if nothing has that name, a symlink
 // included, so that no link sends the write elsewhere; nullptr with why
 // otherwise. The file may be renamed while it is open.

@@ -1,25 +1,50 @@
 #include "platform/stop_request.h"
 
+#include <chrono>
 #include <csignal>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+#include "platform/durable_file.h"
 #include "platform/keys.h"
 
 std::atomic<bool> stop_requested{false};
 
 namespace {
 
-void on_stop_signal(int signal_number) {
-  if (stop_requested) {
-    // Asked twice: the shutdown is not waited for.
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-    return;
+// How long a second stop is taken for the first asked again: the shutdown
+// takes less, and a terminal that closes sends SIGHUP twice (the shell
+// passes on its own) within it.
+constexpr std::chrono::milliseconds kStopAgainWithin{1000};
+
+std::atomic<int> stops_asked{0};
+std::atomic<std::chrono::steady_clock::rep> first_stop_at{0};
+
+// Counts a stop asked for; whether it ends the process at once rather than
+// wait for the shutdown: a second one a second or more after the first, or
+// a third.
+bool stop_forces_exit() {
+  int asked = ++stops_asked;
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  if (asked == 1) {
+    first_stop_at = now;
+    stop_requested = true;
+    return false;
   }
-  stop_requested = true;
+  auto since = std::chrono::steady_clock::duration(now - first_stop_at);
+  return asked > 2 || since >= kStopAgainWithin;
+}
+
+void on_stop_signal(int signal_number) {
+  // Where the default comes back after each signal (Windows), in place again.
+  std::signal(signal_number, on_stop_signal);
+  if (!stop_forces_exit()) return;
+  // Not waited for: a kept game written whole goes into place first.
+  put_written_file_in_place();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 #ifdef _WIN32
@@ -30,8 +55,10 @@ void on_stop_signal(int signal_number) {
 // ends the process first.
 BOOL WINAPI on_console_event(DWORD event) {
   bool closing = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
-  if (!closing && stop_requested) return FALSE;  // asked twice: the default ends it at once
-  stop_requested = true;
+  if (stop_forces_exit() && !closing) {
+    put_written_file_in_place();
+    return FALSE;  // the default ends it at once
+  }
   if (closing) Sleep(INFINITE);
   return TRUE;
 }
@@ -41,8 +68,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 void catch_stop_signals() {
   // signal() keeps the handler in place on glibc and restarts interrupted
-  // reads and writes; on Windows the default comes back after each signal,
-  // so there too a second one ends the game at once.
+  // reads and writes; on Windows the handler puts itself back.
   for (int signal_number : {SIGINT, SIGTERM}) std::signal(signal_number, on_stop_signal);
 #ifdef SIGHUP
   std::signal(SIGHUP, on_stop_signal);

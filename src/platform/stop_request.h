@@ -16,9 +16,11 @@ extern std::atomic<bool> stop_requested;
 // its own as well.
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Each of SIGINT, SIGTERM and SIGHUP asks for a stop; a second one, while the
-// game is stopping, ends the process at once. Called again after SDL_Init,
-// which puts in handlers of its own.
+// Each of SIGINT, SIGTERM and SIGHUP asks for a stop. A second one within a
+// second of the first is the same stop asked again (a terminal that closes
+// sends SIGHUP twice), and the shutdown goes on; a later one, or a third,
+// ends the process at once, a file already written whole put in place
+// first. Called again after SDL_Init, which puts in handlers of its own.
 void catch_stop_signals();
 
 class StoppablePlatform : public ForwardingPlatform {

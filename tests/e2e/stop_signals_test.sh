@@ -4,7 +4,8 @@
 # SDL 1.2 runtimes: the game leaves through its normal shutdown (the 320 x 256
 # window shows before it closes), with status 0, and a recording ends with
 # its final line and replays to its fingerprints; from full screen too. A
-# second signal ends the game at once. Then kill -9 at random moments of recorded runs, in the
+# closed terminal's two SIGHUPs are one stop, with the scored game kept; a
+# later second signal or a third ends the game at once. Then kill -9 at random moments of recorded runs, in the
 # simulator and in the window: every file replays to its last flush, and in
 # the simulator the replay of what a kill left goes through the same states
 # as the run did. The window's close request stops the game as a signal does.
@@ -153,16 +154,71 @@ zx_wait_exit 30
 [ "$ZX_STATUS" = 0 ] && [ ! -s "$ZX_TMP/stderr" ] || zx_fail "window replay of a stopped run: $ZX_STATUS $(cat "$ZX_TMP/stderr")"
 echo "ok: a run stopped by SIGTERM replays in the window to its $(tail -n 1 "$ZX_TMP/stopped.replay")"
 
-# A second signal while the game shuts down ends it at once, by that signal.
+# play_until_scored REPLAY: in play, thrust held into the enemies, firing,
+# until the run's recording, replayed to its last flush, shows a score.
+play_until_scored() {
+  local deadline=$((SECONDS + 90)) score=0
+  zx_keydown Shift_R
+  while [ "$score" = 0 ]; do
+    [ $SECONDS -lt $deadline ] || zx_fail "no score within 90 s of play"
+    zx_key Return
+    sleep 0.12
+    score=$("$SIM" --replay "$1" --game-lines 2>/dev/null | sed -n 's/^final [0-9]* score \([0-9]*\) .*/\1/p')
+    score=${score:-0}
+  done
+  zx_keyup Shift_R
+}
+kept=$XDG_DATA_HOME/zentharax
+
+# A closed terminal sends SIGHUP twice (the shell passes on its own), a few
+# ms apart: one stop, and the shutdown finishes, the recording with its
+# final line and the scored game in play kept, no temporary file left.
 zx_runtime classic
+rm -rf "$kept"
+zx_launch --record "$ZX_TMP/hup.replay"
+reach play
+play_until_scored "$ZX_TMP/hup.replay"
+kill -HUP "$ZX_PID"
+sleep 0.05
+kill -HUP "$ZX_PID"
+expect_normal_shutdown "two SIGHUPs"
+final=$(tail -n 1 "$ZX_TMP/hup.replay")
+[[ "$final" == final\ * ]] || zx_fail "two SIGHUPs: the recording ends with '$final'"
+score=$("$SIM" --replay "$ZX_TMP/hup.replay" --game-lines | sed -n 's/^final [0-9]* score \([0-9]*\) .*/\1/p')
+grep -q "^entry $score " "$kept/scores.txt" || zx_fail "two SIGHUPs: the game of score $score is not kept: $(cat "$kept/scores.txt")"
+! ls "$kept" | grep -F .tmp- || zx_fail "two SIGHUPs: temporary files left"
+echo "ok: two SIGHUPs: the shutdown finishes, the recording whole, the game of score $score kept"
+
+# A second signal a second or more after the first, while the shutdown still
+# waits (here for the hall of fame's lock, held by another process), ends the
+# game at once, by that signal; so does a third at any time.
+rm -rf "$kept"
+mkdir -p "$kept"
+zx_launch --record "$ZX_TMP/late.replay"
+reach play
+play_until_scored "$ZX_TMP/late.replay"
+flock "$kept/scores.lock" sleep 60 &
+holder=$!
+zx_until "the lock is not held" bash -c "! flock -n '$kept/scores.lock' true"
+kill -TERM "$ZX_PID"
+sleep 1.3
+kill -0 "$ZX_PID" || zx_fail "the shutdown did not wait for the lock"
+kill -TERM "$ZX_PID"
+zx_wait_exit 5
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+[ "$ZX_STATUS" = 143 ] || zx_fail "a second SIGTERM after 1.3 s: status $ZX_STATUS"
+echo "ok: a second SIGTERM 1.3 s after the first ends the shutdown at once (status 143)"
 zx_launch
 reach title
-kill -TERM "$ZX_PID"
-sleep 0.05
-kill -TERM "$ZX_PID"
+# Apart, as signals sent at once may arrive as one.
+for _ in 1 2 3; do
+  kill -TERM "$ZX_PID"
+  sleep 0.05
+done
 zx_wait_exit 10
-[ "$ZX_STATUS" = 143 ] || zx_fail "a second SIGTERM: status $ZX_STATUS"
-echo "ok: a second SIGTERM ends the game at once (status 143)"
+[ "$ZX_STATUS" = 143 ] || zx_fail "three SIGTERMs: status $ZX_STATUS"
+echo "ok: a third SIGTERM ends the game at once (status 143)"
 
 # kill -9 in the simulator at random moments of one bot run: each file
 # replays to its last flush with the run's own fingerprints at every poll.
