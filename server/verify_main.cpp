@@ -9,10 +9,29 @@
 #include "submission.h"
 #include "verification.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zentharax-verify < REPLAY\n"
+    "  reads the replay of one kept game on standard input, plays it again\n"
+    "  headless and prints its verdict as one JSON line:\n"
+    "  {\"verified\": true, \"reason\": \"\", \"score\": N, \"wave\": N, \"passes\": N}\n"
+    "  or {\"verified\": false, \"reason\": \"...\"}; the score server runs it\n"
+    "  --help   this text\n";
+
+}  // namespace
+
 // Only running out of memory under the parent's limits can throw now: the
 // abort that follows is a verifier that died, which the parent reports.
 // NOLINTNEXTLINE(bugprone-exception-escape)
-int main() {
+int main(int argc, char** argv) {
+  // It takes no options: --help is answered, anything else is a mistake
+  // rather than a replay.
+  if (argc > 1) {
+    bool help = std::string(argv[1]) == "--help" && argc == 2;
+    std::fputs(kUsage, help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
   std::string text;
   char buffer[65536];
   size_t got = 0;
