@@ -45,13 +45,37 @@ std::unique_ptr<NetClient> NetClient::start(std::string& why) {
 
 NetClient::NetClient(std::unique_ptr<ChildProcess> helper) : helper_(std::move(helper)) {
   reader_ = std::thread([this] { read_answers(); });
+  writer_ = std::thread([this] { write_requests(); });
 }
 
 NetClient::~NetClient() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  to_send_.notify_all();
+  writer_.join();
   // Its input closed, the helper ends, and with its output the reader.
   helper_->close_input();
   reader_.join();
   helper_.reset();
+}
+
+// Requests go to the helper from this thread, so a helper slow to read
+// never holds up the one that sent them.
+void NetClient::write_requests() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    to_send_.wait(lock, [this] { return closing_ || !outgoing_.empty(); });
+    if (outgoing_.empty()) return;
+    std::string bytes = std::move(outgoing_.front());
+    outgoing_.pop_front();
+    lock.unlock();
+    // A helper gone is seen by the reader, which ends every request awaited.
+    bool written = helper_->write_all(bytes);
+    lock.lock();
+    if (!written) outgoing_.clear();
+  }
 }
 
 void NetClient::read_answers() {
@@ -100,21 +124,18 @@ uint32_t NetClient::send(const NetRequest& request) {
   frame.kind = request.post ? FrameKind::post : FrameKind::get;
   frame.parts.push_back(request.url);
   if (request.post) frame.parts.push_back(request.body);
-  std::unique_lock lock(mutex_);
+  std::lock_guard lock(mutex_);
   frame.id = ++last_id_;
-  awaited_.insert(frame.id);
-  lock.unlock();
   if (request.url.size() > kMaxUrlBytes || request.body.size() > kMaxRequestBodyBytes) {
-    lock.lock();
-    awaited_.erase(frame.id);
     answers_.push_back(
         {frame.id, 0, -1, "",
          request.body.size() > kMaxRequestBodyBytes ? "the body is too long to send" : "the URL is too long"});
     answered_.notify_all();
     return frame.id;
   }
-  // A helper gone is seen by the reader, which ends every request awaited.
-  helper_->write_all(frame_bytes(frame));
+  awaited_.insert(frame.id);
+  outgoing_.push_back(frame_bytes(frame));
+  to_send_.notify_all();
   return frame.id;
 }
 

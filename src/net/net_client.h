@@ -5,8 +5,8 @@
 // process that holds nothing of the game's. The two speak frames
 // (net_frames.h) over the helper's pipes.
 //
-// Requests never wait on the network: send() hands one to the helper and
-// returns its id; next() takes answers as they come, in any order, without
+// Requests never wait on the network, nor on the helper: send() queues one
+// for the helper and returns its id; next() takes answers as they come, in any order, without
 // waiting if asked so, which is what a game in play needs (a stream of its
 // recording, retried from the last line the server acknowledged). A
 // command-line tool waits for one answer with exchange().
@@ -59,6 +59,7 @@ class NetClient {
 
  private:
   void read_answers();
+  void write_requests();
   std::optional<NetAnswer> take_locked(std::optional<uint32_t> id);
 
   std::unique_ptr<ChildProcess> helper_;
@@ -68,7 +69,11 @@ class NetClient {
   std::set<uint32_t> awaited_;  // sent, not yet answered
   std::string ended_;           // why the helper can answer no more, once it cannot
   uint32_t last_id_ = 0;
+  std::deque<std::string> outgoing_;  // frames for the helper, in order
+  std::condition_variable to_send_;
+  bool closing_ = false;
   std::thread reader_;
+  std::thread writer_;
 };
 
 // Where the helper lies: beside the game, else where the game's install puts
