@@ -72,7 +72,12 @@ VerifierRun run_verifier(const VerifierLimits& limits, const std::string& input)
     if (limits.memory_mb > 0) set_limit(RLIMIT_AS, static_cast<rlim_t>(limits.memory_mb) << 20);
     set_limit(RLIMIT_FSIZE, 0);
     set_limit(RLIMIT_CORE, 0);
+#ifndef __SANITIZE_ADDRESS__
+    // No process of its own. (Not in a sanitizer build: LeakSanitizer checks
+    // at exit from a thread it starts, which this limit counts as one, for
+    // every user but root.)
     set_limit(RLIMIT_NPROC, 0);
+#endif
     execv(argv[0], const_cast<char* const*>(argv));
     _exit(127);
   }
