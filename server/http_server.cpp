@@ -163,11 +163,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     request_.client = client_address();
-    if (std::optional<HttpResponse> now = state_.handler.admit(request_)) {
-      // Whatever is left of the body is never read as a request.
-      if (!parser_->is_done()) now->close = true;
-      return send(std::move(*now));
-    }
+    if (std::optional<HttpResponse> now = state_.handler.admit(request_)) return send(std::move(*now));
     if (parser_->is_done()) return answer();
     auto expect = head[http::field::expect];
     if (beast::iequals(expect, "100-continue")) {
@@ -184,7 +180,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read_body() {
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec == http::error::body_limit) return self->refuse_large_body();
-      if (ec == beast::error::timeout) return self->refuse(408, "the request was not sent in time");
       if (ec) return self->close();
       self->answer();
     });
@@ -225,6 +220,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void send(HttpResponse r) {
     bool head_only = request_.method == "HEAD";
+    // A body left unread ends the connection: none of it is ever read as
+    // a request.
     bool keep = !r.close && parser_ && parser_->is_done() && parser_->keep_alive();
     response_ = {};
     response_.version(parser_ && parser_->is_header_done() ? parser_->get().version() : 11);

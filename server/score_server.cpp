@@ -126,15 +126,16 @@ std::optional<HttpResponse> ScoreServer::admit_submission(const HttpRequest& hea
   if (head.header("Content-Type").starts_with("multipart/form-data")) {
     return error_answer(400, "send the replay itself as the body, not as a form");
   }
+  std::optional<std::string_view> name = head.param("name");
+  if (!checked_name(std::string(name ? *name : head.header("Zentharax-Name")))) {
+    return error_answer(400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
+  }
+  // Last: a request refused for its own fault costs the address nothing.
   if (std::optional<int> wait = limiter_.wait_for(head.client)) {
     HttpResponse r =
         error_answer(429, "too many submissions from this address: try again in " + std::to_string(*wait) + " s");
     r.set("Retry-After", std::to_string(*wait));
     return r;
-  }
-  std::optional<std::string_view> name = head.param("name");
-  if (!checked_name(std::string(name ? *name : head.header("Zentharax-Name")))) {
-    return error_answer(400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
   }
   return std::nullopt;
 }

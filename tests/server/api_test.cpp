@@ -1,4 +1,5 @@
 // The HTTP API over real HTTP on 127.0.0.1, with the real verifier process.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "replay/replay_file.h"
@@ -27,7 +29,7 @@ using nlohmann::json;
 class RunningServer {
  public:
   explicit RunningServer(const std::string& engine, double per_minute = 0, int workers = 3, int client_timeout = 10,
-                         const std::string& web_dir = "") {
+                         const std::string& web_dir = "", const std::function<void(ServerSettings&)>& adjust = {}) {
     ServerSettings s;
     s.web_dir = web_dir;
     s.http.request_seconds = client_timeout;
@@ -44,6 +46,7 @@ class RunningServer {
 #if defined(__SANITIZE_ADDRESS__)
     s.worker.limits.memory_mb = 0;
 #endif
+    if (adjust) adjust(s);
     server_ = std::make_unique<ScoreServer>(s);
     std::string error;
     if (!server_->bind(error)) throw std::runtime_error(error);
@@ -85,6 +88,56 @@ class RunningServer {
   std::thread thread_;
   std::unique_ptr<httplib::Client> client_;
 };
+
+// A connection of its own from source, an address of 127/8: each such
+// address is another client to the server.
+int connect_from(const char* source, int port) {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (s >= 0) close(s);
+    throw std::runtime_error(std::string("cannot connect from ") + source);
+  }
+  return s;
+}
+
+void send_all(int s, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t sent = send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return;  // the server closed: what it said is still read
+    bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+}
+
+// What the server sends on s until it closes the connection, or until it
+// has sent nothing for most_ms.
+std::string read_until_closed(int s, int most_ms = 10000) {
+  std::string got;
+  char buffer[4096];
+  pollfd p{s, POLLIN, 0};
+  while (poll(&p, 1, most_ms) == 1) {
+    ssize_t n = recv(s, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// The status of each answer in what a connection received.
+std::vector<int> statuses(const std::string& received) {
+  std::vector<int> found;
+  for (size_t at = received.find("HTTP/1.1 "); at != std::string::npos; at = received.find("HTTP/1.1 ", at + 1)) {
+    found.push_back(std::atoi(received.c_str() + at + 9));
+  }
+  return found;
+}
 
 class ApiTest : public testing::TestWithParam<std::string> {};
 
@@ -312,8 +365,6 @@ TEST(Api, WatchLinksPlayAGameInTheBrowserBuildBesideIt) {
   EXPECT_EQ(server.client().Get("/play/game-999.replay")->status, 404);
 }
 
-// A client that sends half a request and stops is cut off, so slow
-// clients cannot hold the server's threads.
 // A busy client (a board refreshed by many at once) keeps its connection:
 // closing it every few requests made each client connect again and again.
 TEST(Api, AClientKeepsItsConnectionForManyRequests) {
@@ -327,25 +378,138 @@ TEST(Api, AClientKeepsItsConnectionForManyRequests) {
   }
 }
 
-TEST(Api, ASlowClientIsCutOff) {
+// A client that sends a request a byte at a time, each byte in good time,
+// is cut off at the request's deadline all the same (a client that slow is
+// not answered).
+TEST(Api, ARequestHasADeadlineForItsWholeHeadAndBody) {
   RunningServer server("sqlite", 0, 0, 1);
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(server.port()));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  std::string half = "POST /api/games?name=SLOW HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\nzentharax";
-  ASSERT_EQ(send(s, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
-  auto sent = std::chrono::steady_clock::now();
-  pollfd p{s, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 10000), 1) << "still open after 10 s";
-  char buffer[512];
-  while (recv(s, buffer, sizeof buffer, 0) > 0) {
+  struct Case {
+    const char* what;
+    std::string sent_at_once;
+    std::string sent_slowly;
+  } cases[] = {
+      {"the head", "", "GET /api/scores HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(1000, 'a')},
+      {"the body", "POST /api/games?name=SLOW HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n",
+       std::string(1000, 'z')},
+  };
+  for (const Case& c : cases) {
+    int s = connect_from("127.0.0.1", server.port());
+    send_all(s, c.sent_at_once);
+    auto started = std::chrono::steady_clock::now();
+    size_t sent = 0;
+    pollfd p{s, POLLIN, 0};
+    // A byte every 50 ms until the server answers or closes.
+    while (sent < c.sent_slowly.size() && poll(&p, 1, 50) == 0) send_all(s, c.sent_slowly.substr(sent++, 1));
+    std::string answer = read_until_closed(s);
+    close(s);
+    EXPECT_LT(sent, c.sent_slowly.size()) << c.what << ": the server waited for all of it";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.what;
+    EXPECT_EQ(answer, "") << c.what;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
-  close(s);
   EXPECT_EQ(json::parse(server.client().Get("/api/scores")->body)["total"], 0) << "and the server serves on";
+}
+
+// Slow clients hold no thread (the server has two): 200 connections that
+// each send a request a byte at a time leave another client served at
+// once. Beyond its share an address is refused at once, other addresses
+// not.
+TEST(Api, SlowClientsNeverShutOthersOut) {
+  struct Case {
+    int per_address;
+    size_t refused;
+  } cases[] = {{0, 0}, {64, 200 - 64}};
+  for (const Case& c : cases) {
+    RunningServer server("sqlite", 0, 0, 60, "",
+                         [&](ServerSettings& s) { s.http.connections_per_address = c.per_address; });
+    std::vector<int> slow;
+    slow.reserve(200);
+    for (int i = 0; i < 200; ++i) slow.push_back(connect_from("127.0.0.1", server.port()));
+    std::string request = "GET /api/scores HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (size_t byte = 0; byte < 3; ++byte) {
+      for (int s : slow) send_all(s, request.substr(byte, 1));
+    }
+    int other = connect_from("127.0.0.2", server.port());
+    auto asked = std::chrono::steady_clock::now();
+    send_all(other, "GET /api/scores HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string answer = read_until_closed(other, 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << c.per_address;
+    EXPECT_EQ(statuses(answer), std::vector<int>{200}) << c.per_address << ": " << answer;
+    EXPECT_NE(answer.find(R"({"entries":[],"total":0})"), std::string::npos) << answer;
+    close(other);
+    // Those refused were answered 503 and closed; the rest wait, unanswered.
+    size_t refused = 0;
+    for (int s : slow) {
+      pollfd p{s, POLLIN, 0};
+      if (poll(&p, 1, 0) == 1) {
+        std::string said = read_until_closed(s, 1000);
+        EXPECT_EQ(statuses(said), std::vector<int>{503}) << said;
+        ++refused;
+      }
+      close(s);
+    }
+    EXPECT_EQ(refused, c.refused) << c.per_address;
+  }
+}
+
+// A second server on a port in use fails to start, with one line: the port
+// is never shared between them.
+TEST(Api, ASecondServerOnAPortInUseFails) {
+  RunningServer first("sqlite", 0, 0);
+  ServerSettings s;
+  s.db_url = new_database_url("sqlite");
+  s.http.port = first.port();
+  s.workers = 0;
+  ScoreServer second(s);
+  std::string error;
+  EXPECT_FALSE(second.bind(error));
+  EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())), std::string::npos) << error;
+  EXPECT_NE(error.find("in use"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(first.client().Get("/api/scores")->status, 200);
+}
+
+// A POST refused before its body is read leaves nothing of the body to be
+// read as more requests: the one answer, then the connection ends. The
+// body here is itself a request, as an attacker would send it.
+TEST(Api, ARefusedBodyIsNeverReadAsRequests) {
+  RunningServer server("sqlite", 1, 0);  // one a minute, two at once
+  std::string inner = "GET /api/scores HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto post = [&](const std::string& query, const std::string& headers, const std::string& body) {
+    return "POST /api/games" + query + " HTTP/1.1\r\nHost: x\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  std::string inner_requests = inner + inner + inner;
+  std::string chunk(65536, 'x');
+  std::string chunked = "POST /api/games?name=BIG HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (size_t sent = 0; sent <= kMaxSubmissionBytes; sent += chunk.size()) chunked += "10000\r\n" + chunk + "\r\n";
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", inner_requests.size());
+  chunked += size + ("\r\n" + inner_requests) + "\r\n0\r\n\r\n" + inner;
+  // In this order: the chunked body and the game after it take the two
+  // submissions allowed, each refusal before them none.
+  struct Case {
+    const char* what;
+    std::string sent;
+    int status;
+  } cases[] = {
+      {"a bad name", post("?name=", "", inner_requests), 400},
+      {"a form", post("?name=FORM", "Content-Type: multipart/form-data; boundary=x\r\n", inner_requests), 400},
+      {"a length over 4 MB",
+       "POST /api/games?name=BIG HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n\r\n" + inner_requests, 413},
+      {"a chunked body over 4 MB", chunked, 413},
+      {"a body read whole", post("?name=ONE", "Connection: close\r\n", "x"), 400},
+      {"over the rate", post("?name=RATE", "", inner_requests), 429},
+  };
+  for (const Case& c : cases) {
+    int s = connect_from("127.0.0.1", server.port());
+    std::string received;
+    std::thread reader([&] { received = read_until_closed(s); });
+    send_all(s, c.sent);
+    shutdown(s, SHUT_WR);
+    reader.join();
+    close(s);
+    EXPECT_EQ(statuses(received), std::vector<int>{c.status}) << c.what << ":\n" << received;
+  }
 }
 
 // Each forgery of a kept game, and the reason it is turned away for.
