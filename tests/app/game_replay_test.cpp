@@ -158,6 +158,15 @@ TEST(GameReplay, EveryWayAGameEndsReplaysToItsScore) {
       EXPECT_EQ(replay.header.score, done.score);
       EXPECT_GE(done.wave, 1);
       polls_in_games += replay.polls;
+      // The clock as the recorder read it, from the game's first poll to its
+      // last, never more than a second of play apart.
+      ASSERT_FALSE(replay.flush_clock.empty());
+      EXPECT_EQ(replay.flush_clock.front().polls, 0);
+      EXPECT_EQ(replay.flush_clock.back().polls, replay.polls);
+      for (size_t r = 1; r < replay.flush_clock.size(); ++r) {
+        EXPECT_LE(replay.flush_clock[r].polls - replay.flush_clock[r - 1].polls, GameRecorder::kClockReadingPolls);
+        EXPECT_GE(replay.flush_clock[r].ms, replay.flush_clock[r - 1].ms);
+      }
       Watched w = watch(done.replay_text(), "zx_game");
       EXPECT_EQ(w.status, 0) << w.stderr_text;
       EXPECT_EQ(w.stderr_text, "");

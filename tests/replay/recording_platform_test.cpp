@@ -17,6 +17,7 @@
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "replay/recording_platform.h"
+#include "replay/replay_file.h"
 #include "state/game_state.h"
 
 namespace {
@@ -75,8 +76,17 @@ TEST(Recording, FlushesAtLeastOnceASecondAndWhenAPauseOrAGameOverBegins) {
   testing::internal::CaptureStderr();
   ASSERT_EQ(run_recorded(w.fake, w.path, "zentharax"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::ifstream in(w.path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(w.path.c_str());
   ASSERT_EQ(w.times.size(), size_t{kEscapePoll + 1});
+  // Each flush line carries the clock as it read when the line was written.
+  Replay recorded;
+  ASSERT_FALSE(parse_replay(text, recorded));
+  ASSERT_EQ(recorded.flush_clock.size(), recorded.flushes.size());
+  for (const Replay::FlushClock& c : recorded.flush_clock) {
+    EXPECT_EQ(c.ms, w.times[static_cast<size_t>(c.polls) - 1] / 1000) << "flush " << c.polls;
+  }
   // What the file shows at the end of poll p was flushed by the end of poll
   // p - 1, at the latest a second after the flush before.
   for (size_t p = 1; p < w.times.size(); ++p) {

@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "enemies/setup.h"
 #include "platform/fake_platform.h"
+#include "platform/keys.h"
 #include "replay/input_tap.h"
 #include "replay/replay_file.h"
 #include "replay/sound_start_print.h"
@@ -33,7 +34,7 @@ namespace {
 // second of play, as a kept game's recorder keeps them.
 class Recorder : public InputTap {
  public:
-  using InputTap::InputTap;
+  Recorder(Platform& inner, int32_t clock_every) : InputTap(inner), clock_every_(clock_every) {}
   std::string lines;
   SoundStartPrint starts;
   void read_clock() { lines += replay_flush_line(polls(), inner().game_ticks()); }
@@ -42,14 +43,22 @@ class Recorder : public InputTap {
   void read(const ReplayEntry& entry) override { lines += replay_line(entry); }
   void sound_started(const SoundStart& start) override { starts.add(polls(), start); }
   void poll_ended() override {
-    if (polls() % GameRecorder::kClockReadingPolls == 0) read_clock();
+    if (polls() % clock_every_ == 0) read_clock();
   }
+  int32_t clock_every_;
 };
 
 struct Play {
   int32_t passes = 0;             // at most this many
   bool stop_at_game_over = true;  // as the game's recorder ends a game
-  uint64_t slower_us = 0;         // added to every pass's time
+  // Each pass this long, if longer than a 60 Hz display's period (the
+  // display's wait then never holds it back).
+  uint64_t pass_us = 0;
+  int32_t clock_every = GameRecorder::kClockReadingPolls;
+  // A pause from that poll, for that many, each of which also takes paused_us.
+  int32_t pause_at = -1;
+  int32_t pause_polls = 0;
+  uint64_t paused_us = 0;
 };
 
 // The kept game's keys played from start, recorded as a kept game.
@@ -61,15 +70,20 @@ std::string played_from(const Replay& kept, const GameState& start, Play run) {
     if (e.kind == ReplayKind::key_down) fake.press(e.poll, e.code);
     if (e.kind == ReplayKind::key_up) fake.release(e.poll, e.code);
   }
-  if (run.slower_us > 0) {
-    fake.after_poll = [](int, void* context) {
-      auto* slowed = static_cast<std::pair<FakePlatform*, uint64_t>*>(context);
-      slowed->first->advance_us(slowed->second);
-    };
+  if (run.pause_at >= 0) {
+    fake.tap(run.pause_at, key::kP);
+    fake.tap(run.pause_at + run.pause_polls, key::kP);
   }
-  std::pair<FakePlatform*, uint64_t> slowed{&fake, run.slower_us};
+  struct Slowed {
+    FakePlatform* fake;
+    const Play* run;
+  } slowed{&fake, &run};
+  fake.after_poll = [](int, void* context) {
+    auto* slow = static_cast<Slowed*>(context);
+    slow->fake->advance_us(slow->run->pass_us + (game.paused ? slow->run->paused_us : 0));
+  };
   fake.after_poll_context = &slowed;
-  Recorder recorder(fake);
+  Recorder recorder(fake, run.clock_every);
   std::string text;
   run_on_platform(recorder, "", [&] {
     game = start;
@@ -245,17 +259,30 @@ TEST(Verification, PlayTimeRunsFromTheNewGameToItsEnd) {
   }
 }
 
-// A game played three times slow, at 20 passes a second, and recorded with
-// its own fingerprints: its clock shows it.
+// The clock's rule holds between any two readings: a game played three
+// times slow, or half as slow again with the clock read every other pass
+// (each step within the slack, the whole far outside it), is refused, each
+// recorded with its own fingerprints; a long pause is no fault, as nothing
+// moves in it.
 TEST(Verification, AGamePlayedSlowIsRefusedForItsClock) {
   Replay r = parsed(game_begun_after_the_title().replay);
   std::unique_ptr<GameState> start = start_of(r);
-  constexpr uint64_t kSlowerUs = 2 * 16667;
-  Verdict at_60 = verify_game(played_from(r, *start, {r.polls}));
-  EXPECT_TRUE(at_60.verified) << at_60.reason;
-  Verdict at_20 = verify_game(played_from(r, *start, {r.polls, true, kSlowerUs}));
-  EXPECT_FALSE(at_20.verified);
-  EXPECT_NE(at_20.reason.find("a clock that is not 60 Hz play"), std::string::npos) << at_20.reason;
+  struct Case {
+    const char* what;
+    Play run;
+    bool verified;
+  } cases[] = {
+      {"at 60 Hz", {r.polls}, true},
+      {"at 20 Hz", {r.polls, true, 50000}, false},
+      {"at 40 Hz, read every other pass", {r.polls, true, 25000, 2}, false},
+      {"at 60 Hz, read every other pass", {r.polls, true, 0, 2}, true},
+      {"at 60 Hz with a pause of a minute", {r.polls, true, 0, 2, 600, 100, 600000}, true},
+  };
+  for (const Case& c : cases) {
+    Verdict v = verify_game(played_from(r, *start, c.run));
+    EXPECT_EQ(v.verified, c.verified) << c.what << ": " << v.reason;
+    if (!c.verified) EXPECT_NE(v.reason.find("a clock that is not 60 Hz play"), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace
