@@ -25,9 +25,8 @@ deb_expect_fields "$deb" zentharax "$ZX_TMP" 'libsdl1.2debian (>= 1.2.15)' 'libs
 # library: playing loads none.
 helper=$root/usr/libexec/zentharax/zentharax-net
 [ -x "$helper" ] || zx_fail "no network helper at /usr/libexec/zentharax/zentharax-net"
-ldd "$helper" | grep -q 'libcurl' || zx_fail "the network helper links no libcurl: $(ldd "$helper")"
-network=$(ldd "$root/usr/games/zentharax" | grep -E 'lib(curl|ssl|crypto|gnutls|nghttp|ssh|ldap|lber|krb5|gssapi|k5crypto|psl|rtmp|brotli|idn2)' || true)
-[ -z "$network" ] || zx_fail "the game links network or TLS libraries: $network"
+[[ "$(ldd "$helper")" == *libcurl* ]] || zx_fail "the network helper links no libcurl: $(ldd "$helper")"
+bash "$here/../client/no_network_libraries.sh" "$root/usr/games/zentharax" >/dev/null || zx_fail "the packaged game"
 echo "ok: the network helper in /usr/libexec/zentharax, the game without network or TLS libraries"
 
 zx_expect_valid_share "$root/usr/share"
