@@ -2,11 +2,20 @@
 // caption with the best score on the first line, then one line an entry,
 // best first, its fields split by tabs: score, wave, date, play seconds, and
 // the path of its replay. Entries the game would leave out are left out.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/error_lines.h"
 #include "platform/data_directory.h"
+#include "platform/durable_file.h"
+#include "platform/file_names.h"
 #include "scores/hall_of_fame.h"
+#include "scores/score_table.h"
 
 extern "C" const char* zx_hall_of_fame() {
   static std::string text;
@@ -18,4 +27,50 @@ extern "C" const char* zx_hall_of_fame() {
             std::to_string(e.play_seconds) + '\t' + hall.replay_path(e) + '\n';
   }
   return text.c_str();
+}
+
+namespace {
+
+// A table file's entries; none if it is missing or damaged.
+std::vector<ScoreEntry> table_in(const std::string& dir) {
+  std::ifstream in(fs_path(path_in(dir, kTableFileName)), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<ScoreEntry> table;
+  if (!in || parse_table(text, table)) table.clear();
+  return table;
+}
+
+}  // namespace
+
+// Another copy of the hall of fame (what the browser keeps, as another tab
+// may have written it since this one read it) merged into the game's: every
+// game of either that makes the ten stays, with its replay. The page calls it
+// before it writes the game's directory back, in one transaction with the
+// read, so that no tab's game is lost to another's.
+extern "C" void zx_merge_hall_of_fame(const char* other_dir) {
+  const std::string dir = data_directory();
+  std::vector<ScoreEntry> table = table_in(dir);
+  std::error_code error;
+  bool changed = false;
+  for (const ScoreEntry& entry : table_in(other_dir)) {
+    if (!is_replay_file_name(entry.replay)) continue;
+    if (std::any_of(table.begin(), table.end(), [&](const ScoreEntry& e) { return e.replay == entry.replay; })) {
+      continue;
+    }
+    std::vector<ScoreEntry> with = table;
+    std::vector<ScoreEntry> dropped = insert_entry(with, entry);
+    if (with == table) continue;  // not among the ten
+    std::filesystem::create_directories(fs_path(dir), error);
+    if (!std::filesystem::copy_file(fs_path(path_in(other_dir, entry.replay)), fs_path(path_in(dir, entry.replay)),
+                                    std::filesystem::copy_options::overwrite_existing, error)) {
+      continue;
+    }
+    for (const ScoreEntry& gone : dropped) std::filesystem::remove(fs_path(path_in(dir, gone.replay)), error);
+    table = std::move(with);
+    changed = true;
+  }
+  std::string why;
+  if (changed && !write_file_atomically(path_in(dir, kTableFileName), table_text(table), why)) {
+    error_printer("zentharax")(path_in(dir, kTableFileName) + ": cannot be written: " + why);
+  }
 }

@@ -357,6 +357,38 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
   });
 });
 
+describe('two tabs of one browser', () => {
+  it('each keeps its game, though the other tab read the store before it', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const [a, b] = [await openPage(context, server.url), await openPage(context, server.url)];
+    // Both on "Press any key", each having read the empty store; A plays and
+    // keeps its game, then B (a tab at the back is paused, so one at a time).
+    for (const page of [a, b]) await until('the table read', 5000, () => page.evaluate(() => window.Module.calledRun));
+    for (const [page, name] of [[a, 'a'], [b, 'b']]) {
+      await page.bringToFront();
+      await page.keyboard.press('KeyX');
+      await shotUntil(page, shot(`tabs-start-${name}`), 'text', 3, 16, 'Press <c> to continue windowed');
+      await page.keyboard.press('KeyC');
+      await shotUntil(page, shot(`tabs-title-${name}`), 'title');
+      await page.keyboard.press('Space');
+      await shotUntil(page, shot(`tabs-play-${name}`), 'gone', 8, 5, 'KEYS:');
+      await scorePoints(page);
+      await page.keyboard.down('Escape');
+      await until('the game kept', 5000, () => page.evaluate(() => window.zxKept >= 1));
+      await page.keyboard.up('Escape');
+    }
+    const [[, first], [, both]] = [await hall(a), await hall(b)];
+    assert.equal(first.length, 1);
+    const visit = await openPage(context, server.url);
+    await until('the table read', 5000, () => visit.evaluate(() => window.Module.calledRun));
+    const [, kept] = await hall(visit);
+    assert.equal(kept.length, 2, JSON.stringify(kept));
+    assert.deepEqual(kept, both);
+    assert.ok(kept.some((e) => e[4] === first[0][4]), "A's game among them");
+    await context.close();
+  });
+});
+
 describe('on a phone-sized touch screen', () => {
   const context = {};
   let page;
