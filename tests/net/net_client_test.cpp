@@ -21,9 +21,10 @@ struct TempTree {
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
   TempTree() { fs::create_directories(root); }
   ~TempTree() { fs::remove_all(root); }
-  void file(const fs::path& relative) const {
+  void file(const fs::path& relative, const std::string& text = "#!/bin/sh\n") const {
     fs::create_directories((root / relative).parent_path());
-    std::ofstream(root / relative) << "#!/bin/sh\n";
+    std::ofstream(root / relative) << text;
+    fs::permissions(root / relative, fs::perms::owner_all);
   }
 };
 
@@ -77,6 +78,40 @@ TEST(NetClient, AHelperThatFailsTheProtocolFailsEveryRequestItLeft) {
     EXPECT_EQ(left->failure, c.failure) << c.what;
     EXPECT_FALSE(net.next(std::chrono::milliseconds(0)).has_value()) << c.what;
   }
+}
+
+// Answers come as the helper gives them, each by its id, and asking for
+// one with nothing come does not wait.
+TEST(NetClient, AnswersComeInTheOrderTheyArriveEachToItsRequest) {
+  TempTree tree;
+  // Takes two requests, answers the second first, then waits for its input's end.
+  tree.file("helper",
+            "#!/bin/sh\n"
+            "read -r kind first length; head -c \"$length\" >/dev/null\n"
+            "read -r kind second length; head -c \"$length\" >/dev/null\n"
+            "printf 'reply %s 200 30 6\\nsecond' \"$second\"\n"
+            "printf 'failed %s 7\\nrefused' \"$first\"\n"
+            "exec cat >/dev/null\n");
+  std::string why;
+  auto helper = ChildProcess::start((tree.root / "helper").string(), why);
+  ASSERT_TRUE(helper) << why;
+  NetClient net(std::move(helper));
+  uint32_t first = net.send({false, "http://127.0.0.1:9/first", ""});
+  uint32_t second = net.send({true, "http://127.0.0.1:9/second", "a body\n"});
+  ASSERT_NE(first, second);
+  auto a = net.next(std::chrono::seconds(30));
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->id, second);
+  EXPECT_EQ(a->status, 200);
+  EXPECT_EQ(a->retry_after, 30);
+  EXPECT_EQ(a->body, "second");
+  auto b = net.next(std::chrono::seconds(30));
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(b->id, first);
+  EXPECT_EQ(b->status, 0);
+  EXPECT_EQ(b->failure, "refused");
+  // The helper is still there, with nothing more to say.
+  EXPECT_FALSE(net.next(std::chrono::milliseconds(0)).has_value());
 }
 
 TEST(NetClient, AProgramThatIsNotThereSaysSo) {
