@@ -71,7 +71,11 @@ class Connection {
   // it once, not at every request.
   Result run(const std::string& sql, const std::vector<Param>& params = {}, bool binary_results = false) {
     reopen_if_lost();
-    auto [at, added] = prepared_.try_emplace(sql, "s" + std::to_string(prepared_.size()));
+    // Appended, not put in front: GCC 12 warns, wrongly, of a short literal
+    // put before a string in an optimized build.
+    std::string name = "s";
+    name += std::to_string(prepared_.size());
+    auto [at, added] = prepared_.try_emplace(sql, name);
     if (added) {
       Result made(PQprepare(conn_, at->second.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr));
       if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) {

@@ -32,14 +32,12 @@ std::unique_ptr<Storage> open_storage(const std::string& url, int connections) {
 
 std::string default_database_url() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    base = std::string(home) + "/.local/share";
-  } else {
-    base = ".";
-  }
+  const char* home = std::getenv("HOME");
+  // Made, not assigned: GCC 12 warns, wrongly, of assigning a short literal
+  // in an optimized build.
+  std::string base = xdg && xdg[0] == '/'     ? std::string(xdg)
+                     : home && home[0] == '/' ? std::string(home) + "/.local/share"
+                                              : std::string(".");
   return "sqlite:" + base + "/zentharax-server/scores.db";
 }
 

@@ -51,8 +51,8 @@ VerifierRun run_verifier(const VerifierLimits& limits, const std::string& input)
   }
   // Everything the child needs is made before fork: between fork and exec
   // only async-signal-safe calls, as this process has other threads.
-  std::string dir = std::filesystem::path(limits.program).parent_path().string();
-  if (dir.empty()) dir = ".";
+  std::filesystem::path parent = std::filesystem::path(limits.program).parent_path();
+  std::string dir = parent.empty() ? std::string(".") : parent.string();
   const char* argv[] = {limits.program.c_str(), nullptr};
   pid_t pid = fork();
   if (pid < 0) {

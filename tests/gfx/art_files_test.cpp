@@ -83,10 +83,12 @@ TEST_F(ShippedArt, EachKindIsMostlyItsOwnColourAndAnimates) {
         EXPECT_EQ(main->first, kind.colour) << kind.name << " frame " << frame;
       }
     }
-    std::set<std::vector<uint8_t>> frames;
+    // Byte strings as std::string: GCC 12 warns, wrongly, of the set's
+    // comparisons of byte vectors in an optimized build.
+    std::set<std::string> frames;
     for (int frame = 0; frame < 3; ++frame) {
       const uint8_t* begin = sheet.data() + (kind.first_sprite + frame) * 256;
-      frames.insert(std::vector<uint8_t>(begin, begin + 256));
+      frames.insert(std::string(begin, begin + 256));
     }
     EXPECT_EQ(frames.size(), 3u) << kind.name << " has frames alike";
   }
@@ -104,7 +106,7 @@ TEST_F(ShippedArt, NoTwoKindsShareASilhouette) {
 }
 
 TEST_F(ShippedArt, StatusDigitsAreWhiteDistinctAndInTheirQuadrants) {
-  std::set<std::vector<uint8_t>> digits;
+  std::set<std::string> digits;  // as the frames above
   for (int d = 0; d < 12; ++d) {
     int s = 35 + d / 4, r0 = 8 * ((d / 2) % 2), c0 = 8 * (d % 2);
     std::vector<uint8_t> quadrant;
@@ -117,7 +119,7 @@ TEST_F(ShippedArt, StatusDigitsAreWhiteDistinctAndInTheirQuadrants) {
     }
     if (d <= 9) {
       EXPECT_GT(lit, 8) << "digit " << d;
-      digits.insert(quadrant);
+      digits.insert(std::string(quadrant.begin(), quadrant.end()));
     } else {
       EXPECT_EQ(lit, 0) << "the quadrant after digit 9";
     }
@@ -126,7 +128,7 @@ TEST_F(ShippedArt, StatusDigitsAreWhiteDistinctAndInTheirQuadrants) {
 }
 
 TEST_F(ShippedArt, FontHasADistinctGlyphForEveryPrintableCode) {
-  std::set<std::vector<uint8_t>> seen;
+  std::set<std::string> seen;  // as the frames above
   for (int ch = 0; ch < 128; ++ch) {
     std::vector<uint8_t> glyph(glyphs.begin() + ch * 64, glyphs.begin() + ch * 64 + 64);
     int lit = 0;
@@ -135,7 +137,8 @@ TEST_F(ShippedArt, FontHasADistinctGlyphForEveryPrintableCode) {
       EXPECT_EQ(lit, 0) << "code " << ch;
     } else {
       EXPECT_GT(lit, 0) << "code " << ch;
-      EXPECT_TRUE(seen.insert(glyph).second) << "code " << ch << " looks like another";
+      EXPECT_TRUE(seen.insert(std::string(glyph.begin(), glyph.end())).second)
+          << "code " << ch << " looks like another";
     }
   }
 }

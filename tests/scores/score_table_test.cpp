@@ -23,7 +23,11 @@ std::vector<int32_t> scores_of(const std::vector<ScoreEntry>& table) {
 std::vector<ScoreEntry> ten_from(int32_t top) {
   std::vector<ScoreEntry> table;
   table.reserve(kTableEntries);
-  for (int i = 0; i < kTableEntries; ++i) table.push_back(entry(top - 1000 * i, "g" + std::to_string(i)));
+  for (int i = 0; i < kTableEntries; ++i) {
+    std::string replay = "g";  // appended, as GCC 12 warns wrongly of "g" + ...
+    replay += std::to_string(i);
+    table.push_back(entry(top - 1000 * i, replay));
+  }
   return table;
 }
 

@@ -20,7 +20,9 @@ TEST(Daily, ADayIsReadOnlyAsARealDateWrittenInFull) {
   for (const Case& c : cases) {
     auto day = parse_day(c.text);
     EXPECT_EQ(day.has_value(), c.valid) << c.text;
-    if (day) EXPECT_EQ(day->text(), c.text);
+    if (day) {
+      EXPECT_EQ(day->text(), c.text);
+    }
   }
 }
 

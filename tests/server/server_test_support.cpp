@@ -128,7 +128,10 @@ void PostgresCluster::stop() { run_command(as_user_ + bin_ + "/pg_ctl -D " + dir
 
 std::string PostgresCluster::new_database() {
   std::string base = "postgresql://zx@127.0.0.1:" + std::to_string(port_);
-  std::string name = "t" + std::to_string(++databases_);
+  // Appended, not put in front: GCC 12 warns, wrongly, of a short literal
+  // put before a string in an optimized build.
+  std::string name = "t";
+  name += std::to_string(++databases_);
   PGconn* c = PQconnectdb((base + "/postgres").c_str());
   PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
   bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;

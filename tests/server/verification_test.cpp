@@ -255,7 +255,9 @@ TEST(Verification, PlayTimeRunsFromTheNewGameToItsEnd) {
     ASSERT_EQ(parsed(text).polls, c.run.passes) << c.what;
     Verdict v = verify_game(text);
     EXPECT_EQ(v.verified, c.passes.has_value()) << c.what << ": " << v.reason;
-    if (c.passes) EXPECT_EQ(v.passes, *c.passes) << c.what;
+    if (c.passes) {
+      EXPECT_EQ(v.passes, *c.passes) << c.what;
+    }
   }
 }
 
