@@ -1,6 +1,34 @@
 #include "page.h"
 
+#include <openssl/evp.h>
+
 #include <cstdio>
+
+namespace {
+
+// The page's only inline content: the policy allows it by its hash, and
+// no script at all.
+constexpr const char* kStyle =
+    "body{font-family:monospace;background:#000;color:#ddd;margin:2em}"
+    "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:right}"
+    "td.name,th.name{text-align:left}a{color:#6cf}";
+
+std::string sha256_base64(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+  unsigned char encoded[2 * EVP_MAX_MD_SIZE];
+  int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
+  return {reinterpret_cast<const char*>(encoded), static_cast<size_t>(length)};
+}
+
+}  // namespace
+
+const std::string& leaderboard_policy() {
+  static const std::string policy = "default-src 'none'; style-src 'sha256-" + sha256_base64(kStyle) +
+                                    "'; frame-ancestors 'self'; base-uri 'none'; form-action 'none'";
+  return policy;
+}
 
 std::string html_escaped(std::string_view text) {
   std::string out;
@@ -32,9 +60,9 @@ std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limi
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>ZENTHARAX hall of fame</title>\n"
-      "<style>body{font-family:monospace;background:#000;color:#ddd;margin:2em}"
-      "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:right}"
-      "td.name,th.name{text-align:left}a{color:#6cf}</style>\n</head>\n<body>\n"
+      "<style>" +
+      std::string(kStyle) +
+      "</style>\n</head>\n<body>\n"
       "<h1>ZENTHARAX hall of fame</h1>\n"
       "<p>Every score here was re-run by the server from the game's own inputs and reached. "
       "Verified means played by the game's rules from a new game, not played by a person: a program can play too. "

@@ -9,5 +9,9 @@
 
 std::string html_escaped(std::string_view text);
 
+// The Content-Security-Policy the page is sent with: no script, its own
+// style only, framed only by this site.
+const std::string& leaderboard_policy();
+
 // offset and limit of the page shown, for the links to the pages around it.
 std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch);

@@ -207,7 +207,9 @@ void ScoreServer::install_routes() {
     Bounds b = page_bounds(req);
     if (b.refused) return *b.refused;
     if (!req.param("limit")) b.limit = kMaxPageSize;
-    return HttpResponse(200, "text/html; charset=utf-8", scores_page_.page(b.limit, b.offset));
+    HttpResponse page(200, "text/html; charset=utf-8", scores_page_.page(b.limit, b.offset));
+    page.set("Content-Security-Policy", leaderboard_policy());
+    return page;
   });
 
   // The browser build, and beside it each game's replay as game-ID.replay:
@@ -221,7 +223,10 @@ void ScoreServer::install_routes() {
   r.get("/play/{file}", [this](const HttpRequest&, const Captures& name) {
     const WebFile* file = web_.find(name[0]);
     if (!file) return error_answer(404, "no such file");
-    return HttpResponse(200, file->content_type, file->body);
+    HttpResponse answer(200, file->content_type, file->body);
+    // The game's page may be framed by this site only.
+    if (file->content_type.starts_with("text/html")) answer.set("Content-Security-Policy", "frame-ancestors 'self'");
+    return answer;
   });
   r.get("/play", [](const HttpRequest&, const Captures&) {
     HttpResponse res(302, "text/plain", "/play/");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -510,6 +511,66 @@ TEST(Api, ARefusedBodyIsNeverReadAsRequests) {
     close(s);
     EXPECT_EQ(statuses(received), std::vector<int>{c.status}) << c.what << ":\n" << received;
   }
+}
+
+// Every answer says nosniff; the board page comes with a policy that allows
+// no script and its own style only (by its hash), framed by this site only;
+// a method a path does not take answers 405 with the methods it does.
+TEST(Api, EachAnswerCarriesItsHeaders) {
+  std::string web = temporary_directory("web");
+  std::ofstream(web + "/index.html") << "<!DOCTYPE html><title>game</title>";
+  RunningServer server("sqlite", 0, 0, 10, web);
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+    const char* allow;
+  } cases[] = {
+      {"GET", "/", 200, ""},
+      {"GET", "/api/scores", 200, ""},
+      {"HEAD", "/api/scores", 200, ""},
+      {"GET", "/play/", 200, ""},
+      {"GET", "/nowhere", 404, ""},
+      {"GET", "/api/games/1", 404, ""},
+      {"POST", "/api/scores", 405, "GET, HEAD"},
+      {"GET", "/api/games", 405, "POST"},
+      {"DELETE", "/api/games/1", 405, "GET, HEAD"},
+      {"PUT", "/play/index.html", 405, "GET, HEAD"},
+  };
+  for (const Case& c : cases) {
+    httplib::Request request;
+    request.method = c.method;
+    request.path = c.path;
+    auto r = server.client().send(request);
+    std::string what = std::string(c.method) + " " + c.path;
+    ASSERT_TRUE(r) << what;
+    EXPECT_EQ(r->status, c.status) << what;
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << what;
+    EXPECT_EQ(r->get_header_value("Allow"), c.allow) << what;
+  }
+  auto head = server.client().Head("/api/scores");
+  auto get = server.client().Get("/api/scores");
+  EXPECT_EQ(head->body, "");
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(get->body.size()));
+  EXPECT_EQ(server.client().Get("/play/")->get_header_value("Content-Security-Policy"), "frame-ancestors 'self'");
+
+  auto page = server.client().Get("/");
+  std::string policy = page->get_header_value("Content-Security-Policy");
+  for (const char* part : {"default-src 'none'", "frame-ancestors 'self'", "base-uri 'none'"}) {
+    EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
+  }
+  EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("script-src"), std::string::npos) << policy;
+  size_t style = page->body.find("<style>") + 7;
+  std::string inline_style = page->body.substr(style, page->body.find("</style>") - style);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(inline_style.data(), inline_style.size(), digest, &size, EVP_sha256(), nullptr);
+  unsigned char encoded[2 * EVP_MAX_MD_SIZE];
+  int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
+  std::string hash(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
+  EXPECT_NE(policy.find("style-src 'sha256-" + hash + "'"), std::string::npos) << policy;
+  EXPECT_EQ(page->body.find("<script"), std::string::npos);
 }
 
 // Each forgery of a kept game, and the reason it is turned away for.
