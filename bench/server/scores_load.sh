@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # GET /api/scores under load: a server (no workers) on 100,000 verified
 # entries, 100 concurrent clients (wrk) for a while, on SQLite and on a
-# PostgreSQL cluster of its own; everything on 127.0.0.1 and removed after.
+# PostgreSQL cluster of its own, while IDLE other connections (default
+# 10,000, from 100 addresses of 127/8) stay open and send nothing; then, if
+# nginx is installed, nginx serving the same body as a file with as many
+# workers as the server has threads, under the same load, for the rate side
+# by side. Everything on 127.0.0.1 and removed after.
 #   bench/server/scores_load.sh BUILD_DIR [SECONDS (default 60)] [ENGINES (default "sqlite postgresql")]
 # SERVER_CPUS and CLIENT_CPUS (taskset lists) keep the server with its
-# database and the load apart, e.g. SERVER_CPUS=7-10 CLIENT_CPUS=11-14.
+# database (and nginx) and the load apart, e.g. SERVER_CPUS=7-10
+# CLIENT_CPUS=11-14; THREADS (default 4) and IDLE set the rest.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=${2:-60}
 engines=${3:-sqlite postgresql}
 entries=100000
+threads=${THREADS:-4}
+idle=${IDLE:-10000}
 work=$(mktemp -d)
 server_pid=""
+holder_pid=""
+nginx_pid=""
 pg=""
 cleanup() {
+  [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null && wait "$holder_pid" 2>/dev/null
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
   [ -n "$pg" ] && "${as_pg[@]}" "$pg/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null
   rm -rf "$work"
@@ -31,11 +42,41 @@ fill_sql="INSERT INTO games (content_hash, name, replay, status, score, wave, pl
          1767225600000 + g * 1000 FROM generate_series(1, $entries) AS g"
 
 start_server() {  # URL: starts it, sets port
-  "${on_server[@]}" "$build/zentharax-server" --db "$1" --listen 127.0.0.1:0 --workers 0 --threads 128 >"$work/server.out" 2>&1 &
+  # wrk's 100 connections come from one address; the idle ones from 100.
+  "${on_server[@]}" "$build/zentharax-server" --db "$1" --listen 127.0.0.1:0 --workers 0 --threads "$threads" \
+    --per-address 128 --idle-seconds 3600 >"$work/server.out" 2>"$work/requests.log" &
   server_pid=$!
   for _ in $(seq 100); do grep -q "serving" "$work/server.out" && break; sleep 0.1; done
   port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/server.out")
   [ -n "$port" ] || { cat "$work/server.out"; exit 1; }
+}
+
+# IDLE connections to port $1 from 127.0.1.1 up, 100 an address, held open
+# until killed; "held N" once they are all open.
+hold_idle() {
+  python3 - "$1" "$idle" >"$work/holder.out" 2>&1 <<'PY' &
+import resource, socket, sys, time
+port, n = int(sys.argv[1]), int(sys.argv[2])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+held = []
+for i in range(n):
+    s = socket.socket()
+    s.bind(("127.0.%d.%d" % (1 + i // 100 // 250, 1 + i // 100 % 250), 0))
+    s.connect(("127.0.0.1", port))
+    held.append(s)
+print("held", len(held), flush=True)
+while True:
+    time.sleep(3600)
+PY
+  holder_pid=$!
+  for _ in $(seq 600); do grep -q "^held" "$work/holder.out" && break; sleep 0.1; done
+  grep -q "^held" "$work/holder.out" || { cat "$work/holder.out"; exit 1; }
+}
+
+load() {  # URL: wrk's figures
+  "${on_client[@]}" wrk -t 8 -c 100 -d "${seconds}s" --latency "$1" |
+    grep -E "Requests/sec|Latency|50%|90%|99%|requests in|Non-2xx|Socket errors"
 }
 
 for engine in $engines; do
@@ -69,8 +110,37 @@ PY
       psql -q "$url" -c "$fill_sql" -c "UPDATE totals SET verified = $entries" -c "ANALYZE games" >/dev/null
       ;;
   esac
-  echo "== $engine: GET /api/scores, $entries entries, 100 clients, $seconds s"
-  curl -s "http://127.0.0.1:$port/api/scores?limit=2" | head -c 300; echo
-  "${on_client[@]}" wrk -t 8 -c 100 -d "${seconds}s" --latency "http://127.0.0.1:$port/api/scores" | grep -E "Requests/sec|Latency|50%|90%|99%|requests in|Non-2xx"
+  curl -s "http://127.0.0.1:$port/api/scores" >"$work/scores.json"
+  hold_idle "$port"
+  echo "== $engine: GET /api/scores, $entries entries, $threads threads, 100 clients, $seconds s, $idle idle connections held"
+  head -c 300 "$work/scores.json"; echo
+  load "http://127.0.0.1:$port/api/scores"
+  echo "the server's open descriptors after the load: $(find "/proc/$server_pid/fd" -mindepth 1 | wc -l)"
+  kill "$holder_pid"; wait "$holder_pid" 2>/dev/null || true; holder_pid=""
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
 done
+
+if command -v nginx >/dev/null; then
+  # The board's body as a file, served as a static file server does it.
+  mkdir -p "$work/www"
+  cp "$work/scores.json" "$work/www/scores"
+  nginxport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  cat >"$work/nginx.conf" <<CONF
+worker_processes $threads;
+user $(id -un);
+pid $work/nginx.pid;
+error_log $work/nginx.err;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path $work; proxy_temp_path $work; fastcgi_temp_path $work; uwsgi_temp_path $work; scgi_temp_path $work;
+  server { listen 127.0.0.1:$nginxport; root $work/www; default_type application/json; }
+}
+CONF
+  "${on_server[@]}" nginx -c "$work/nginx.conf" -g 'daemon off;' 2>/dev/null &
+  nginx_pid=$!
+  for _ in $(seq 100); do curl -sf "http://127.0.0.1:$nginxport/scores" >/dev/null && break; sleep 0.1; done
+  echo "== nginx: the same body as a file, $threads workers, 100 clients, $seconds s"
+  load "http://127.0.0.1:$nginxport/scores"
+fi
