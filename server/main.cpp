@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include "score_server.h"
+#include "verifier_check.h"
 
 namespace {
 
@@ -154,6 +155,11 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_ADDRESS__)
   settings.worker.limits.memory_mb = 0;  // the sanitizer reserves terabytes of address space
 #endif
+  // A verifier that cannot verify a game made here would fail every game.
+  if (std::optional<std::string> fault = settings.workers > 0 ? verifier_fault(settings.worker.limits) : std::nullopt) {
+    std::fprintf(stderr, "zentharax-server: %s\n", fault->c_str());
+    return 1;
+  }
   raise_descriptor_limit();
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are taken by one thread of our own, not by whichever

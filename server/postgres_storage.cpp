@@ -14,12 +14,6 @@ namespace {
 // the same one, so leases mean the same to all of them.
 constexpr const char* kNowMs = "(extract(epoch from clock_timestamp()) * 1000)::bigint";
 
-GameStatus status_from(std::string_view text) {
-  if (text == "verified") return GameStatus::verified;
-  if (text == "rejected") return GameStatus::rejected;
-  return GameStatus::queued;
-}
-
 struct Param {
   std::string value;
   bool binary = false;
@@ -143,7 +137,7 @@ GameRecord read_game(const Result& r, int row) {
   GameRecord g;
   g.id = r.integer(row, 0);
   g.name = r.text(row, 1);
-  g.status = status_from(r.text(row, 2));
+  g.status = status_from_name(r.text(row, 2));
   g.reason = r.text(row, 3);
   g.score = static_cast<int32_t>(r.integer(row, 4));
   g.wave = static_cast<int32_t>(r.integer(row, 5));
@@ -171,7 +165,10 @@ class PostgresStorage : public Storage {
     if (r.rows() == 1) return {r.integer(0, 0), false};
     Result existing = c->run("SELECT id FROM games WHERE content_hash = $1", {{hash}});
     if (existing.rows() != 1) throw StorageError("postgresql: a game vanished between its insert and its look-up");
-    return {existing.integer(0, 0), true};
+    int64_t id = existing.integer(0, 0);
+    c->run("UPDATE games SET status = 'queued', reason = '', lease_until_ms = 0 WHERE id = $1 AND status = 'error'",
+           {number(id)});
+    return {id, true};
   }
 
   std::optional<GameRecord> game(int64_t id) override {
@@ -241,7 +238,7 @@ class PostgresStorage : public Storage {
     Result r = c->run(
         "UPDATE games SET status = $1, reason = $2, score = $3, wave = $4, play_seconds = $5, lease_until_ms = 0"
         " WHERE id = $6 AND lease_token = $7 AND status = 'queued' RETURNING id",
-        {{v.verified ? "verified" : "rejected"},
+        {{status_name(status_of(v))},
          {v.reason},
          number(v.score),
          number(v.wave),

@@ -16,12 +16,6 @@ int64_t now_ms() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-GameStatus status_from(std::string_view text) {
-  if (text == "verified") return GameStatus::verified;
-  if (text == "rejected") return GameStatus::rejected;
-  return GameStatus::queued;
-}
-
 class Connection {
  public:
   explicit Connection(const std::string& path) {
@@ -135,7 +129,7 @@ GameRecord read_game(Connection::Statement& s, int from) {
   GameRecord g;
   g.id = s.integer(from);
   g.name = s.text(from + 1);
-  g.status = status_from(s.text(from + 2));
+  g.status = status_from_name(s.text(from + 2));
   g.reason = s.text(from + 3);
   g.score = static_cast<int32_t>(s.integer(from + 4));
   g.wave = static_cast<int32_t>(s.integer(from + 5));
@@ -167,7 +161,12 @@ class SqliteStorage : public Storage {
     auto existing = c->prepare("SELECT id FROM games WHERE content_hash = ?1");
     existing.bind(1, hash);
     if (!existing.step()) throw StorageError("sqlite: a game vanished between its insert and its look-up");
-    return {existing.integer(0), true};
+    int64_t id = existing.integer(0);
+    existing.run_to_end();
+    auto again = c->prepare(
+        "UPDATE games SET status = 'queued', reason = '', lease_until_ms = 0 WHERE id = ?1 AND status = 'error'");
+    again.bind(1, id).run_to_end();
+    return {id, true};
   }
 
   std::optional<GameRecord> game(int64_t id) override {
@@ -240,7 +239,7 @@ class SqliteStorage : public Storage {
     auto s = c->prepare(
         "UPDATE games SET status = ?1, reason = ?2, score = ?3, wave = ?4, play_seconds = ?5, lease_until_ms = 0"
         " WHERE id = ?6 AND lease_token = ?7 AND status = 'queued'");
-    s.bind(1, std::string(r.verified ? "verified" : "rejected"))
+    s.bind(1, std::string(status_name(status_of(r))))
         .bind(2, r.reason)
         .bind(3, int64_t{r.score})
         .bind(4, int64_t{r.wave})

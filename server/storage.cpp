@@ -14,8 +14,22 @@ const char* status_name(GameStatus status) {
       return "verified";
     case GameStatus::rejected:
       return "rejected";
+    case GameStatus::error:
+      return "error";
   }
   return "queued";
+}
+
+GameStatus status_from_name(std::string_view name) {
+  for (GameStatus s : {GameStatus::verified, GameStatus::rejected, GameStatus::error}) {
+    if (name == status_name(s)) return s;
+  }
+  return GameStatus::queued;
+}
+
+GameStatus status_of(const VerifiedResult& result) {
+  if (result.verifier_failed) return GameStatus::error;
+  return result.verified ? GameStatus::verified : GameStatus::rejected;
 }
 
 const char* const kRankOf =

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The database cannot be reached or refused the work: the client may try
@@ -16,8 +17,11 @@ class StorageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class GameStatus { queued, verified, rejected };
+// error: the verifier could not judge the game (it failed, not the game);
+// no verdict, and the game is queued again when it is sent again.
+enum class GameStatus { queued, verified, rejected, error };
 const char* status_name(GameStatus status);
+GameStatus status_from_name(std::string_view name);
 
 struct GameRecord {
   int64_t id = 0;
@@ -59,12 +63,18 @@ struct VerifiedResult {
   int32_t score = 0;
   int32_t wave = 0;
   double play_seconds = 0;
+  // No verdict: the verifier failed (killed from outside, unable to run),
+  // and reason says how.
+  bool verifier_failed = false;
 };
+// The status a result gives its game.
+GameStatus status_of(const VerifiedResult& result);
 
 class Storage {
  public:
   virtual ~Storage() = default;
-  // Every call may throw StorageError.
+  // Every call may throw StorageError. A game already there whose verifier
+  // failed is queued again.
   virtual Submitted submit(const std::string& name, const std::string& content_hash, const std::string& replay) = 0;
   virtual std::optional<GameRecord> game(int64_t id) = 0;
   virtual std::optional<std::string> replay(int64_t id) = 0;

@@ -25,7 +25,7 @@ std::string signal_fault(int signal) {
     case SIGXCPU:
       return "the verifier ran out of CPU time";
     case SIGKILL:
-      return "the verifier was stopped (out of time or memory)";
+      return "the verifier was killed (by an operator or for want of memory)";
     case SIGXFSZ:
       return "the verifier tried to write a file";
     default:
@@ -127,8 +127,10 @@ VerifierRun run_verifier(const VerifierLimits& limits, const std::string& input)
   }
   if (timed_out) {
     run.fault = "the verifier took longer than " + std::to_string(limits.wall_seconds) + " s";
+    run.over_time = true;
   } else if (WIFSIGNALED(status)) {
     run.fault = signal_fault(WTERMSIG(status));
+    run.over_time = WTERMSIG(status) == SIGXCPU;
   } else if (WEXITSTATUS(status) != 0) {
     run.fault = "the verifier ended with status " + std::to_string(WEXITSTATUS(status));
   } else {

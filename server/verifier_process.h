@@ -16,6 +16,10 @@ struct VerifierRun {
   bool finished = false;  // exited with status 0
   std::string output;     // its standard output
   std::string fault;      // else why it did not finish
+  // Stopped at its limit of CPU or wall-clock time, which the game's length
+  // decides; any other end without a verdict is the verifier's own failure
+  // (killed from outside, unable to start, crashed).
+  bool over_time = false;
 };
 
 VerifierRun run_verifier(const VerifierLimits& limits, const std::string& input);

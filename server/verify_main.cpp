@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "replay/start_reference.h"
 #include "submission.h"
 #include "verification.h"
 
@@ -31,6 +32,13 @@ int main(int argc, char** argv) {
     bool help = std::string(argv[1]) == "--help" && argc == 2;
     std::fputs(kUsage, help ? stdout : stderr);
     return help ? 0 : 2;
+  }
+  // Without the game's data files no game can be judged: that is this
+  // program's failure, told by its status, never a verdict on the game.
+  StartReference reference;
+  if (auto why = make_start_reference(reference)) {
+    std::fprintf(stderr, "zentharax-verify: %s\n", why->c_str());
+    return 3;
   }
   std::string text;
   char buffer[65536];

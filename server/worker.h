@@ -11,11 +11,16 @@
 
 struct WorkerSettings {
   VerifierLimits limits;
-  int64_t lease_ms = 0;    // 0: the verifier's wall-clock limit and a minute more
+  int64_t lease_ms = 0;    // 0: every attempt's wall-clock limit and pause, and a minute more
   int idle_poll_ms = 200;  // how often an idle worker looks at the queue
+  // A verifier that fails (not the game) is run again this many times in
+  // all, this long apart, before the game is shown as an error.
+  int attempts = 3;
+  int retry_pause_ms = 2000;
 };
 
-// The verdict the verifier printed, or a rejection saying why there is none.
+// The verdict the verifier printed; a rejection when it ran out of time on
+// the game; else the verifier's failure, which is no verdict.
 VerifiedResult verdict_of(const VerifierRun& run);
 
 // Verifies one queued game if there is one; false when the queue was empty.

@@ -200,9 +200,11 @@ TEST(ScaleOut, AGameWhoseWorkerWasKilledIsVerifiedByAnotherAfterTheLease) {
   std::string db = shared_cluster().new_database();
   std::string dir = temporary_directory("slow");
   // A verifier that takes its time, so the worker is killed mid-job (it
-  // cannot start a process of its own: a verifier may not).
+  // cannot start a process of its own: a verifier may not); but not at its
+  // first run, the server's check of it at start-up.
   std::string slow = dir + "/slow-verify";
-  std::ofstream(slow) << "#!/bin/sh\nexec sleep 20\n";
+  std::ofstream(slow) << "#!/bin/sh\n[ -e " << dir << "/checked ] || { : > " << dir << "/checked; exec "
+                      << verifier_path() << "; }\nexec sleep 20\n";
   chmod(slow.c_str(), 0755);
   ServerProcess http(http_server(db));
   httplib::Client c("127.0.0.1", http.port());
