@@ -187,36 +187,9 @@ class PostgresStorage : public Storage {
     return r.text(0, 0);
   }
 
-  ScorePage scores(int64_t limit, int64_t offset) override {
-    auto c = pool_.take();
-    // One statement, one snapshot: the page and the total agree.
-    Result r = c->run(
-        "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms,"
-        " (SELECT verified FROM totals) FROM games"
-        " WHERE status = 'verified' ORDER BY score DESC, submitted_ms, id LIMIT $1 OFFSET $2",
-        {number(limit), number(offset)});
-    ScorePage page;
-    for (int i = 0; i < r.rows(); ++i) page.entries.push_back({offset + 1 + i, read_game(r, i)});
-    if (r.rows() > 0) {
-      page.total = r.integer(0, 8);
-    } else {
-      page.total = c->run("SELECT verified FROM totals").single();
-    }
-    return page;
-  }
-
   int64_t verified_total() override {
     auto c = pool_.take();
     return c->run("SELECT verified FROM totals").single();
-  }
-
-  std::optional<int64_t> rank(int64_t id) override {
-    auto c = pool_.take();
-    static const std::string sql =
-        std::string("SELECT ") + kRankOf + " FROM games me WHERE me.id = $1 AND me.status = 'verified'";
-    Result r = c->run(sql, {number(id)});
-    if (r.rows() == 0) return std::nullopt;
-    return r.integer(0, 0);
   }
 
   std::optional<Job> claim(int64_t lease_ms) override {
@@ -253,7 +226,46 @@ class PostgresStorage : public Storage {
     return static_cast<int>(c->run("SELECT coalesce(max(version), 0) FROM schema_version").single());
   }
 
+ protected:
+  std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
+    auto c = pool_.take();
+    Result r = c->run(
+        "SELECT verified_seq, score, submitted_ms, id FROM games WHERE verified_seq > $1 ORDER BY verified_seq"
+        " LIMIT $2",
+        {number(after), number(most)});
+    std::vector<VerifiedKey> keys;
+    keys.reserve(static_cast<size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) keys.push_back(key_of(r, i));
+    return keys;
+  }
+
+  std::optional<VerifiedKey> verified_key(int64_t id) override {
+    auto c = pool_.take();
+    Result r = c->run("SELECT verified_seq, score, submitted_ms, id FROM games WHERE id = $1 AND verified_seq > 0",
+                      {number(id)});
+    if (r.rows() == 0) return std::nullopt;
+    return key_of(r, 0);
+  }
+
+  std::vector<GameRecord> games(const std::vector<int64_t>& ids) override {
+    std::string list;
+    for (int64_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    auto c = pool_.take();
+    Result r = c->run(
+        "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games"
+        " WHERE id = ANY($1::bigint[])",
+        {{"{" + list + "}"}});
+    std::vector<GameRecord> found;
+    found.reserve(static_cast<size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) found.push_back(read_game(r, i));
+    return found;
+  }
+
  private:
+  static VerifiedKey key_of(const Result& r, int row) {
+    return {r.integer(row, 0), {static_cast<int32_t>(r.integer(row, 1)), r.integer(row, 2), r.integer(row, 3)}};
+  }
+
   static void migrate(Connection& c) {
     c.run_once("BEGIN");
     try {

@@ -1,5 +1,26 @@
 #include "schema.h"
 
+namespace {
+
+// Both engines number the games verified before numbers were kept in the
+// order of their ids, and find verdicts by number alike.
+constexpr const char* kNumberTheVerified =
+    "UPDATE games SET verified_seq = r.n FROM (SELECT id, row_number() OVER (ORDER BY id) AS n FROM games"
+    " WHERE status = 'verified') AS r WHERE games.id = r.id";
+constexpr const char* kVerifiedByNumber =
+    "CREATE INDEX games_verified_seq ON games (verified_seq) WHERE verified_seq > 0";
+
+// PostgreSQL: the count raised before the verdict is written, and its new
+// value is the verdict's number.
+constexpr const char* kCountAndNumber =
+    "CREATE OR REPLACE FUNCTION count_verified() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN UPDATE totals SET verified = verified + 1 RETURNING verified INTO NEW.verified_seq; RETURN NEW; END $$";
+constexpr const char* kCountAndNumberEachVerdict =
+    "CREATE TRIGGER count_verified BEFORE UPDATE OF status ON games FOR EACH ROW"
+    " WHEN (new.status = 'verified' AND old.status <> 'verified') EXECUTE FUNCTION count_verified()";
+
+}  // namespace
+
 // Version 1: the games, queue and ranking in one table. A game is queued
 // until a verifier's verdict; its lease keeps it from a second worker until
 // the lease runs out, and the token tells one claim of it from the next.
@@ -29,6 +50,11 @@ const std::vector<Migration>& sqlite_migrations() {
         "CREATE TRIGGER count_verified AFTER UPDATE OF status ON games"
         " WHEN new.status = 'verified' AND old.status <> 'verified'"
         " BEGIN UPDATE totals SET verified = verified + 1; END"}},
+      // Version 3: each verdict numbered in the order it was committed, so
+      // a server learns the board's new games by asking for those past the
+      // last number it holds.
+      {3,
+       {"ALTER TABLE games ADD COLUMN verified_seq INTEGER NOT NULL DEFAULT 0", kNumberTheVerified, kVerifiedByNumber}},
   };
   return steps;
 }
@@ -58,6 +84,11 @@ const std::vector<Migration>& postgres_migrations() {
         " BEGIN UPDATE totals SET verified = verified + 1; RETURN NULL; END $$",
         "CREATE TRIGGER count_verified AFTER UPDATE OF status ON games FOR EACH ROW"
         " WHEN (new.status = 'verified' AND old.status <> 'verified') EXECUTE FUNCTION count_verified()"}},
+      // The count's row is held by each verdict until it commits, so the
+      // numbers come in commit order with no gaps.
+      {3,
+       {"ALTER TABLE games ADD COLUMN verified_seq BIGINT NOT NULL DEFAULT 0", kNumberTheVerified, kVerifiedByNumber,
+        "DROP TRIGGER count_verified ON games", kCountAndNumber, kCountAndNumberEachVerdict}},
   };
   return steps;
 }

@@ -186,38 +186,9 @@ class SqliteStorage : public Storage {
     return s.text(0);
   }
 
-  ScorePage scores(int64_t limit, int64_t offset) override {
-    auto c = pool_.take();
-    ScorePage page;
-    c->exec("BEGIN");
-    try {
-      auto s = c->prepare(
-          "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games"
-          " WHERE status = 'verified' ORDER BY score DESC, submitted_ms, id LIMIT ?1 OFFSET ?2");
-      s.bind(1, limit).bind(2, offset);
-      for (int64_t rank = offset + 1; s.step(); ++rank) page.entries.push_back({rank, read_game(s, 0)});
-      page.total = verified_count(*c);
-    } catch (...) {
-      c->exec("ROLLBACK");
-      throw;
-    }
-    c->exec("COMMIT");
-    return page;
-  }
-
   int64_t verified_total() override {
     auto c = pool_.take();
     return verified_count(*c);
-  }
-
-  std::optional<int64_t> rank(int64_t id) override {
-    auto c = pool_.take();
-    static const std::string sql =
-        std::string("SELECT ") + kRankOf + " FROM games me WHERE me.id = ?1 AND me.status = 'verified'";
-    auto s = c->prepare(sql);
-    s.bind(1, id);
-    if (!s.step()) return std::nullopt;
-    return s.integer(0);
   }
 
   std::optional<Job> claim(int64_t lease_ms) override {
@@ -237,7 +208,8 @@ class SqliteStorage : public Storage {
   bool finish(const Job& job, const VerifiedResult& r) override {
     auto c = pool_.take();
     auto s = c->prepare(
-        "UPDATE games SET status = ?1, reason = ?2, score = ?3, wave = ?4, play_seconds = ?5, lease_until_ms = 0"
+        "UPDATE games SET status = ?1, reason = ?2, score = ?3, wave = ?4, play_seconds = ?5, lease_until_ms = 0,"
+        " verified_seq = CASE WHEN ?1 = 'verified' THEN (SELECT verified FROM totals) + 1 ELSE 0 END"
         " WHERE id = ?6 AND lease_token = ?7 AND status = 'queued'");
     s.bind(1, std::string(status_name(status_of(r))))
         .bind(2, r.reason)
@@ -255,7 +227,44 @@ class SqliteStorage : public Storage {
     return version_of(*c);
   }
 
+ protected:
+  std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
+    auto c = pool_.take();
+    auto s = c->prepare(
+        "SELECT verified_seq, score, submitted_ms, id FROM games WHERE verified_seq > ?1 ORDER BY verified_seq"
+        " LIMIT ?2");
+    s.bind(1, after).bind(2, most);
+    std::vector<VerifiedKey> keys;
+    while (s.step()) keys.push_back(key_of(s));
+    return keys;
+  }
+
+  std::optional<VerifiedKey> verified_key(int64_t id) override {
+    auto c = pool_.take();
+    auto s = c->prepare("SELECT verified_seq, score, submitted_ms, id FROM games WHERE id = ?1 AND verified_seq > 0");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return key_of(s);
+  }
+
+  std::vector<GameRecord> games(const std::vector<int64_t>& ids) override {
+    std::string list;
+    for (int64_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    auto c = pool_.take();
+    auto s = c->prepare(
+        "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games"
+        " WHERE id IN (SELECT value FROM json_each(?1))");
+    s.bind(1, "[" + list + "]");
+    std::vector<GameRecord> found;
+    while (s.step()) found.push_back(read_game(s, 0));
+    return found;
+  }
+
  private:
+  static VerifiedKey key_of(Connection::Statement& s) {
+    return {s.integer(0), {static_cast<int32_t>(s.integer(1)), s.integer(2), s.integer(3)}};
+  }
+
   static int64_t verified_count(Connection& c) {
     auto count = c.prepare("SELECT verified FROM totals");
     if (!count.step()) throw StorageError("sqlite: the count of verified games is missing");

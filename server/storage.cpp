@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <unordered_map>
 
 #include "postgres_storage.h"
 #include "sqlite_storage.h"
@@ -32,9 +33,50 @@ GameStatus status_of(const VerifiedResult& result) {
   return result.verified ? GameStatus::verified : GameStatus::rejected;
 }
 
-const char* const kRankOf =
-    "(SELECT 1 + count(*) FROM games b WHERE b.status = 'verified' AND (b.score > me.score OR (b.score = me.score"
-    " AND (b.submitted_ms < me.submitted_ms OR (b.submitted_ms = me.submitted_ms AND b.id < me.id)))))";
+void Storage::catch_up(int64_t number) {
+  constexpr int64_t kBatch = 50000;
+  while (board_number_ < number) {
+    std::vector<VerifiedKey> more = verified_after(board_number_, kBatch);
+    if (more.empty()) return;
+    std::vector<BoardKey> keys;
+    keys.reserve(more.size());
+    for (const VerifiedKey& v : more) keys.push_back(v.key);
+    board_.add(keys);
+    board_number_ = more.back().number;
+  }
+}
+
+ScorePage Storage::scores(int64_t limit, int64_t offset) {
+  int64_t total = verified_total();
+  std::vector<int64_t> ids;
+  ScorePage page;
+  {
+    std::lock_guard lock(board_mutex_);
+    catch_up(total);
+    ids = board_.ids(offset, limit);
+    page.total = board_.size();
+  }
+  std::vector<GameRecord> found = games(ids);
+  std::unordered_map<int64_t, GameRecord*> by_id;
+  for (GameRecord& g : found) by_id[g.id] = &g;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto at = by_id.find(ids[i]);
+    if (at == by_id.end())
+      throw StorageError("a verified game is missing from the database: " + std::to_string(ids[i]));
+    page.entries.push_back({offset + 1 + static_cast<int64_t>(i), std::move(*at->second)});
+  }
+  return page;
+}
+
+std::optional<int64_t> Storage::rank(int64_t id) {
+  std::optional<VerifiedKey> key = verified_key(id);
+  if (!key) return std::nullopt;
+  std::lock_guard lock(board_mutex_);
+  catch_up(key->number);
+  std::optional<int64_t> place = board_.place(key->key);
+  if (!place) return std::nullopt;
+  return *place + 1;
+}
 
 std::unique_ptr<Storage> open_storage(const std::string& url, int connections) {
   if (url.starts_with("sqlite:")) return open_sqlite_storage(url.substr(7), connections);

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "board_index.h"
 
 // The database cannot be reached or refused the work: the client may try
 // again (503), nothing it was told was accepted is lost.
@@ -70,6 +73,13 @@ struct VerifiedResult {
 // The status a result gives its game.
 GameStatus status_of(const VerifiedResult& result);
 
+// A verified game's place on the board, and the number its verdict has in
+// the order verdicts were committed (1, 2, 3, ... with no gaps).
+struct VerifiedKey {
+  int64_t number = 0;
+  BoardKey key;
+};
+
 class Storage {
  public:
   virtual ~Storage() = default;
@@ -78,14 +88,15 @@ class Storage {
   virtual Submitted submit(const std::string& name, const std::string& content_hash, const std::string& replay) = 0;
   virtual std::optional<GameRecord> game(int64_t id) = 0;
   virtual std::optional<std::string> replay(int64_t id) = 0;
-  // Verified games, best first, ties to the earlier.
-  virtual ScorePage scores(int64_t limit, int64_t offset) = 0;
+  // Verified games, best first, ties to the earlier: the page from the
+  // board's order held in memory, brought up to date first.
+  ScorePage scores(int64_t limit, int64_t offset);
   // How many games are verified: verified games never change or go, so
   // the board is the same for exactly as long as this count is.
   virtual int64_t verified_total() = 0;
   // A verified game's place on the board (1 is the best); none for a game
   // that is not verified.
-  virtual std::optional<int64_t> rank(int64_t id) = 0;
+  std::optional<int64_t> rank(int64_t id);
   // The oldest queued game no live lease holds, leased for lease_ms.
   virtual std::optional<Job> claim(int64_t lease_ms) = 0;
   // The verdict, if the lease is still this job's: false when another
@@ -93,11 +104,25 @@ class Storage {
   virtual bool finish(const Job& job, const VerifiedResult& result) = 0;
   // The schema version the database is at.
   virtual int schema_version() = 0;
-};
 
-// A verified game's place, as an SQL expression over the game `me`: one
-// more than the verified games before it (best first, ties to the earlier).
-extern const char* const kRankOf;
+ protected:
+  // Verified games numbered past after, in their numbers' order, at most
+  // most of them.
+  virtual std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) = 0;
+  // The key of a game if it is verified.
+  virtual std::optional<VerifiedKey> verified_key(int64_t id) = 0;
+  // The games of these ids that there are, in any order.
+  virtual std::vector<GameRecord> games(const std::vector<int64_t>& ids) = 0;
+
+ private:
+  // Learns the verdicts numbered up to at least number (all there are when
+  // fewer); under board_mutex_.
+  void catch_up(int64_t number);
+
+  std::mutex board_mutex_;
+  BoardIndex board_;
+  int64_t board_number_ = 0;  // the last verdict's number that board_ holds
+};
 
 // sqlite:PATH or postgresql://... (the libpq form); migrates the schema to
 // this program's version. Throws StorageError with a readable reason.

@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cctype>
 #include <set>
+#include <thread>
 
 #include "replay/replay_file.h"
 #include "schema.h"
@@ -165,6 +167,48 @@ TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
   EXPECT_FALSE(storage_->finish(*again, verified(3))) << "a verdict is given once";
   EXPECT_EQ(storage_->game(b)->score, 2);
   EXPECT_EQ(storage_->scores(10, 0).total, 1);
+}
+
+// Verdicts given at once by several workers, each with a storage of its
+// own, while another server reads the board as they come: it learns every
+// one, in the board's order (each verdict's number is taken in commit order,
+// so none is passed over).
+TEST_P(StorageTest, ABoardReadWhileVerdictsComeLearnsEachOfThem) {
+  constexpr int kWorkers = 4;
+  constexpr int kEach = 40;
+  for (int i = 0; i < kWorkers * kEach; ++i) storage_->submit("P", "game-" + std::to_string(i), "r");
+  std::atomic<int> done{0};
+  std::vector<std::thread> workers;
+  workers.reserve(kWorkers);
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&] {
+      auto mine = open_storage(url_, 1);
+      for (int n = 0; n < kEach; ++n) {
+        std::optional<Job> job = mine->claim(60000);
+        if (!job) break;
+        // Many ties: the order needs every key.
+        mine->finish(*job, verified(static_cast<int32_t>((job->id * 7) % 5) * 100));
+      }
+      ++done;
+    });
+  }
+  auto reader = open_storage(url_, 1);
+  while (done < kWorkers) reader->scores(10, 0);
+  for (std::thread& t : workers) t.join();
+  ScorePage board = reader->scores(100, 60);
+  EXPECT_EQ(board.total, kWorkers * kEach);
+  std::vector<RankedGame> all;
+  for (int64_t offset = 0; offset < board.total; offset += 100) {
+    ScorePage page = reader->scores(100, offset);
+    all.insert(all.end(), page.entries.begin(), page.entries.end());
+  }
+  ASSERT_EQ(all.size(), static_cast<size_t>(kWorkers * kEach));
+  for (size_t i = 1; i < all.size(); ++i) {
+    const GameRecord& a = all[i - 1].game;
+    const GameRecord& b = all[i].game;
+    EXPECT_TRUE(a.score > b.score || (a.score == b.score && a.id < b.id)) << i;
+  }
+  for (const RankedGame& r : all) ASSERT_EQ(reader->rank(r.game.id), r.rank) << r.game.id;
 }
 
 // A disk that fills up, under SQLite: while it is installed, every database
