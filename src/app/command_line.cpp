@@ -1,21 +1,26 @@
 #include "app/command_line.h"
 
-const char kUsageText[] =
-    "usage: zentharax [--no-sound] [--record FILE | --replay FILE | --watch N]\n"
-    "       zentharax --submit N --name NAME [--server URL]\n"
+namespace {
+
+// The --submit lines go only into the help of a build that can submit.
+const char kUsageFirstLine[] = "usage: zentharax [--no-sound] [--record FILE | --replay FILE | --watch N]\n";
+const char kSubmitUsageLine[] = "       zentharax --submit N --name NAME [--server URL]\n";
+const char kRunOptions[] =
     "       zentharax --scores | --help | --version\n"
     "  --record FILE  play as usual and write every input of the run to FILE\n"
     "  --replay FILE  show the run recorded in FILE, exactly as it went\n"
     "                 (only F1-F3 and Escape are read from the keyboard)\n"
     "  --scores       print the hall of fame: the ten best games kept\n"
     "  --watch N      show the replay of entry N of the hall of fame, as --replay\n"
-    "                 does; it fails if the game does not end with that score\n"
+    "                 does; it fails if the game does not end with that score\n";
+const char kSubmitOptions[] =
     "  --submit N     send entry N's replay to a score server, which re-runs it,\n"
     "                 and print its verdict (verified with its rank, or rejected\n"
     "                 with the server's reason)\n"
     "  --name NAME    the name the submitted score goes under (1-16 characters)\n"
     "  --server URL   the score server, e.g. http://127.0.0.1:8080 (else the\n"
-    "                 ZENTHARAX_SERVER environment setting; none is built in)\n"
+    "                 ZENTHARAX_SERVER environment setting; none is built in)\n";
+const char kOtherOptionsAndKeys[] =
     "  --no-sound     play without sound (SDL's dummy audio driver), for a\n"
     "                 machine without a sound device\n"
     "  --help         this text\n"
@@ -33,6 +38,13 @@ const char kUsageText[] =
     "  F5 F6 F7       normal speed, double speed, normal speed\n"
     "  C              windowed start    right face button (on the start screen)\n"
     "  Escape         quit (on the start screen too)\n";
+
+}  // namespace
+
+std::string usage_text(bool submits) {
+  return std::string(kUsageFirstLine) + (submits ? kSubmitUsageLine : "") + kRunOptions +
+         (submits ? kSubmitOptions : "") + kOtherOptionsAndKeys;
+}
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine line;

@@ -16,5 +16,6 @@ struct CommandLine {
 
 CommandLine parse_command_line(int argc, const char* const* argv);
 
-// What --help prints: the options and the keys.
-extern const char kUsageText[];
+// What --help prints: the options and the keys; the options of --submit
+// only for a build that can submit.
+std::string usage_text(bool submits);

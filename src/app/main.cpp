@@ -15,6 +15,12 @@
 
 namespace {
 
+#if ZX_SUBMIT
+constexpr bool kSubmits = true;
+#else
+constexpr bool kSubmits = false;
+#endif
+
 int run(int argc, char** argv) {
   CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
@@ -22,7 +28,7 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "zentharax: %s (zentharax --help lists the options)\n", line.error.c_str());
       return 2;
     case CommandLine::Action::help:
-      std::fputs(kUsageText, stdout);
+      std::fputs(usage_text(kSubmits).c_str(), stdout);
       return 0;
     case CommandLine::Action::version:
       std::printf("zentharax %s\n", ZX_VERSION);

@@ -2,6 +2,7 @@
 // naming every option and the keys.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,7 +117,7 @@ TEST(CommandLine, NoSoundGoesWithEveryOption) {
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
-  std::string help = kUsageText;
+  std::string help = usage_text(true);
   for (const char* word : {"--record FILE", "--replay FILE", "--scores",     "--watch N",
                            "--submit N",    "--name NAME",   "--server URL", "ZENTHARAX_SERVER",
                            "--no-sound",    "--help",        "--version",    "right Shift",
@@ -126,9 +127,25 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
   }
 }
 
+// A build that cannot submit lists none of --submit's options, and every
+// other line as the one that can.
+TEST(CommandLine, HelpOfABuildThatCannotSubmitLeavesOutItsOptionsAlone) {
+  const std::string with = usage_text(true);
+  const std::string without = usage_text(false);
+  for (const char* word : {"--submit", "--name", "--server", "ZENTHARAX_SERVER"})
+    EXPECT_EQ(without.find(word), std::string::npos) << word;
+  std::istringstream lines(without);
+  size_t at = 0;
+  for (std::string line; std::getline(lines, line);) {
+    at = with.find(line + "\n", at);
+    ASSERT_NE(at, std::string::npos) << line;
+  }
+  EXPECT_LT(without.size(), with.size());
+}
+
 // Each key's line names the gamepad control that presses it.
 TEST(CommandLine, HelpNamesTheGamepadControlBesideEachKey) {
-  const std::string help = kUsageText;
+  const std::string help = usage_text(true);
   const std::pair<const char*, const char*> lines[] = {
       {"  A / Z ", "d-pad or left stick up / down"},
       {"  Space ", "left face button"},
