@@ -31,7 +31,7 @@ std::string find_net_helper(const std::string& exe_dir, const std::string& helpe
 std::unique_ptr<NetClient> NetClient::start(std::string& why) {
   std::string path = find_net_helper(executable_dir(), ZX_NET_FROM_BIN_DIR);
   if (path.empty()) {
-    why = "the network helper " + ChildProcess::program_file("zentharax-net") + " is not installed beside the game";
+    why = "the network helper " + ChildProcess::program_file("zentharax-net") + " is not installed with the game";
     return nullptr;
   }
   std::string failure;

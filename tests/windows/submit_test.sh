@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # zentharax.exe --submit under Wine against the real zentharax-server (the
 # Linux one, on 127.0.0.1, SQLite in a temporary directory), through its
-# network helper on WinHTTP: a kept game verified and ranked, a refused name
-# and a server gone each in one line; then the hostile server's cases, as
-# the Linux game meets them. The game itself imports no network library,
-# and its --help lists --submit.
+# network helper on WinHTTP, from a folder whose name is not ASCII: a kept
+# game verified and ranked, a refused name and a server gone each in one
+# line; then the hostile server's cases, as the Linux game meets them. The
+# game itself imports no network library, and its --help lists --submit.
 # Needs ZX_WINDOWS_BUILD (the unpacked zip), ZX_LINUX_SIM and ZX_LINUX_SERVER.
 source "$(dirname "$0")/lib.sh"
 linux_sim=${ZX_LINUX_SIM:?path of the Linux zentharax-sim}
@@ -33,11 +33,16 @@ stop_server() {
 trap 'stop_server; zx_cleanup' EXIT
 start_score_server "$server" "$ZX_TMP"
 
+# The game in a folder whose name is not ASCII: its helper is found and run
+# from there as well.
+game="$ZX_TMP/Jeux vidéo/zentharax.exe"
+cp -r "$windows" "$(dirname "$game")"
+
 # expect NAME STATUS LINE-REGEX ARGS...: the game's status and a line of its output.
 expect() {
   local name=$1 want=$2 line=$3 status=0
   shift 3
-  XDG_DATA_HOME=$data timeout 150 wine "$windows/zentharax.exe" "$@" >"$ZX_TMP/$name.out" 2>&1 || status=$?
+  XDG_DATA_HOME=$data timeout 150 wine "$game" "$@" >"$ZX_TMP/$name.out" 2>&1 || status=$?
   [ "$status" = "$want" ] || zx_fail "submit: $name: status $status, not $want: $(cat "$ZX_TMP/$name.out")"
   grep -qE "$line" "$ZX_TMP/$name.out" || zx_fail "submit: $name: no line like '$line' in: $(cat "$ZX_TMP/$name.out")"
   echo "ok: $name: $(tail -n 1 "$ZX_TMP/$name.out")"
