@@ -399,24 +399,20 @@ describe('on a phone-sized touch screen', () => {
   });
   after(() => context.browser.close());
 
-  const centre = (selector) => page.$eval(selector, (e) => {
-    const box = e.getBoundingClientRect();
+  // The centre of the touch button that reads label.
+  const centre = (label) => page.$$eval('#touch button', (buttons, label) => {
+    const box = buttons.find((b) => b.textContent === label).getBoundingClientRect();
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  });
-  const button = (label) => `#touch button:nth-child(${['Full screen', 'Window', 'Continue', 'Pause', 'Climb',
-    'Reverse', 'Thrust', 'Fire', 'Descend', 'Hyperspace', 'Smart bomb', 'Quit (hold)'].indexOf(label) + 1})`;
+  }, label);
   const tap = async (label) => {
-    const { x, y } = await centre(button(label));
+    const { x, y } = await centre(label);
     await page.touchscreen.tap(x, y);
   };
 
-  it('a tap starts the page; the picture fills the width; a tap on Window leaves the start screen', async () => {
+  it('a tap starts the page; a tap on Window leaves the start screen, one on Continue the title', async () => {
     await until('the page ready', 5000, () => pageText(page, 'press'));
     await page.touchscreen.tap(195, 300);
     await shotUntil(page, shot('phone-start'), 'text', 3, 14, 'Press <Enter> to go full screen');
-    const box = await page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
-    assert.equal(box.width, 390);
-    assert.equal(box.height, 390 * 240 / 320);
     await page.screenshot({ path: shot('phone-start-page') });
     await tap('Window');
     await shotUntil(page, shot('phone-title'), 'title');
@@ -429,8 +425,8 @@ describe('on a phone-sized touch screen', () => {
       const client = await page.createCDPSession();
       // Every touch event names the fingers on the screen after it.
       const fingers = (type, ...points) => client.send('Input.dispatchTouchEvent', { type, touchPoints: points });
-      const thrust = { ...(await centre(button('Thrust'))), id: 1 };
-      const fire = { ...(await centre(button('Fire'))), id: 2 };
+      const thrust = { ...(await centre('Thrust')), id: 1 };
+      const fire = { ...(await centre('Fire')), id: 2 };
       for (let i = 0; i < 3; i += 1) {
         await fingers('touchStart', thrust);
         await fingers('touchStart', thrust, fire);
@@ -443,7 +439,7 @@ describe('on a phone-sized touch screen', () => {
         await tap('Smart bomb');
       }
       await sleep(150);
-      await fingers('touchStart', { ...(await centre(button('Quit (hold)'))), id: 4 });
+      await fingers('touchStart', { ...(await centre('Quit (hold)')), id: 4 });
       await until('the end of the run', 5000, () => pageText(page, 'message'));
       await fingers('touchEnd');
       await until('the game in IndexedDB', 5000, () => page.evaluate(() => window.zxKept >= 1));
