@@ -2,15 +2,18 @@
 // has each re-run by the verifier from its own inputs, and ranks those that
 // reach their score.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include "parsing/option_number.h"
 #include "score_server.h"
 #include "verifier_check.h"
 
@@ -40,22 +43,15 @@ constexpr const char* kUsage =
 // password, so only its kind.
 std::string shown_database(const std::string& url) { return url.starts_with("sqlite:") ? url : "PostgreSQL"; }
 
-bool parse_int(const char* text, long low, long high, long& value) {
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value >= low && value <= high;
-}
-
 bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    long n = 0;
-    auto number = [&](long low, long high) {
-      if (!value || !parse_int(value, low, high, n)) {
-        error = arg + " needs a number from " + std::to_string(low) + " to " + std::to_string(high);
-        return false;
-      }
+    int64_t n = 0;
+    auto number = [&](int64_t low, int64_t high) {
+      std::optional<int64_t> read = option_number(arg, value ? value : "", low, high, error);
+      if (!read) return false;
+      n = *read;
       ++i;
       return true;
     };
@@ -74,12 +70,16 @@ bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error)
       std::string address;
       if (!text(address)) return false;
       size_t colon = address.rfind(':');
-      if (colon == std::string::npos || !parse_int(address.c_str() + colon + 1, 0, 65535, n)) {
+      std::string port_error;
+      std::optional<int64_t> port = colon == std::string::npos
+                                        ? std::nullopt
+                                        : option_number(arg, address.substr(colon + 1), 0, 65535, port_error);
+      if (!port) {
         error = "--listen needs HOST:PORT, got " + address;
         return false;
       }
       s.http.host = address.substr(0, colon);
-      s.http.port = static_cast<int>(n);
+      s.http.port = static_cast<int>(*port);
     } else if (arg == "--workers") {
       if (!number(0, 256)) return false;
       s.workers = static_cast<int>(n);

@@ -1,8 +1,11 @@
 #include "input_script.h"
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "parsing/line_reader.h"
 #include "platform/keys.h"
 
 namespace {
@@ -21,13 +24,11 @@ constexpr NamedKey kNames[] = {
     {"F7", key::kF7},         {"F12", key::kF12},
 };
 
+// A pass number or a scancode: at most nine digits, as before.
 bool parse_int(const std::string& text, long& value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  value = std::stol(text);
-  return true;
+  std::optional<int64_t> read = parse_number(text, 0, 999999999);
+  if (read) value = static_cast<long>(*read);
+  return read.has_value();
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "enemies/setup.h"
 #include "input_script.h"
 #include "monkey.h"
-#include "parsing/line_reader.h"
+#include "parsing/option_number.h"
 #include "platform/console.h"
 #include "platform/display_modes.h"
 #include "platform/fake_platform.h"
@@ -208,19 +208,14 @@ void after_poll(int poll, void* context) {
   }
 }
 
-// A number option's value, read whole: digits only, within [low, high].
-// What is wrong goes to error, naming the option.
+// A number option's value into out, of its own type; what is wrong goes to
+// error, naming the option.
 template <typename Number>
 bool number_option(const std::string& option, const char* text, int64_t low, int64_t high, Number& out,
                    std::string& error) {
-  std::optional<int64_t> value = parse_number(text, low, high);
-  if (!value) {
-    error = option + ": expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-            ", not " + quote(text);
-    return false;
-  }
-  out = static_cast<Number>(*value);
-  return true;
+  std::optional<int64_t> value = option_number(option, text, low, high, error);
+  if (value) out = static_cast<Number>(*value);
+  return value.has_value();
 }
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {

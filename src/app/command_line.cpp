@@ -1,5 +1,11 @@
 #include "app/command_line.h"
 
+#include <cstdint>
+#include <optional>
+
+#include "parsing/option_number.h"
+#include "scores/score_table.h"
+
 namespace {
 
 // The --submit lines go only into the help of a build that can submit.
@@ -82,12 +88,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         line.file = argv[++i];
       } else if (action == CommandLine::Action::watch || action == CommandLine::Action::submit) {
         if (i + 1 >= argc) return bad(arg + " needs an entry number N, 1 to 10");
-        std::string n = argv[++i];
-        if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
-            std::stoi(n) > 10) {
-          return bad(arg + " needs an entry number N, 1 to 10, not '" + n + "'");
-        }
-        line.rank = std::stoi(n);
+        std::string error;
+        std::optional<int64_t> rank = option_number(arg, argv[++i], 1, kTableEntries, error);
+        if (!rank) return bad(error);
+        line.rank = static_cast<int>(*rank);
       }
     } else {
       return bad("unknown option '" + arg + "'");

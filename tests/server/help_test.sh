@@ -26,3 +26,14 @@ for args in "--bogus" "--help --help" "-"; do
     fail "zentharax-verify $args: status $status: $(cat "$out" "$err")"
 done
 echo "ok: --help for both, other arguments to the verifier refused"
+
+# The server's numbers are read as the game's and the simulator's are: whole,
+# within the option's bounds, else one line naming the option and the value.
+for args in "--workers x" "--workers 257" "--rate +5" "--threads 0x4"; do
+  read -r option value <<<"$args"
+  status=0
+  "$server" "$option" "$value" >"$out" 2>"$err" </dev/null || status=$?
+  [ "$status" = 2 ] && head -n 1 "$err" | grep -q "^zentharax-server: $option: expected a whole number from [0-9]* to [0-9]*, not '$value'$" ||
+    fail "zentharax-server $args: status $status: $(head -n 1 "$err")"
+done
+echo "ok: the server's malformed numbers refused, naming the option and the value"

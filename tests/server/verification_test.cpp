@@ -283,7 +283,9 @@ TEST(Verification, AGamePlayedSlowIsRefusedForItsClock) {
   for (const Case& c : cases) {
     Verdict v = verify_game(played_from(r, *start, c.run));
     EXPECT_EQ(v.verified, c.verified) << c.what << ": " << v.reason;
-    if (!c.verified) EXPECT_NE(v.reason.find("a clock that is not 60 Hz play"), std::string::npos) << c.what;
+    if (!c.verified) {
+      EXPECT_NE(v.reason.find("a clock that is not 60 Hz play"), std::string::npos) << c.what;
+    }
   }
 }
 
