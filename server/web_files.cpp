@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -24,6 +26,15 @@ const std::map<std::string, std::string>& types() {
   return kTypes;
 }
 
+// The page names the board of the server that serves it, at this server's
+// root; a static host serves the tag empty, and the page there asks none.
+std::string with_board_named(std::string page) {
+  const std::string empty = R"(<meta name="zentharax-board" content="">)";
+  auto at = page.find(empty);
+  if (at != std::string::npos) page.replace(at, empty.size(), R"(<meta name="zentharax-board" content="/">)");
+  return page;
+}
+
 }  // namespace
 
 WebFiles::WebFiles(const std::string& dir) {
@@ -36,7 +47,9 @@ WebFiles::WebFiles(const std::string& dir) {
     std::ostringstream body;
     body << in.rdbuf();
     if (!in) throw std::runtime_error(entry.path().string() + ": cannot be read");
-    files_[entry.path().filename().string()] = {type->second, std::make_shared<const std::string>(body.str())};
+    std::string name = entry.path().filename().string();
+    std::string content = name == "index.html" ? with_board_named(body.str()) : body.str();
+    files_[name] = {type->second, std::make_shared<const std::string>(std::move(content))};
   }
   if (error) throw std::runtime_error(dir + ": cannot be read: " + error.message());
 }

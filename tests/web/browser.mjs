@@ -19,9 +19,12 @@ const contentTypes = {
 };
 
 // Serves buildDir, and extras (name -> file path) beside it, on 127.0.0.1
-// (at port, or any free one).
+// (at port, or any free one); requests lists the path and query of each
+// request in turn.
 export async function serve(buildDir, extras = {}, port = 0) {
+  const requests = [];
   const server = http.createServer((request, response) => {
+    requests.push(request.url);
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).replace(/^\/+/, '') || 'index.html';
     const file = Object.hasOwn(extras, name) ? extras[name]
       : /^[A-Za-z0-9._-]+$/.test(name) && !name.startsWith('.') ? path.join(buildDir, name) : null;
@@ -39,6 +42,7 @@ export async function serve(buildDir, extras = {}, port = 0) {
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     port: server.address().port,
+    requests,
     // Down for good: every connection dropped, kept-alive ones too.
     close: () => new Promise((resolve) => {
       server.close(resolve);

@@ -251,8 +251,7 @@ describe('the game in the page', () => {
     const sound = await rates(page, 500);
     assert.equal(sound.buffers, 0, 'buffers after the end');
     assert.deepEqual(await page.evaluate(() => window.zxAudioContexts.map((c) => c.state)), ['closed']);
-    // (the page asks its host for a score server; a static host has none)
-    assert.deepEqual(failed.filter((f) => !f.endsWith('/api/scores?limit=1')), [], 'requests that found nothing');
+    assert.deepEqual(failed, [], 'requests that found nothing');
     await Promise.all([page.waitForNavigation(), page.click('#again')]);
     assert.match(await until('the press-any-key panel again', 5000, () => pageText(page, 'press')), /Press any key/);
     await page.close();
