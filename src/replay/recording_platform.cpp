@@ -28,9 +28,10 @@ void RecordingPlatform::poll_ended() {
   was_over_ = over;
   if (!due || failed_) return;
   last_flush_us_ = now;
-  // With the clock as it is now: the clock's rule then has readings all
-  // through the run, not only where the game reads it.
-  write_through(replay_flush_line(polls(), inner().game_ticks()));
+  // With the clock as it is now (ticks(), which the game reads as
+  // game_ticks()): the clock's rule then has readings all through the run,
+  // not only where the game reads it.
+  write_through(replay_flush_line(polls(), inner().ticks()));
 }
 
 void RecordingPlatform::finish() {

@@ -32,7 +32,7 @@ void GameRecorder::pass_starts() {
   pass_start_entries_ = entries_.size();
   pass_start_sounds_ = sounds_.size();
   pass_start_us_ = inner().now_us();
-  pass_start_ms_ = inner().game_ticks();
+  pass_start_ms_ = inner().ticks();
   pass_start_sounding_ = sounding_now();
   if (starts_with_next_pass_) {
     starts_with_next_pass_ = false;
@@ -42,7 +42,7 @@ void GameRecorder::pass_starts() {
 
 void GameRecorder::poll_ended() {
   if (playing_ && !clock_.empty() && polls() - clock_.back().polls >= kClockReadingPolls) {
-    clock_.push_back({polls(), inner().game_ticks()});
+    clock_.push_back({polls(), inner().ticks()});
   }
 }
 
@@ -127,7 +127,7 @@ void GameRecorder::finish(const End& end) {
   done.clock = std::exchange(clock_, {});
   // Read after its end (in the pass that began the next game) is not its.
   std::erase_if(done.clock, [&](const Replay::FlushClock& c) { return c.polls > end.polls; });
-  done.clock.push_back({end.polls, end.polls == pass_start_polls_ ? pass_start_ms_ : inner().game_ticks()});
+  done.clock.push_back({end.polls, end.polls == pass_start_polls_ ? pass_start_ms_ : inner().ticks()});
   pass_start_entries_ -= std::min(pass_start_entries_, end.entries);
   pass_start_sounds_ -= std::min(pass_start_sounds_, end.sounds);
   sink_(std::move(done));

@@ -46,7 +46,9 @@ struct FinishedGame {
   std::vector<SoundStart> opening;
   // The clock as the recorder read it (not the game), in the run's poll
   // numbers: as the game began, every kClockReadingPolls polls and as it
-  // ended; its replay holds them on flush lines.
+  // ended; its replay holds them on flush lines. Read as ticks(), which is
+  // the game's clock on every platform but, unlike game_ticks(), no input a
+  // recording around this one would take for the game's.
   std::vector<Replay::FlushClock> clock;
 
   // The whole replay file.

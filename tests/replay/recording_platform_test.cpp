@@ -79,6 +79,17 @@ TEST(Recording, FlushesAtLeastOnceASecondAndWhenAPauseOrAGameOverBegins) {
   std::ifstream in(w.path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(w.path.c_str());
+  // The same run keeping its games, as the game does: what the keeper reads
+  // is none of the game's input, so the recording is the same.
+  Watched keeping;
+  keeping.path = temp_path("zx_flushes_keeping");
+  play(keeping);
+  int kept = 0;
+  ASSERT_EQ(run_recorded(keeping.fake, keeping.path, "zentharax", {"", [&](FinishedGame&&) { ++kept; }}), 0);
+  EXPECT_GE(kept, 1);
+  std::ifstream kept_in(keeping.path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept_in)), std::istreambuf_iterator<char>()), text);
+  std::remove(keeping.path.c_str());
   ASSERT_EQ(w.times.size(), size_t{kEscapePoll + 1});
   // Each flush line carries the clock as it read when the line was written.
   Replay recorded;

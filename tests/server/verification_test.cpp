@@ -37,7 +37,7 @@ class Recorder : public InputTap {
   Recorder(Platform& inner, int32_t clock_every) : InputTap(inner), clock_every_(clock_every) {}
   std::string lines;
   SoundStartPrint starts;
-  void read_clock() { lines += replay_flush_line(polls(), inner().game_ticks()); }
+  void read_clock() { lines += replay_flush_line(polls(), inner().ticks()); }
 
  private:
   void read(const ReplayEntry& entry) override { lines += replay_line(entry); }
