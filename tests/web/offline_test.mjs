@@ -2,8 +2,9 @@
 // with the host gone after the first visit, and a new build that takes over
 // whole, never a page of one build with files of another.
 //   ZX_WEB_BUILD  the built page (build-web/page)
+//   ZX_SERVER     the score server, which serves the page at /play/
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -173,5 +174,34 @@ describe('installed and played offline', () => {
     const again = await loads(next);
     assert.deepEqual(again.map((l) => l.page === l.script), again.map(() => true), JSON.stringify(again));
     await next.close();
+  });
+});
+
+describe('served by the score server', () => {
+  let scoreServer;
+  let base;
+  before(async () => {
+    scoreServer = spawn(path.resolve(process.env.ZX_SERVER), ['--db', `sqlite:${work}/scores.db`, '--listen', '127.0.0.1:0',
+      '--workers', '0', '--web', webBuild], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    scoreServer.stdout.on('data', (d) => { out += d; });
+    base = await until('the score server serving', 20000, async () => out.match(/http:\/\/127\.0\.0\.1:\d+\//)?.[0]);
+  });
+  after(() => scoreServer?.kill());
+
+  it('/play/ names the server\'s board, keeps every file of the page, and plays with the server gone', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await openPage(context, `${base}play/`);
+    assert.equal(await page.$eval('meta[name="zentharax-board"]', (m) => m.content), '/');
+    await until('the service worker active', 10000,
+      () => page.evaluate(() => navigator.serviceWorker.ready.then((r) => r.active?.state === 'activated')));
+    const kept = await cached(page);
+    assert.deepEqual(kept.map(([, names]) => names.length), [fs.readdirSync(webBuild).length - 1]);
+    await page.close();
+    scoreServer.kill();
+    await new Promise((resolve) => scoreServer.once('exit', resolve));
+    const offline = await openPage(context, `${base}play/`);
+    await plays(offline, 'score-server-offline-start');
+    await context.close();
   });
 });
