@@ -2,7 +2,8 @@
 # The game as `cmake --install` leaves it, with --prefix and with DESTDIR:
 # every file in its place, the desktop entry, the metainfo and the man page
 # valid, and the installed game started from / showing the start screen with
-# the data it was installed with, also after the tree was moved.
+# the data it was installed with, also after the tree was moved, where
+# --submit still finds its network helper.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/installed_game.sh"
 build=$(dirname "$ZX_BIN")
@@ -12,7 +13,7 @@ zx_runtime classic
 
 icon_sizes=(16 22 24 32 48 64 128 256)
 installed_files=(
-  bin/zentharax
+  bin/zentharax libexec/zentharax/zentharax-net
   share/zentharax/des.txt share/zentharax/charset.txt share/zentharax/icon.bmp
   share/applications/zentharax.desktop
   share/metainfo/org.zentharax.zentharax.metainfo.xml
@@ -39,6 +40,7 @@ expect_installed() {
     [ -f "$1/$file" ] || zx_fail "$file not installed under $1"
   done
   [ -x "$1/bin/zentharax" ] || zx_fail "$1/bin/zentharax is not executable"
+  [ -x "$1/libexec/zentharax/zentharax-net" ] || zx_fail "$1/libexec/zentharax/zentharax-net is not executable"
   for size in "${icon_sizes[@]}"; do
     file="$1/share/icons/hicolor/${size}x${size}/apps/zentharax.png"
     [ "$(zx_size "$file")" = "${size}x${size}" ] || zx_fail "$file is $(zx_size "$file")"
@@ -59,6 +61,15 @@ zx_mark_font "$prefix/share/zentharax/charset.txt"
 start_screen "installed with --prefix" "$prefix"
 mv "$prefix" "$ZX_TMP/moved"
 start_screen "the --prefix tree moved" "$ZX_TMP/moved"
+# A kept game (kept with the installed data files, which the font's mark
+# changed) sent to a port where nothing listens: the line comes from the
+# helper, so the moved game found it and ran it.
+(cd "$ZX_TMP/moved/share/zentharax" && XDG_DATA_HOME=$ZX_TMP/kept "$build/zentharax-sim" --bot --passes 3000 --keep-scores >/dev/null)
+said=$(XDG_DATA_HOME=$ZX_TMP/kept "$ZX_TMP/moved/bin/zentharax" --submit 1 --name ada --server http://127.0.0.1:1 2>&1) &&
+  zx_fail "--submit to a closed port succeeded: $said"
+[[ "$said" == *"cannot reach the score server at http://127.0.0.1:1: "* ]] ||
+  zx_fail "the moved game's --submit: $said"
+echo "ok: the moved game's --submit runs its helper: ${said##*$'\n'}"
 
 configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 DESTDIR="$ZX_TMP/stage" cmake --install "$build" >/dev/null
