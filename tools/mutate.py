@@ -124,15 +124,14 @@ def run(cmd, cwd, timeout):
 class Worker:
     def __init__(self, work, index):
         self.tree = os.path.join(work, f"worker-{index}", "tree")
-        self.build = os.path.join(work, f"worker-{index}", "build")
+        # The mutate preset's, inside the copy (the copying leaves build* alone).
+        self.build = os.path.join(self.tree, "build-mutate")
 
     def prepare(self):
         os.makedirs(self.tree, exist_ok=True)
         sync_tree(ROOT, self.tree)
         if not os.path.exists(os.path.join(self.build, "CMakeCache.txt")):
-            # Light optimisation, no debug information: quick to rebuild, quick to run.
-            status, out = run(["cmake", "-S", self.tree, "-B", self.build, "-DCMAKE_BUILD_TYPE=None",
-                               "-DCMAKE_CXX_FLAGS=-O1"], ROOT, 600)
+            status, out = run(["cmake", "--preset", "mutate"], self.tree, 600)
             if status != 0:
                 raise RuntimeError(f"configuring {self.build} failed:\n{out}")
         status, out = self.build_targets()
