@@ -133,6 +133,12 @@ class Connection {
 
 Param number(int64_t v) { return {std::to_string(v)}; }
 
+// A new game's turn in the queue, from its address $2: after the games that
+// address has waiting, but never before the turn the queue is at.
+constexpr const char* kNextTurn =
+    "GREATEST(coalesce((SELECT min(turn) FROM games WHERE status = 'queued'), 0),"
+    " coalesce((SELECT max(turn) + 1 FROM games WHERE status = 'queued' AND address = $2), 0))";
+
 GameRecord read_game(const Result& r, int row) {
   GameRecord g;
   g.id = r.integer(row, 0);
@@ -155,20 +161,20 @@ class PostgresStorage : public Storage {
     for (int i = 1; i < connections; ++i) pool_.add(std::make_unique<Connection>(url));
   }
 
-  Submitted submit(const std::string& name, const std::string& hash, const std::string& replay) override {
+  Submitted submit(const NewGame& g, const QueueBounds& bounds) override {
     auto c = pool_.take();
-    static const std::string insert = std::string(
-                                          "INSERT INTO games (content_hash, name, replay, submitted_ms)"
-                                          " VALUES ($1, $2, $3, ") +
-                                      kNowMs + ") ON CONFLICT (content_hash) DO NOTHING RETURNING id";
-    Result r = c->run(insert, {{hash}, {name}, {replay, true}});
-    if (r.rows() == 1) return {r.integer(0, 0), false};
-    Result existing = c->run("SELECT id FROM games WHERE content_hash = $1", {{hash}});
-    if (existing.rows() != 1) throw StorageError("postgresql: a game vanished between its insert and its look-up");
-    int64_t id = existing.integer(0, 0);
-    c->run("UPDATE games SET status = 'queued', reason = '', lease_until_ms = 0 WHERE id = $1 AND status = 'error'",
-           {number(id)});
-    return {id, true};
+    c->run_once("BEGIN");
+    try {
+      Submitted done = submit_in(*c, g, bounds);
+      c->run_once("COMMIT");
+      return done;
+    } catch (...) {
+      try {
+        c->run_once("ROLLBACK");
+      } catch (const StorageError&) {
+      }
+      throw;
+    }
   }
 
   std::optional<GameRecord> game(int64_t id) override {
@@ -199,7 +205,7 @@ class PostgresStorage : public Storage {
                                    " + $1, lease_token = lease_token + 1 WHERE id = ("
                                    " SELECT id FROM games WHERE status = 'queued' AND lease_until_ms < " +
                                    kNowMs +
-                                   " ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
+                                   " ORDER BY turn, id LIMIT 1 FOR UPDATE SKIP LOCKED)"
                                    " RETURNING id::text, lease_token::text, replay";
     Result r = c->run(sql, {number(lease_ms)}, true);
     if (r.rows() == 0) return std::nullopt;
@@ -209,7 +215,8 @@ class PostgresStorage : public Storage {
   bool finish(const Job& job, const VerifiedResult& v) override {
     auto c = pool_.take();
     Result r = c->run(
-        "UPDATE games SET status = $1, reason = $2, score = $3, wave = $4, play_seconds = $5, lease_until_ms = 0"
+        "UPDATE games SET status = $1, reason = $2, score = $3, wave = $4, play_seconds = $5, lease_until_ms = 0,"
+        " address = ''"
         " WHERE id = $6 AND lease_token = $7 AND status = 'queued' RETURNING id",
         {{status_name(status_of(v))},
          {v.reason},
@@ -262,6 +269,36 @@ class PostgresStorage : public Storage {
   }
 
  private:
+  static Submitted submit_in(Connection& c, const NewGame& g, const QueueBounds& bounds) {
+    Result existing = c.run("SELECT id, status FROM games WHERE content_hash = $1", {{g.content_hash}});
+    if (existing.rows() == 1) {
+      int64_t id = existing.integer(0, 0);
+      if (existing.text(0, 1) == status_name(GameStatus::error)) {
+        c.run("UPDATE games SET status = 'queued', reason = '', lease_until_ms = 0, address = $2, turn = " +
+                  std::string(kNextTurn) + " WHERE id = $1",
+              {number(id), {g.address}});
+      }
+      return {id, true};
+    }
+    Result waiting = c.run(
+        "SELECT (SELECT count(*) FROM games WHERE status = 'queued' AND address = $1),"
+        " (SELECT count(*) FROM games WHERE status = 'queued')",
+        {{g.address}});
+    if (waiting.rows() != 1) throw StorageError("postgresql: no count of the queue");
+    if (waiting.integer(0, 0) >= bounds.per_address) return {0, false, Submitted::Full::address};
+    if (waiting.integer(0, 1) >= bounds.total) return {0, false, Submitted::Full::queue};
+    static const std::string insert =
+        std::string(
+            "INSERT INTO games (content_hash, name, replay, submitted_ms, address, turn) VALUES ($1, $3, $4, ") +
+        kNowMs + ", $2, " + kNextTurn + ") ON CONFLICT (content_hash) DO NOTHING RETURNING id";
+    Result r = c.run(insert, {{g.content_hash}, {g.address}, {g.name}, {g.replay, true}});
+    if (r.rows() == 1) return {r.integer(0, 0), false};
+    // Another server took the same game at the same moment.
+    Result theirs = c.run("SELECT id FROM games WHERE content_hash = $1", {{g.content_hash}});
+    if (theirs.rows() != 1) throw StorageError("postgresql: a game vanished between its insert and its look-up");
+    return {theirs.integer(0, 0), true};
+  }
+
   static VerifiedKey key_of(const Result& r, int row) {
     return {r.integer(row, 0), {static_cast<int32_t>(r.integer(row, 1)), r.integer(row, 2), r.integer(row, 3)}};
   }

@@ -10,6 +10,10 @@ constexpr const char* kNumberTheVerified =
 constexpr const char* kVerifiedByNumber =
     "CREATE INDEX games_verified_seq ON games (verified_seq) WHERE verified_seq > 0";
 
+// The queue in turns, and each address's games waiting in it.
+constexpr const char* kQueueInTurns = "CREATE INDEX games_turn ON games (status, turn, id)";
+constexpr const char* kQueueByAddress = "CREATE INDEX games_address ON games (address, status, turn)";
+
 // PostgreSQL: the count raised before the verdict is written, and its new
 // value is the verdict's number.
 constexpr const char* kCountAndNumber =
@@ -55,6 +59,11 @@ const std::vector<Migration>& sqlite_migrations() {
       // last number it holds.
       {3,
        {"ALTER TABLE games ADD COLUMN verified_seq INTEGER NOT NULL DEFAULT 0", kNumberTheVerified, kVerifiedByNumber}},
+      // Version 4: the queue bounded per address and taken in turns.
+      {4,
+       {"ALTER TABLE games ADD COLUMN address TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE games ADD COLUMN turn INTEGER NOT NULL DEFAULT 0", kQueueInTurns, kQueueByAddress,
+        "DROP INDEX games_queue"}},
   };
   return steps;
 }
@@ -89,6 +98,10 @@ const std::vector<Migration>& postgres_migrations() {
       {3,
        {"ALTER TABLE games ADD COLUMN verified_seq BIGINT NOT NULL DEFAULT 0", kNumberTheVerified, kVerifiedByNumber,
         "DROP TRIGGER count_verified ON games", kCountAndNumber, kCountAndNumberEachVerdict}},
+      {4,
+       {"ALTER TABLE games ADD COLUMN address TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE games ADD COLUMN turn BIGINT NOT NULL DEFAULT 0", kQueueInTurns, kQueueByAddress,
+        "DROP INDEX games_queue"}},
   };
   return steps;
 }

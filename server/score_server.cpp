@@ -144,7 +144,7 @@ HttpResponse ScoreServer::submission(const HttpRequest& request) {
   std::optional<std::string_view> raw = request.param("name");
   std::optional<std::string> name = checked_name(std::string(raw ? *raw : request.header("Zentharax-Name")));
   if (!name) return error_answer(400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
-  return submission_answer(desk_.submit(*name, request.body));
+  return submission_answer(desk_.submit(*name, request.client, request.body));
 }
 
 void ScoreServer::install_routes() {

@@ -125,6 +125,36 @@ class Connection {
   std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> prepared_;
 };
 
+// A new game's turn in the queue, from its address ?2: after the games that
+// address has waiting, but never before the turn the queue is at.
+constexpr const char* kNextTurn =
+    "max(coalesce((SELECT min(turn) FROM games WHERE status = 'queued'), 0),"
+    " coalesce((SELECT max(turn) + 1 FROM games WHERE status = 'queued' AND address = ?2), 0))";
+
+// A write transaction on one connection, rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() {
+    if (committed_) return;
+    try {
+      c_.exec("ROLLBACK");
+    } catch (const StorageError&) {
+      // The connection ended the transaction itself (a failed commit does).
+    }
+  }
+  void commit() {
+    c_.exec("COMMIT");
+    committed_ = true;
+  }
+
+ private:
+  Connection& c_;
+  bool committed_ = false;
+};
+
 GameRecord read_game(Connection::Statement& s, int from) {
   GameRecord g;
   g.id = s.integer(from);
@@ -147,26 +177,41 @@ class SqliteStorage : public Storage {
     for (int i = 1; i < connections; ++i) pool_.add(std::make_unique<Connection>(path));
   }
 
-  Submitted submit(const std::string& name, const std::string& hash, const std::string& replay) override {
+  Submitted submit(const NewGame& g, const QueueBounds& bounds) override {
     auto c = pool_.take();
-    auto insert = c->prepare(
-        "INSERT INTO games (content_hash, name, replay, submitted_ms) VALUES (?1, ?2, ?3, ?4)"
-        " ON CONFLICT (content_hash) DO NOTHING RETURNING id");
-    insert.bind(1, hash).bind(2, name).bind_blob(3, replay).bind(4, now_ms());
-    if (insert.step()) {
-      int64_t id = insert.integer(0);
-      insert.run_to_end();
-      return {id, false};
+    Transaction t(*c);
+    auto existing = c->prepare("SELECT id, status FROM games WHERE content_hash = ?1");
+    existing.bind(1, g.content_hash);
+    if (existing.step()) {
+      Submitted known{existing.integer(0), true};
+      bool failed = existing.text(1) == status_name(GameStatus::error);
+      existing.run_to_end();
+      if (failed) {
+        auto again =
+            c->prepare("UPDATE games SET status = 'queued', reason = '', lease_until_ms = 0, address = ?2, turn = " +
+                       std::string(kNextTurn) + " WHERE id = ?1");
+        again.bind(1, known.id).bind(2, g.address).run_to_end();
+      }
+      t.commit();
+      return known;
     }
-    auto existing = c->prepare("SELECT id FROM games WHERE content_hash = ?1");
-    existing.bind(1, hash);
-    if (!existing.step()) throw StorageError("sqlite: a game vanished between its insert and its look-up");
-    int64_t id = existing.integer(0);
-    existing.run_to_end();
-    auto again = c->prepare(
-        "UPDATE games SET status = 'queued', reason = '', lease_until_ms = 0 WHERE id = ?1 AND status = 'error'");
-    again.bind(1, id).run_to_end();
-    return {id, true};
+    auto waiting = c->prepare(
+        "SELECT (SELECT count(*) FROM games WHERE status = 'queued' AND address = ?1),"
+        " (SELECT count(*) FROM games WHERE status = 'queued')");
+    waiting.bind(1, g.address);
+    if (!waiting.step()) throw StorageError("sqlite: no count of the queue");
+    if (waiting.integer(0) >= bounds.per_address) return {0, false, Submitted::Full::address};
+    if (waiting.integer(1) >= bounds.total) return {0, false, Submitted::Full::queue};
+    waiting.run_to_end();
+    auto insert = c->prepare(
+        "INSERT INTO games (content_hash, name, replay, submitted_ms, address, turn) VALUES (?3, ?4, ?5, ?6, ?2, " +
+        std::string(kNextTurn) + ") RETURNING id");
+    insert.bind(2, g.address).bind(3, g.content_hash).bind(4, g.name).bind_blob(5, g.replay).bind(6, now_ms());
+    if (!insert.step()) throw StorageError("sqlite: a game inserted gave no id");
+    Submitted added{insert.integer(0), false};
+    insert.run_to_end();
+    t.commit();
+    return added;
   }
 
   std::optional<GameRecord> game(int64_t id) override {
@@ -196,7 +241,7 @@ class SqliteStorage : public Storage {
     int64_t now = now_ms();
     auto s = c->prepare(
         "UPDATE games SET lease_until_ms = ?1, lease_token = lease_token + 1 WHERE id = ("
-        " SELECT id FROM games WHERE status = 'queued' AND lease_until_ms < ?2 ORDER BY id LIMIT 1)"
+        " SELECT id FROM games WHERE status = 'queued' AND lease_until_ms < ?2 ORDER BY turn, id LIMIT 1)"
         " RETURNING id, lease_token, replay");
     s.bind(1, now + lease_ms).bind(2, now);
     if (!s.step()) return std::nullopt;
@@ -209,6 +254,7 @@ class SqliteStorage : public Storage {
     auto c = pool_.take();
     auto s = c->prepare(
         "UPDATE games SET status = ?1, reason = ?2, score = ?3, wave = ?4, play_seconds = ?5, lease_until_ms = 0,"
+        " address = '',"
         " verified_seq = CASE WHEN ?1 = 'verified' THEN (SELECT verified FROM totals) + 1 ELSE 0 END"
         " WHERE id = ?6 AND lease_token = ?7 AND status = 'queued'");
     s.bind(1, std::string(status_name(status_of(r))))

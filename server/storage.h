@@ -47,9 +47,24 @@ struct ScorePage {
   int64_t total = 0;
 };
 
+// A game sent in, as it is to be kept.
+struct NewGame {
+  std::string name;
+  std::string content_hash;
+  std::string replay;
+  std::string address;  // the sender's, kept only while the game waits
+};
+
+// How many games may wait for a verdict: from one address, and in all.
+struct QueueBounds {
+  int64_t per_address = 32;
+  int64_t total = 2000;
+};
+
 struct Submitted {
-  int64_t id = 0;
-  bool already_there = false;  // the same replay was submitted before
+  int64_t id = 0;              // none (0) when the queue is full
+  bool already_there = false;  // the same game was submitted before
+  enum class Full { no, address, queue } full = Full::no;
 };
 
 // A queued game a worker holds until lease_until; token tells its claim from
@@ -83,9 +98,11 @@ struct VerifiedKey {
 class Storage {
  public:
   virtual ~Storage() = default;
-  // Every call may throw StorageError. A game already there whose verifier
-  // failed is queued again.
-  virtual Submitted submit(const std::string& name, const std::string& content_hash, const std::string& replay) = 0;
+  // Every call may throw StorageError. A game already there is that game
+  // (queued again if its verifier failed); a new one is queued if the
+  // bounds leave room, behind the games its address has waiting: the queue
+  // is taken in turns, each address one game a turn, oldest first.
+  virtual Submitted submit(const NewGame& game, const QueueBounds& bounds) = 0;
   virtual std::optional<GameRecord> game(int64_t id) = 0;
   virtual std::optional<std::string> replay(int64_t id) = 0;
   // Verified games, best first, ties to the earlier: the page from the
@@ -97,7 +114,7 @@ class Storage {
   // A verified game's place on the board (1 is the best); none for a game
   // that is not verified.
   std::optional<int64_t> rank(int64_t id);
-  // The oldest queued game no live lease holds, leased for lease_ms.
+  // The next queued game in turn no live lease holds, leased for lease_ms.
   virtual std::optional<Job> claim(int64_t lease_ms) = 0;
   // The verdict, if the lease is still this job's: false when another
   // worker claimed the game since (this one's lease ran out).

@@ -62,15 +62,27 @@ std::string content_hash(std::string_view body) {
   return hex;
 }
 
-SubmissionDesk::SubmissionDesk(Storage& storage) : storage_(storage) {
+SubmissionDesk::SubmissionDesk(Storage& storage, QueueBounds bounds) : storage_(storage), bounds_(bounds) {
   if (auto why = make_start_reference(reference_)) throw std::runtime_error("the game's data files: " + *why);
 }
 
-SubmissionAnswer SubmissionDesk::submit(const std::string& name, std::string_view body) {
+SubmissionAnswer SubmissionDesk::submit(const std::string& name, const std::string& address, std::string_view body) {
   CanonicalGame game = canonical_game(body, reference_);
   if (!game.fault.empty()) return {400, error_text(game.fault)};
   try {
-    Submitted submitted = storage_.submit(name, content_hash(game.text), game.text);
+    std::string hash = content_hash(game.text);
+    Submitted submitted = storage_.submit({name, hash, std::move(game.text), address}, bounds_);
+    // Waiting games leave as they are verified: a few seconds make room.
+    constexpr int kRoomSeconds = 10;
+    if (submitted.full == Submitted::Full::address) {
+      return {503,
+              error_text("this address has " + std::to_string(bounds_.per_address) +
+                         " games waiting to be verified: send more once they are"),
+              kRoomSeconds};
+    }
+    if (submitted.full == Submitted::Full::queue) {
+      return {503, error_text("the queue of games to verify is full: try again later"), kRoomSeconds};
+    }
     std::string status = "queued";
     if (submitted.already_there) {
       if (std::optional<GameRecord> g = storage_.game(submitted.id)) status = status_name(g->status);

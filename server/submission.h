@@ -46,16 +46,18 @@ struct SubmissionAnswer {
 // std::runtime_error with the reason if they cannot be read.
 class SubmissionDesk {
  public:
-  explicit SubmissionDesk(Storage& storage);
+  explicit SubmissionDesk(Storage& storage, QueueBounds bounds = {});
 
-  // A named body from a client: 202 with the game's id
+  // A named body from the client at that address: 202 with the game's id
   // and status (a copy of a game already there gets that game's), 400 with
   // the reason for what is no kept game, 503 with Retry-After when the
+  // queue has no room for it (the address's share, or in all) or the
   // database cannot take it.
-  SubmissionAnswer submit(const std::string& name, std::string_view body);
+  SubmissionAnswer submit(const std::string& name, const std::string& address, std::string_view body);
 
  private:
   Storage& storage_;
+  QueueBounds bounds_;
   StartReference reference_;
 };
 

@@ -203,7 +203,7 @@ TEST_P(ApiTest, TheBoardShowsEachVerdictAtTheNextRequestWhoeverGaveIt) {
   RunningServer server(GetParam(), 0, 0);
   std::unique_ptr<Storage> elsewhere = open_storage(server.database_url(), 1);
   auto verify = [&](const std::string& name, int32_t score) {
-    int64_t id = elsewhere->submit(name, "hash-" + name, "replay").id;
+    int64_t id = elsewhere->submit({name, "hash-" + name, "replay", "192.0.2.1"}, QueueBounds{}).id;
     std::optional<Job> job = elsewhere->claim(60000);
     EXPECT_TRUE(job && elsewhere->finish(*job, {true, "", score, 3, 70}));
     return id;

@@ -245,8 +245,10 @@ TEST(ScaleOut, ADatabaseRestartLosesNothingAccepted) {
       if (r && r->status == 202) {
         tally.accepted(json::parse(r->body)["id"]);
       } else if (r && r->status == 503) {
-        EXPECT_EQ(r->get_header_value("Retry-After"), "1");
-        tally.unavailable();
+        // The database away, or (with a slow verifier) the queue full.
+        bool away = r->body.find("the database is not available") != std::string::npos;
+        if (away) EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+        if (away) tally.unavailable();
         std::this_thread::sleep_for(50ms);
       }
     }

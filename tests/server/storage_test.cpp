@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -28,9 +29,17 @@ class StorageTest : public testing::TestWithParam<std::string> {
     storage_ = open_storage(url_, 2);
   }
   VerifiedResult verified(int32_t score) { return {true, "", score, 2, 61.5}; }
+  // A game from one address, with room for any number.
+  Submitted submit(const std::string& name, const std::string& hash, const std::string& replay) {
+    return storage_->submit({name, hash, replay, "192.0.2.1"}, kRoomForAll);
+  }
+  Submitted submit_from(const std::string& name, const std::string& address) {
+    return storage_->submit({name, "hash-" + name, "r", address}, kRoomForAll);
+  }
+  static constexpr QueueBounds kRoomForAll{int64_t{1} << 40, int64_t{1} << 40};
   // Submits and verifies a game of that score; its id.
   int64_t ranked(const std::string& name, int32_t score) {
-    int64_t id = storage_->submit(name, "hash-" + name + std::to_string(score), "replay").id;
+    int64_t id = submit(name, "hash-" + name + std::to_string(score), "replay").id;
     std::optional<Job> job = storage_->claim(60000);
     EXPECT_TRUE(job && job->id == id);
     EXPECT_TRUE(storage_->finish(*job, verified(score)));
@@ -43,7 +52,7 @@ class StorageTest : public testing::TestWithParam<std::string> {
 
 TEST_P(StorageTest, MigratesOnceAndKeepsTheDataWhenOpenedAgain) {
   EXPECT_EQ(storage_->schema_version(), latest_schema_version());
-  int64_t id = storage_->submit("ANNA", "h1", "body").id;
+  int64_t id = submit("ANNA", "h1", "body").id;
   storage_.reset();
   auto again = open_storage(url_, 1);
   EXPECT_EQ(again->schema_version(), latest_schema_version());
@@ -77,9 +86,9 @@ TEST_P(StorageTest, AnOlderDatabaseIsMigratedWithItsGames) {
 }
 
 TEST_P(StorageTest, TheSameContentIsOneGame) {
-  Submitted first = storage_->submit("ANNA", "same", "body");
-  Submitted second = storage_->submit("BERT", "same", "body");
-  Submitted other = storage_->submit("ANNA", "other", "body");
+  Submitted first = submit("ANNA", "same", "body");
+  Submitted second = submit("BERT", "same", "body");
+  Submitted other = submit("ANNA", "other", "body");
   EXPECT_FALSE(first.already_there);
   EXPECT_TRUE(second.already_there);
   EXPECT_EQ(second.id, first.id);
@@ -91,7 +100,7 @@ TEST_P(StorageTest, KeepsEveryByteAndNameAsGiven) {
   static const char kBytes[] = "zentharax\0\xff\x80 '; DROP TABLE games; --\n";
   std::string bytes(kBytes, sizeof kBytes - 1);
   std::string name = "x'); DELETE --";
-  int64_t id = storage_->submit(name, "h", bytes).id;
+  int64_t id = submit(name, "h", bytes).id;
   EXPECT_EQ(storage_->replay(id), bytes);
   EXPECT_EQ(storage_->game(id)->name, name);
   EXPECT_EQ(storage_->game(id)->status, GameStatus::queued);
@@ -104,8 +113,8 @@ TEST_P(StorageTest, RanksVerifiedGamesBestFirstTiesToTheEarlier) {
   int64_t first_tie = ranked("TIE1", 500);
   int64_t second_tie = ranked("TIE2", 500);
   int64_t best = ranked("BEST", 900);
-  int64_t bad = storage_->submit("BAD", "rejected-one", "r").id;
-  int64_t waiting = storage_->submit("WAITING", "queued-one", "r").id;
+  int64_t bad = submit("BAD", "rejected-one", "r").id;
+  int64_t waiting = submit("WAITING", "queued-one", "r").id;
   std::optional<Job> job = storage_->claim(60000);
   ASSERT_TRUE(job && job->id == bad);
   storage_->finish(*job, {false, "forged", 0, 0, 0});
@@ -142,8 +151,8 @@ TEST_P(StorageTest, RanksVerifiedGamesBestFirstTiesToTheEarlier) {
 }
 
 TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
-  int64_t a = storage_->submit("A", "a", "ra").id;
-  int64_t b = storage_->submit("B", "b", "rb").id;
+  int64_t a = submit("A", "a", "ra").id;
+  int64_t b = submit("B", "b", "rb").id;
   std::optional<Job> first = storage_->claim(60000);
   std::optional<Job> second = storage_->claim(3000);
   ASSERT_TRUE(first && second);
@@ -169,6 +178,58 @@ TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
   EXPECT_EQ(storage_->scores(10, 0).total, 1);
 }
 
+// At most so many games wait from one address and in all; a copy of one
+// waiting is still that game, and a verdict makes room.
+TEST_P(StorageTest, TheQueueIsBoundedPerAddressAndInAll) {
+  QueueBounds bounds{3, 5};
+  auto send = [&](const std::string& hash, const std::string& address) {
+    return storage_->submit({"P", hash, "r", address}, bounds);
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(send("a" + std::to_string(i), "A").full, Submitted::Full::no) << i;
+  Submitted over = send("a3", "A");
+  EXPECT_EQ(over.full, Submitted::Full::address);
+  EXPECT_EQ(over.id, 0);
+  Submitted copy = send("a0", "A");
+  EXPECT_TRUE(copy.already_there);
+  EXPECT_GT(copy.id, 0);
+  EXPECT_EQ(send("b0", "B").full, Submitted::Full::no);
+  EXPECT_EQ(send("b1", "B").full, Submitted::Full::no);
+  EXPECT_EQ(send("c0", "C").full, Submitted::Full::queue) << "five wait in all";
+  std::optional<Job> job = storage_->claim(60000);
+  ASSERT_TRUE(job);
+  ASSERT_TRUE(storage_->finish(*job, verified(10)));
+  EXPECT_EQ(send("c0", "C").full, Submitted::Full::no) << "a verdict made room";
+  EXPECT_EQ(send("a3", "A").full, Submitted::Full::queue);
+  EXPECT_FALSE(storage_->game(over.id)) << "nothing kept of what was refused";
+}
+
+// The queue is taken in turns: each address one game a turn, its oldest
+// first; an address that comes later joins at the turn the queue is at.
+TEST_P(StorageTest, TheQueueIsTakenInTurnsOverAddressesOldestFirst) {
+  std::map<int64_t, std::string> names;
+  auto send = [&](const std::string& name, const std::string& address) {
+    int64_t id = submit_from(name, address).id;
+    names[id] = name;
+  };
+  auto next = [&] {
+    std::optional<Job> job = storage_->claim(60000);
+    if (!job) return std::string("none");
+    storage_->finish(*job, {false, "forged", 0, 0, 0});
+    return names[job->id];
+  };
+  for (const char* name : {"a1", "a2", "a3", "a4", "a5"}) send(name, "A");
+  send("b1", "B");
+  send("b2", "B");
+  send("c1", "C");
+  std::vector<std::string> order;
+  order.reserve(10);
+  for (int i = 0; i < 3; ++i) order.push_back(next());
+  send("d1", "D");
+  send("d2", "D");
+  for (int i = 0; i < 7; ++i) order.push_back(next());
+  EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "c1", "a2", "b2", "d1", "a3", "d2", "a4", "a5"}));
+}
+
 // Verdicts given at once by several workers, each with a storage of its
 // own, while another server reads the board as they come: it learns every
 // one, in the board's order (each verdict's number is taken in commit order,
@@ -176,7 +237,7 @@ TEST_P(StorageTest, AClaimHoldsAGameUntilItsLeaseRunsOut) {
 TEST_P(StorageTest, ABoardReadWhileVerdictsComeLearnsEachOfThem) {
   constexpr int kWorkers = 4;
   constexpr int kEach = 40;
-  for (int i = 0; i < kWorkers * kEach; ++i) storage_->submit("P", "game-" + std::to_string(i), "r");
+  for (int i = 0; i < kWorkers * kEach; ++i) submit("P", "game-" + std::to_string(i), "r");
   std::atomic<int> done{0};
   std::vector<std::thread> workers;
   workers.reserve(kWorkers);
@@ -295,7 +356,7 @@ TEST_P(StorageTest, AFullDatabaseRefusesAndLosesNothingItAcknowledged) {
     disk = std::make_unique<FillingDisk>(200000);
     storage_ = open_storage(url_, 2);
   } else {
-    for (int i = 0; i < 5; ++i) acknowledged.push_back(storage_->submit("EARLY", "early" + std::to_string(i), "r").id);
+    for (int i = 0; i < 5; ++i) acknowledged.push_back(submit("EARLY", "early" + std::to_string(i), "r").id);
     run_sql(url_,
             "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
             " RAISE EXCEPTION 'could not extend file: No space left on device'; END $$;"
@@ -306,7 +367,7 @@ TEST_P(StorageTest, AFullDatabaseRefusesAndLosesNothingItAcknowledged) {
   for (int i = 0; i < 200 && refused < 3; ++i) {
     body.replace(0, 8, std::to_string(10000000 + i));
     try {
-      acknowledged.push_back(storage_->submit("FILL", content_hash(body), body).id);
+      acknowledged.push_back(submit("FILL", content_hash(body), body).id);
     } catch (const StorageError&) {
       ++refused;
     }
@@ -344,7 +405,7 @@ class SubmissionTest : public testing::Test {
 // status, and the canonical text served.
 TEST_F(SubmissionTest, ByteVariantsOfOneGameAreOneEntry) {
   const std::string& game = kept_games()[0].replay;
-  SubmissionAnswer first = desk_.submit("ANNA", game);
+  SubmissionAnswer first = desk_.submit("ANNA", "192.0.2.1", game);
   ASSERT_EQ(first.status, 202) << first.body;
   EXPECT_EQ(json::parse(first.body)["status"], "queued");
   std::optional<Job> job = storage_->claim(60000);
@@ -380,7 +441,7 @@ TEST_F(SubmissionTest, ByteVariantsOfOneGameAreOneEntry) {
   };
   for (const Variant& v : variants) {
     ASSERT_NE(v.body.size(), 0u);
-    SubmissionAnswer again = desk_.submit("COPY", v.body);
+    SubmissionAnswer again = desk_.submit("COPY", "192.0.2.1", v.body);
     ASSERT_EQ(again.status, 202) << v.what << ": " << again.body;
     EXPECT_EQ(again.id, first.id) << v.what;
     EXPECT_EQ(json::parse(again.body)["status"], "verified") << v.what;
@@ -407,11 +468,41 @@ TEST_F(SubmissionTest, WhatIsNoKeptGameIsRefusedAndNotStored) {
       {"a whole run's replay", "zentharax-replay 2 version=" ZX_VERSION "\n" + last, "not the replay of one kept game"},
   };
   for (const Case& c : cases) {
-    SubmissionAnswer a = desk_.submit("JUNK", c.body);
+    SubmissionAnswer a = desk_.submit("JUNK", "192.0.2.1", c.body);
     EXPECT_EQ(a.status, 400) << c.what;
     EXPECT_NE(json::parse(a.body).value("error", "").find(c.reason), std::string::npos) << c.what << ": " << a.body;
   }
   EXPECT_FALSE(storage_->claim(60000)) << "nothing was queued";
+}
+
+// A queue with no room for the game: 503 with Retry-After, and no id.
+TEST(Submission, AFullQueueAnswers503WithRetryAfter) {
+  auto storage = open_storage(new_database_url("sqlite"), 1);
+  SubmissionDesk desk(*storage, {2, 3});
+  auto game = [](uint32_t n) {
+    return edited_replay(kept_games()[0].replay, [n](Replay& r, GameState&) {
+      r.entries.insert(r.entries.begin(), ReplayEntry{0, 1000 + n, ReplayKind::clock, 0});
+    });
+  };
+  struct Case {
+    const char* address;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"A", 202, "queued"},
+      {"A", 202, "queued"},
+      {"A", 503, "2 games waiting"},
+      {"B", 202, "queued"},
+      {"B", 503, "queue of games to verify is full"},
+  };
+  uint32_t n = 0;
+  for (const Case& c : cases) {
+    SubmissionAnswer a = desk.submit("P", c.address, game(n++));
+    EXPECT_EQ(a.status, c.status) << n << ": " << a.body;
+    EXPECT_NE(a.body.find(c.says), std::string::npos) << n << ": " << a.body;
+    EXPECT_EQ(a.retry_after_seconds > 0, c.status == 503) << n;
+    EXPECT_EQ(a.id > 0, c.status == 202) << n;
+  }
 }
 
 // A database that cannot take the game: 503 with Retry-After, and no id.
@@ -423,7 +514,7 @@ TEST(Submission, AFullDatabaseAnswers503WithRetryAfter) {
   SubmissionAnswer a;
   for (uint32_t i = 0; i < 100 && a.status == 202; ++i) {
     // A distinct game each time: a clock reading more at its start.
-    a = desk.submit("FILL", edited_replay(kept_games()[0].replay, [i](Replay& r, GameState&) {
+    a = desk.submit("FILL", "192.0.2.1", edited_replay(kept_games()[0].replay, [i](Replay& r, GameState&) {
                       r.entries.insert(r.entries.begin(), ReplayEntry{0, 1000 + i, ReplayKind::clock, 0});
                     }));
   }

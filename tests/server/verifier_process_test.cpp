@@ -102,20 +102,20 @@ TEST(VerifierProcess, AVerifierThatFailsNeverRejectsAnHonestGame) {
       dir, "killed-once", "[ -e " + dir + "/ran ] || { : > " + dir + "/ran; kill -9 $$; }\nexec " + verifier_path());
   auto status = [&](int64_t id) { return status_name(storage->game(id)->status); };
 
-  SubmissionAnswer first = desk.submit("HONEST", honest.replay);
+  SubmissionAnswer first = desk.submit("HONEST", "192.0.2.1", honest.replay);
   ASSERT_EQ(first.status, 202) << first.body;
   settings.limits.program = killed_once;
   ASSERT_TRUE(verify_next(*storage, settings));
   EXPECT_STREQ(status(first.id), "verified") << storage->game(first.id)->reason;
 
-  SubmissionAnswer second = desk.submit("HONEST", kept_games()[1].replay);
+  SubmissionAnswer second = desk.submit("HONEST", "192.0.2.1", kept_games()[1].replay);
   settings.limits.program = dir + "/no-such-verifier";
   ASSERT_TRUE(verify_next(*storage, settings));
   EXPECT_STREQ(status(second.id), "error");
   EXPECT_NE(storage->game(second.id)->reason.find("failed 2 times"), std::string::npos)
       << storage->game(second.id)->reason;
   EXPECT_FALSE(storage->rank(second.id));
-  SubmissionAnswer again = desk.submit("AGAIN", kept_games()[1].replay);
+  SubmissionAnswer again = desk.submit("AGAIN", "192.0.2.1", kept_games()[1].replay);
   EXPECT_EQ(again.id, second.id);
   EXPECT_NE(again.body.find("\"queued\""), std::string::npos) << again.body;
   settings.limits.program = verifier_path();
