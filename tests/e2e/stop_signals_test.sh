@@ -186,7 +186,8 @@ final=$(tail -n 1 "$ZX_TMP/hup.replay")
 [[ "$final" == final\ * ]] || zx_fail "two SIGHUPs: the recording ends with '$final'"
 score=$("$SIM" --replay "$ZX_TMP/hup.replay" --game-lines | sed -n 's/^final [0-9]* score \([0-9]*\) .*/\1/p')
 grep -q "^entry $score " "$kept/scores.txt" || zx_fail "two SIGHUPs: the game of score $score is not kept: $(cat "$kept/scores.txt")"
-! ls "$kept" | grep -F .tmp- || zx_fail "two SIGHUPs: temporary files left"
+leftovers=("$kept"/*.tmp-*)
+[ ! -e "${leftovers[0]}" ] || zx_fail "two SIGHUPs: temporary files left: ${leftovers[*]}"
 echo "ok: two SIGHUPs: the shutdown finishes, the recording whole, the game of score $score kept"
 
 # A second signal a second or more after the first, while the shutdown still
