@@ -243,9 +243,9 @@ TEST(Gamepad, TheKeyboardAndAPadHoldingOneKeyHoldItUntilBothLetGo) {
   play("a release the keyboard never pressed takes nothing from a pad",
        {{button(0, true), {down(kEnter)}}, {Keyboard{kEnter, false}, {}}, {button(0, false), {up(kEnter)}}});
   play("the pad let go first leaves the keyboard's key down", {{Keyboard{kTab, true}, {down(kTab)}},
-                                                           {button(3, true), {}},
-                                                           {button(3, false), {}},
-                                                           {Keyboard{kTab, false}, {up(kTab)}}});
+                                                               {button(3, true), {}},
+                                                               {button(3, false), {}},
+                                                               {Keyboard{kTab, false}, {up(kTab)}}});
 }
 
 // When a pad is pulled out, SDL releases its buttons, centres its hats and
