@@ -17,8 +17,8 @@ set(ZX_WEB_RUNTIME_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=
 set(ZX_WEB_LINK_OPTIONS
   ${ZX_WEB_RUNTIME_OPTIONS} -sINVOKE_RUN=0
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sABORTING_MALLOC=1
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_zx_hall_of_fame','_zx_merge_hall_of_fame','_free']"
-  "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','allocateUTF8','setValue']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_zx_hall_of_fame','_zx_merge_hall_of_fame','_zx_keep_game_in_play','_zx_drop_kept','_free']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','allocateUTF8','setValue','UTF8ToString']"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/des.txt@/des.txt"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/charset.txt@/charset.txt")
 

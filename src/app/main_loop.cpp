@@ -91,6 +91,8 @@ void run_pass() {
   platform().set_pausable(game.paused == 0);
 }
 
+bool hand_over_game_so_far() { return recorder != nullptr && recorder->hand_over_so_far(); }
+
 void run_game(GameRecorder* games) {
   recorder = games;
   init_game();

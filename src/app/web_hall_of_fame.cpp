@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/error_lines.h"
+#include "app/main_loop.h"
 #include "platform/data_directory.h"
 #include "platform/durable_file.h"
 #include "platform/file_names.h"
@@ -73,4 +74,51 @@ extern "C" void zx_merge_hall_of_fame(const char* other_dir) {
   if (changed && !write_file_atomically(path_in(dir, kTableFileName), table_text(table), why)) {
     error_printer("zentharax")(path_in(dir, kTableFileName) + ": cannot be written: " + why);
   }
+}
+
+namespace {
+
+std::vector<std::string> replays_in(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& file : std::filesystem::directory_iterator(fs_path(dir), error)) {
+    std::string name = file.path().filename().string();
+    if (is_replay_file_name(name)) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+// The game in play kept as if it had ended where this pass began, for a page
+// the browser may close or discard now (it plays on if the page comes back):
+// the path of its replay, or "" if none was kept (no game in play, or one
+// that does not make the ten).
+extern "C" const char* zx_keep_game_in_play() {
+  static std::string kept;
+  kept.clear();
+  const std::string dir = data_directory();
+  std::vector<std::string> before = replays_in(dir);
+  if (!hand_over_game_so_far()) return kept.c_str();
+  for (const std::string& name : replays_in(dir)) {
+    if (std::find(before.begin(), before.end(), name) == before.end()) kept = path_in(dir, name);
+  }
+  return kept.c_str();
+}
+
+// The entry of the replay at path taken out of the table, and its file
+// removed: a game kept by zx_keep_game_in_play whose page came back, and
+// which is kept again when it ends.
+extern "C" void zx_drop_kept(const char* path) {
+  const std::string dir = data_directory();
+  const std::string name = fs_path(path).filename().string();
+  std::vector<ScoreEntry> table = table_in(dir);
+  if (std::erase_if(table, [&](const ScoreEntry& e) { return e.replay == name; }) == 0) return;
+  std::string why;
+  if (!write_file_atomically(path_in(dir, kTableFileName), table_text(table), why)) {
+    error_printer("zentharax")(path_in(dir, kTableFileName) + ": cannot be written: " + why);
+    return;
+  }
+  std::error_code error;
+  std::filesystem::remove(fs_path(path_in(dir, name)), error);
 }

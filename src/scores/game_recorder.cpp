@@ -111,8 +111,7 @@ std::vector<T> take_front(std::vector<T>& v, size_t n) {
 
 }  // namespace
 
-void GameRecorder::finish(const End& end) {
-  playing_ = false;
+FinishedGame GameRecorder::ended_at(const End& end) {
   FinishedGame done;
   done.score = end.state.score;
   done.wave = end.state.wave;
@@ -121,6 +120,28 @@ void GameRecorder::finish(const End& end) {
   done.start = std::make_shared<const GameState>(*game_start_);
   done.end = std::make_shared<const GameState>(end.state);
   done.polls = end.polls - game_start_polls_;
+  return done;
+}
+
+bool GameRecorder::hand_over_so_far() {
+  if (!playing_ || starts_with_next_pass_ || !in_pass_) return false;
+  FinishedGame done = ended_at({*pass_start_, pass_start_polls_, pass_start_entries_, pass_start_sounds_});
+  const auto entries = static_cast<std::ptrdiff_t>(pass_start_entries_);
+  const auto sounds = static_cast<std::ptrdiff_t>(pass_start_sounds_);
+  done.entries.assign(entries_.begin(), entries_.begin() + entries);
+  done.sounds.assign(sounds_.begin(), sounds_.begin() + sounds);
+  done.opening = opening_;
+  for (const Replay::FlushClock& c : clock_) {
+    if (c.polls <= pass_start_polls_) done.clock.push_back(c);
+  }
+  done.clock.push_back({pass_start_polls_, pass_start_ms_});
+  sink_(std::move(done));
+  return true;
+}
+
+void GameRecorder::finish(const End& end) {
+  playing_ = false;
+  FinishedGame done = ended_at(end);
   done.entries = take_front(entries_, end.entries);
   done.sounds = take_front(sounds_, end.sounds);
   done.opening = std::exchange(opening_, {});

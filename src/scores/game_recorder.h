@@ -69,6 +69,11 @@ class GameRecorder : public InputTap {
   void pass_ends();
   // The run stops: a game still in play ends now.
   void run_ends();
+  // The game in play, as it stood where this pass began, handed to the sink
+  // as if it had ended there, for a run that may be cut off now (a browser
+  // closing the page); it plays on, and is handed over again when it ends.
+  // Whether there was one.
+  bool hand_over_so_far();
 
   // What the game in play holds now, for the measurements.
   size_t entries_kept() const { return entries_.size(); }
@@ -88,6 +93,9 @@ class GameRecorder : public InputTap {
     size_t sounds;
   };
   void finish(const End& end);
+  // What every ended game takes from where it ended, but its reads, sounds
+  // and clock readings.
+  FinishedGame ended_at(const End& end);
 
   Sink sink_;
   std::vector<ReplayEntry> entries_;       // of the game in play; poll numbers of the run

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
 #include "platform/fake_platform.h"
@@ -76,6 +77,7 @@ struct Script {
   std::vector<std::pair<int, uint8_t>> taps;  // more keys: poll, scancode
   int fire_until = 0;                         // 0: fire until Escape
   bool driven_audio = false;
+  int hand_over_poll = 0;  // the game in play handed over in that poll's pass (the page going away)
 };
 
 Session play(const Script& s) {
@@ -86,6 +88,15 @@ Session play(const Script& s) {
   fly_into_the_enemies(fake, s.fire_until > 0 ? s.fire_until : s.escape_poll);
   for (auto [poll, code] : s.taps) fake.tap(poll, code);
   fake.press(s.escape_poll, key::kEscape);
+  int hand_over_poll = s.hand_over_poll;
+  if (hand_over_poll > 0) {
+    fake.after_poll = [](int poll, void* at) {
+      if (poll == *static_cast<int*>(at)) {
+        EXPECT_TRUE(hand_over_game_so_far());
+      }
+    };
+    fake.after_poll_context = &hand_over_poll;
+  }
   Session session;
   SoundStartLog sounds(fake);
   EXPECT_EQ(run_program(sounds, {"", [&](const FinishedGame& done) { session.games.push_back(done); }}), 0);
@@ -142,6 +153,8 @@ TEST(GameReplay, EveryWayAGameEndsReplaysToItsScore) {
       {{"escape in play", 700, {}}, 1, false},
       {{"F12 in play", 1400, {{700, key::kF12}}}, 2, false},
       {{"space after game over", 5600, {{5000, key::kSpace}}}, 2, false},
+      // Handed over as it stood, then kept whole as it ends.
+      {{"handed over in play", 1400, {}, 0, false, 700}, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script.name);
@@ -171,6 +184,16 @@ TEST(GameReplay, EveryWayAGameEndsReplaysToItsScore) {
       EXPECT_EQ(w.status, 0) << w.stderr_text;
       EXPECT_EQ(w.stderr_text, "");
       EXPECT_EQ(w.score, done.score);
+    }
+    if (c.script.hand_over_poll > 0) {
+      // The game handed over is the start of the one kept as it ended.
+      EXPECT_EQ(state_bytes(*s.games[0].start), state_bytes(*s.games[1].start));
+      EXPECT_LT(s.games[0].polls, s.games[1].polls);
+      EXPECT_TRUE(std::equal(s.games[0].entries.begin(), s.games[0].entries.end(), s.games[1].entries.begin(),
+                             [](const ReplayEntry& a, const ReplayEntry& b) {
+                               return a.poll == b.poll && a.kind == b.kind && a.code == b.code && a.value == b.value;
+                             }));
+      continue;
     }
     // A replay is as long as its game: the intro and the screens before the
     // first game are in none of them.

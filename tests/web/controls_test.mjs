@@ -389,6 +389,55 @@ describe('two tabs of one browser', () => {
   });
 });
 
+describe('a game in play when the page goes', () => {
+  it('is kept as the tab hides, withdrawn as it comes back, kept as the page reloads, and its replay ends as recorded',
+    async () => {
+      const context = await chromium.browser.createBrowserContext();
+      const page = await openPage(context, server.url);
+      // The names of the files in the browser's store.
+      const stored = () => page.evaluate(() => new Promise((resolve, reject) => {
+        const opening = indexedDB.open('zentharax', 1);
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => {
+          const keys = opening.result.transaction('files').objectStore('files').getAllKeys();
+          keys.onsuccess = () => {
+            opening.result.close();
+            resolve(keys.result.map((k) => k.slice(k.lastIndexOf('/') + 1)));
+          };
+        };
+      }));
+      const replaysStored = async () => (await stored()).filter((name) => name.endsWith('.replay')).length;
+      const hidden = (yes) => page.evaluate((yes) => {
+        Object.defineProperty(document, 'hidden', { value: yes, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, yes);
+      await until('the page ready', 5000, () => pageText(page, 'press'));
+      await page.keyboard.press('KeyX');
+      await shotUntil(page, shot('going-start'), 'text', 3, 16, 'Press <c> to continue windowed');
+      await page.keyboard.press('KeyC');
+      await shotUntil(page, shot('going-title'), 'title');
+      await page.keyboard.press('Space');
+      await shotUntil(page, shot('going-play'), 'gone', 8, 5, 'KEYS:');
+      await scorePoints(page);
+      assert.equal(await replaysStored(), 0);
+      await hidden(true);
+      await until('the game kept as the tab hid', 5000, async () => (await replaysStored()) === 1);
+      await hidden(false);
+      await until('the game withdrawn as the tab came back', 5000, async () => (await replaysStored()) === 0);
+      await page.keyboard.press('KeyP');
+      await isRunning(page, 'going-resumed');
+      await page.reload();
+      await until('the table read', 5000, () => page.evaluate(() => document.title !== 'ZENTHARAX'));
+      const [, entries] = await hall(page);
+      assert.equal(entries.length, 1);
+      assert.ok(Number(entries[0][0]) > 0, `score ${entries[0][0]}`);
+      await page.click('#hall-rows tr:nth-child(1) td:nth-child(6) button');
+      assert.equal(await until('the kept game watched to its end', 90000, () => pageText(page, 'message')),
+        'The replay has ended, exactly as it was recorded.');
+      await context.close();
+    });
+});
+
 describe('on a phone-sized touch screen', () => {
   const context = {};
   let page;
