@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
@@ -71,8 +72,11 @@ ScorePage Storage::scores(int64_t limit, int64_t offset) {
 std::optional<int64_t> Storage::rank(int64_t id) {
   std::optional<VerifiedKey> key = verified_key(id);
   if (!key) return std::nullopt;
+  // Its place among every verified game there is now, not only those
+  // before it.
+  int64_t total = verified_total();
   std::lock_guard lock(board_mutex_);
-  catch_up(key->number);
+  catch_up(std::max(total, key->number));
   std::optional<int64_t> place = board_.place(key->key);
   if (!place) return std::nullopt;
   return *place + 1;

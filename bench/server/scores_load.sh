@@ -37,9 +37,11 @@ on_server=() on_client=()
 
 # The same 100,000 games on either engine: scores with many ties, so the
 # order needs every key of the index.
-fill_sql="INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms)
+# Each verdict numbered as the server numbers them; g is a bigint, so that
+# g * 7919 does not overflow.
+fill_sql="INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq)
   SELECT 'h' || g, 'P' || g, ''::bytea, 'verified', (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900,
-         1767225600000 + g * 1000 FROM generate_series(1, $entries) AS g"
+         1767225600000 + g * 1000, g FROM generate_series(1::bigint, $entries) AS g"
 
 start_server() {  # URL: starts it, sets port
   # wrk's 100 connections come from one address; the idle ones from 100.
@@ -89,9 +91,9 @@ import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 n = int(sys.argv[2])
 db.executemany(
-    "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms)"
-    " VALUES (?, ?, x'', 'verified', ?, ?, ?, ?)",
-    (("h%d" % g, "P%d" % g, (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900, 1767225600000 + g * 1000)
+    "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq)"
+    " VALUES (?, ?, x'', 'verified', ?, ?, ?, ?, ?)",
+    (("h%d" % g, "P%d" % g, (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900, 1767225600000 + g * 1000, g)
      for g in range(1, n + 1)))
 db.execute("UPDATE totals SET verified = ?", (n,))
 db.commit()

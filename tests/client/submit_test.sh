@@ -59,10 +59,13 @@ grep -q verified "$work/edited.out" && fail "edited: a forged game called verifi
 python3 - "$work/scores.db" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-db.executemany(
-    "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms)"
-    " VALUES (?, 'BETTER', x'', 'verified', 999990, 9, 600, 0)", (("better%d" % n,) for n in range(150)))
-db.execute("UPDATE totals SET verified = verified + 150")
+# Each verdict has its number, the count of verified games it makes.
+for n in range(150):
+    db.execute(
+        "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms,"
+        " verified_seq) VALUES (?, 'BETTER', x'', 'verified', 999990, 9, 600, 0, (SELECT verified FROM totals) + 1)",
+        ("better%d" % n,))
+    db.execute("UPDATE totals SET verified = verified + 1")
 db.commit()
 PY
 run below --submit 2 --name bob --server "$url"

@@ -237,6 +237,11 @@ TEST_P(StorageTest, TheQueueIsTakenInTurnsOverAddressesOldestFirst) {
 TEST_P(StorageTest, ABoardReadWhileVerdictsComeLearnsEachOfThem) {
   constexpr int kWorkers = 4;
   constexpr int kEach = 40;
+  // The lowest game, ranked by a server before the others come: its rank
+  // asked there again is among them all.
+  int64_t lowest = ranked("LOWEST", 0);
+  auto early = open_storage(url_, 1);
+  EXPECT_EQ(early->rank(lowest), 1);
   for (int i = 0; i < kWorkers * kEach; ++i) submit("P", "game-" + std::to_string(i), "r");
   std::atomic<int> done{0};
   std::vector<std::thread> workers;
@@ -248,7 +253,7 @@ TEST_P(StorageTest, ABoardReadWhileVerdictsComeLearnsEachOfThem) {
         std::optional<Job> job = mine->claim(60000);
         if (!job) break;
         // Many ties: the order needs every key.
-        mine->finish(*job, verified(static_cast<int32_t>((job->id * 7) % 5) * 100));
+        mine->finish(*job, verified(static_cast<int32_t>((job->id * 7) % 5) * 100 + 100));
       }
       ++done;
     });
@@ -256,14 +261,15 @@ TEST_P(StorageTest, ABoardReadWhileVerdictsComeLearnsEachOfThem) {
   auto reader = open_storage(url_, 1);
   while (done < kWorkers) reader->scores(10, 0);
   for (std::thread& t : workers) t.join();
+  EXPECT_EQ(early->rank(lowest), kWorkers * kEach + 1);
   ScorePage board = reader->scores(100, 60);
-  EXPECT_EQ(board.total, kWorkers * kEach);
+  EXPECT_EQ(board.total, kWorkers * kEach + 1);
   std::vector<RankedGame> all;
   for (int64_t offset = 0; offset < board.total; offset += 100) {
     ScorePage page = reader->scores(100, offset);
     all.insert(all.end(), page.entries.begin(), page.entries.end());
   }
-  ASSERT_EQ(all.size(), static_cast<size_t>(kWorkers * kEach));
+  ASSERT_EQ(all.size(), static_cast<size_t>(kWorkers * kEach + 1));
   for (size_t i = 1; i < all.size(); ++i) {
     const GameRecord& a = all[i - 1].game;
     const GameRecord& b = all[i].game;
