@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server_log.h"
+
 namespace {
 
 namespace beast = boost::beast;
@@ -31,22 +33,6 @@ constexpr size_t kFirstRead = 4096;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 // How long to wait before accepting again when no descriptor is left.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-
-// Text from a client, as a log line may show it: no control characters.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7f || c == '\\') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -79,13 +65,6 @@ struct HttpServer::State {
     auto it = per_address.find(address);
     if (it != per_address.end() && --it->second <= 0) per_address.erase(it);
   }
-  void log(const std::string& line) const {
-    if (settings.log_fd < 0) return;
-    // One write a line: lines of threads side by side never mix.
-    ssize_t written = ::write(settings.log_fd, line.data(), line.size());
-    static_cast<void>(written);
-  }
-
   HttpSettings settings;
   HttpHandler& handler;
   std::string busy;
@@ -253,7 +232,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
     char took[32];
     std::snprintf(took, sizeof took, " %d %.1f ms ", status_, ms);
-    state_.log(printable(request_.method) + " " + printable(request_.path) + took + printable(request_.client) + "\n");
+    log_line(printable(request_.method) + " " + printable(request_.path) + took + printable(request_.client),
+             settings().log_fd);
   }
 
   // Says it is done sending, then reads and drops what the client still
@@ -300,7 +280,7 @@ void HttpServer::State::accept() {
     if (ec) {
       // Out of descriptors, most likely: the connections already held are
       // served on, and accepting resumes after a pause.
-      log("zentharax-server: cannot accept a connection: " + ec.message() + "\n");
+      log_line("zentharax-server: cannot accept a connection: " + ec.message(), settings.log_fd);
       accept_pause.expires_after(kAcceptPause);
       accept_pause.async_wait([this](beast::error_code wait_error) {
         if (!wait_error) accept();

@@ -6,6 +6,7 @@
 
 #include "page.h"
 #include "submission.h"
+#include "verifier_check.h"
 
 namespace {
 
@@ -147,6 +148,33 @@ HttpResponse ScoreServer::submission(const HttpRequest& request) {
   return submission_answer(desk_.submit(*name, request.client, request.body));
 }
 
+HttpResponse ScoreServer::health() {
+  json said;
+  bool ok = true;
+  try {
+    storage_->schema_version();
+    said["storage"] = "ok";
+  } catch (const StorageError& e) {
+    said["storage"] = e.what();
+    ok = false;
+  }
+  if (settings_.workers == 0) {
+    said["verifier"] = "no workers in this server";
+  } else {
+    // The check runs the verifier on a game: at most once a minute, however
+    // often the health is asked.
+    std::lock_guard lock(health_mutex_);
+    auto now = std::chrono::steady_clock::now();
+    if (!verifier_checked_ || now - *verifier_checked_ > std::chrono::minutes(1)) {
+      verifier_fault_ = verifier_fault(settings_.worker.limits);
+      verifier_checked_ = now;
+    }
+    said["verifier"] = verifier_fault_ ? *verifier_fault_ : "ok";
+    ok = ok && !verifier_fault_;
+  }
+  return json_answer(ok ? 200 : 503, said);
+}
+
 void ScoreServer::install_routes() {
   HttpRouter& r = router_;
   using Captures = std::vector<std::string>;
@@ -196,6 +224,10 @@ void ScoreServer::install_routes() {
     }
     return b;
   };
+
+  // For load balancers: 200 while this server can do its work, else 503
+  // with what is wrong.
+  r.get("/api/health", [this](const HttpRequest&, const Captures&) { return health(); });
 
   r.get("/api/scores", [this, page_bounds](const HttpRequest& req, const Captures&) {
     Bounds b = page_bounds(req);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +53,8 @@ class ScoreServer {
   // The POST's head judged before its body is read.
   std::optional<HttpResponse> admit_submission(const HttpRequest& head);
   HttpResponse submission(const HttpRequest& request);
+  // Whether the storage answers and the verifier can run.
+  HttpResponse health();
 
   ServerSettings settings_;
   std::unique_ptr<Storage> storage_;
@@ -61,4 +66,7 @@ class ScoreServer {
   HttpRouter router_;
   HttpServer http_;
   std::atomic<bool> stopping_{false};
+  std::mutex health_mutex_;
+  std::optional<std::chrono::steady_clock::time_point> verifier_checked_;
+  std::optional<std::string> verifier_fault_;
 };

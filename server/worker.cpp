@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
+
+#include "server_log.h"
 
 VerifiedResult verdict_of(const VerifierRun& run) {
   VerifiedResult r;
@@ -29,6 +32,23 @@ VerifiedResult verdict_of(const VerifierRun& run) {
   return r;
 }
 
+namespace {
+
+// The operator's line for a verdict: game 12 "ANNA" rejected 0.41 s: reason.
+void log_verdict(Storage& storage, const Job& job, const VerifiedResult& result,
+                 std::chrono::steady_clock::duration took, bool counted) {
+  std::optional<GameRecord> game = storage.game(job.id);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, " %.2f s", std::chrono::duration<double>(took).count());
+  std::string line = "game " + std::to_string(job.id) + " \"" + printable(game ? game->name : "") + "\" " +
+                     status_name(status_of(result)) + seconds;
+  if (!result.reason.empty()) line += ": " + printable(result.reason);
+  if (!counted) line += " (not counted: its lease had gone to another worker)";
+  log_line(line);
+}
+
+}  // namespace
+
 bool verify_next(Storage& storage, const WorkerSettings& settings) {
   int attempts = std::max(settings.attempts, 1);
   int64_t lease = settings.lease_ms > 0
@@ -36,6 +56,7 @@ bool verify_next(Storage& storage, const WorkerSettings& settings) {
                       : attempts * (settings.limits.wall_seconds * int64_t{1000} + settings.retry_pause_ms) + 60000;
   std::optional<Job> job = storage.claim(lease);
   if (!job) return false;
+  auto started = std::chrono::steady_clock::now();
   VerifiedResult result = verdict_of(run_verifier(settings.limits, job->replay));
   for (int attempt = 1; attempt < attempts && result.verifier_failed; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(settings.retry_pause_ms));
@@ -45,7 +66,8 @@ bool verify_next(Storage& storage, const WorkerSettings& settings) {
     result.reason = "the verifier failed " + std::to_string(attempts) + " times: " + result.reason;
   }
   // A lease that ran out has gone to another worker, whose verdict counts.
-  storage.finish(*job, result);
+  bool counted = storage.finish(*job, result);
+  log_verdict(storage, *job, result, std::chrono::steady_clock::now() - started, counted);
   return true;
 }
 
@@ -54,7 +76,8 @@ void run_worker(Storage& storage, const WorkerSettings& settings, const std::ato
     bool busy = false;
     try {
       busy = verify_next(storage, settings);
-    } catch (const StorageError&) {
+    } catch (const StorageError& e) {
+      log_line("zentharax-server: worker: " + printable(e.what()) + "; trying again");
       busy = false;  // the database is away: look again after a pause
     }
     if (busy) continue;

@@ -1,5 +1,6 @@
 // The HTTP API over real HTTP on 127.0.0.1, with the real verifier process.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "replay/replay_file.h"
@@ -571,6 +574,116 @@ TEST(Api, EachAnswerCarriesItsHeaders) {
   std::string hash(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
   EXPECT_NE(policy.find("style-src 'sha256-" + hash + "'"), std::string::npos) << policy;
   EXPECT_EQ(page->body.find("<script"), std::string::npos);
+}
+
+// GET /api/health, for load balancers: 200 while the storage answers and
+// the verifier can run, else 503 saying which is wrong.
+TEST(Api, HealthSaysWhatIsWrong) {
+  struct Case {
+    const char* what;
+    std::string verifier;
+    bool break_storage;
+    int status;
+    const char* storage;
+    const char* verifier_said;
+  } cases[] = {
+      {"all well", verifier_path(), false, 200, "ok", "ok"},
+      {"no verifier", "/nonexistent/zentharax-verify", false, 503, "ok", "/nonexistent/zentharax-verify"},
+      {"a verifier that judges nothing", "/bin/true", false, 503, "ok", "does not verify a genuine game"},
+      {"a broken database", verifier_path(), true, 503, "schema_version", "ok"},
+  };
+  for (const Case& c : cases) {
+    RunningServer server("sqlite", 0, 1, 10, "", [&](ServerSettings& s) { s.worker.limits.program = c.verifier; });
+    if (c.break_storage) run_sql(server.database_url(), "DROP TABLE schema_version");
+    auto r = server.client().Get("/api/health");
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body;
+    json said = json::parse(r->body);
+    EXPECT_NE(said["storage"].get<std::string>().find(c.storage), std::string::npos) << c.what << ": " << r->body;
+    EXPECT_NE(said["verifier"].get<std::string>().find(c.verifier_said), std::string::npos)
+        << c.what << ": " << r->body;
+  }
+}
+
+// A line per request for the operator: method, path, status, milliseconds
+// and the client's address, whatever the answer.
+TEST(Api, EachRequestIsALineForTheOperator) {
+  int log[2];
+  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+  {
+    RunningServer server("sqlite", 0, 0, 10, "", [&](ServerSettings& s) { s.http.log_fd = log[1]; });
+    EXPECT_EQ(server.client().Get("/api/scores?limit=3")->status, 200);
+    EXPECT_EQ(server.client().Get("/api/games/999")->status, 404);
+    EXPECT_EQ(server.submit("x", "")->status, 400);
+    int other = connect_from("127.0.0.3", server.port());
+    send_all(other, "DELETE /api/scores HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(statuses(read_until_closed(other)), std::vector<int>{405});
+    close(other);
+  }
+  close(log[1]);
+  std::string lines;
+  char buffer[4096];
+  for (ssize_t n = 0; (n = read(log[0], buffer, sizeof buffer)) > 0;) lines.append(buffer, static_cast<size_t>(n));
+  close(log[0]);
+  // Each line is written once its answer is sent: the order of two
+  // connections' lines is not fixed.
+  std::vector<std::string> expected = {
+      R"(DELETE /api/scores 405 [0-9]+\.[0-9] ms 127\.0\.0\.3)",
+      R"(GET /api/games/999 404 [0-9]+\.[0-9] ms 127\.0\.0\.1)",
+      R"(GET /api/scores 200 [0-9]+\.[0-9] ms 127\.0\.0\.1)",
+      R"(POST /api/games 400 [0-9]+\.[0-9] ms 127\.0\.0\.1)",
+  };
+  std::vector<std::string> written;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) written.push_back(line);
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written.size(), expected.size()) << lines;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(written[i], std::regex(expected[i]))) << written[i] << " is not " << expected[i];
+  }
+}
+
+// A line for the operator per verdict (id, name, status, seconds, reason),
+// and each storage error a worker meets, on standard error.
+TEST(Api, EachVerdictAndStorageErrorIsALineForTheOperator) {
+  std::string log = temporary_directory("log") + "/stderr";
+  int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  int saved = dup(STDERR_FILENO);
+  dup2(file, STDERR_FILENO);
+  auto written = [&] {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int64_t good = 0;
+  int64_t forged = 0;
+  {
+    RunningServer server("sqlite", 0, 1, 10, "", [](ServerSettings& s) { s.http.log_fd = -1; });
+    const std::string& genuine = game_begun_after_the_title().replay;
+    good = server.submitted_id(server.submit(genuine, "ANNA"));
+    forged =
+        server.submitted_id(server.submit(with_start_state(genuine, [](GameState& g) { g.score = 50000; }), "B\"\\"));
+    server.verdict(good);
+    server.verdict(forged);
+    run_sql(server.database_url(), "DROP TABLE games");
+    for (int i = 0; i < 500 && written().find("worker: ") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(file);
+  std::string lines = written();
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(
+      lines, m, std::regex("game " + std::to_string(good) + " \"ANNA\" verified [0-9]+\\.[0-9]{2} s\n")))
+      << lines;
+  EXPECT_TRUE(
+      std::regex_search(lines, m,
+                        std::regex("game " + std::to_string(forged) +
+                                   R"( "B\\x22\\x5c" rejected [0-9]+\.[0-9]{2} s: [^\n]*not where a new game begins)")))
+      << lines;
+  EXPECT_TRUE(std::regex_search(lines, m, std::regex(R"(worker: sqlite: [^\n]*games[^\n]*; trying again\n)"))) << lines;
 }
 
 // Each forgery of a kept game, and the reason it is turned away for.
