@@ -385,3 +385,44 @@ describe('where the browser has no element full screen (an iPhone)', () => {
     await page.close();
   });
 });
+
+describe('the controls the page shows', () => {
+  // Before the page's scripts: the Keyboard API as on an AZERTY keyboard, or none.
+  function azerty() {
+    const labels = new Map([['KeyA', 'q'], ['KeyZ', 'w'], ['KeyQ', 'a'], ['KeyW', 'z'], ['KeyH', 'h'], ['KeyP', 'p']]);
+    Object.defineProperty(navigator, 'keyboard', { value: { getLayoutMap: async () => labels }, configurable: true });
+  }
+  function noKeyboardApi() {
+    Object.defineProperty(navigator, 'keyboard', { value: undefined, configurable: true });
+  }
+  for (const [what, script, climb, places] of [['the labels of an AZERTY keyboard', azerty, 'Q / W', false],
+    ['QWERTY names where the browser gives no labels', noKeyboardApi, 'A / Z', true]]) {
+    it(`keys by their place: ${what}`, async () => {
+      const page = await openPage(chromium.browser, server.url, { before: [script] });
+      await until('the press-any-key panel', 5000, () => pageText(page, 'press'));
+      const rows = await until('the controls', 5000, () => page.evaluate((climb) => {
+        const cells = [...document.querySelectorAll('#controls tbody tr')].map((r) => [...r.cells].map((c) => c.textContent));
+        return cells[0]?.[1] === climb ? cells : null;
+      }, climb));
+      assert.deepEqual(rows.map((r) => r[1]), [climb, 'Space', 'right Shift', 'Enter', 'Tab', 'H', 'P', 'F12', 'Escape (hold)']);
+      assert.deepEqual(rows[0], ['climb / descend', climb, 'd-pad or left stick up / down']);
+      assert.equal((await pageText(page, 'controls-places')) !== null, places);
+      await page.close();
+    });
+  }
+
+  it('the picture has a label, and the end of a run is announced', async () => {
+    const page = await openPage(chromium.browser, server.url);
+    assert.deepEqual(await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const message = document.getElementById('message');
+      return [canvas.getAttribute('role'), canvas.getAttribute('aria-label'), message.getAttribute('aria-live')];
+    }), ['img', "ZENTHARAX: the game's picture", 'polite']);
+    const tree = await page.accessibility.snapshot({ interestingOnly: true });
+    const names = [];
+    const walk = (node) => { names.push(node.name); (node.children ?? []).forEach(walk); };
+    walk(tree);
+    assert.ok(names.includes("ZENTHARAX: the game's picture"), JSON.stringify(names));
+    await page.close();
+  });
+});
