@@ -4,8 +4,11 @@
 // of it, takes over at once on a page that is still waiting for its first
 // key (the page reloads into it); a page in play keeps the build it has,
 // and the next visit opens the new one.
-//   idle()  whether the page may reload now; the function returned is
-//           called when that may have changed
+//   idle()  whether the page may reload now
+// The function returned is called once the page has loaded whole, and
+// whenever idle() may have changed. The worker is registered at the first
+// call: on a slow network its copy of the files then never holds up the
+// page's own first load.
 window.zxOffline = function (idle) {
   // (no service workers on file:// or where the browser keeps none)
   if (!('serviceWorker' in navigator)) return () => {};
@@ -18,13 +21,18 @@ window.zxOffline = function (idle) {
     takingOver = true;
     worker.postMessage('take over');
   }
-  const registered = navigator.serviceWorker.register('service-worker.js');
-  registered.then((registration) => {
-    offer(registration.waiting);
-    registration.addEventListener('updatefound', () => {
-      const worker = registration.installing;
-      worker.addEventListener('statechange', () => { if (worker.state === 'installed') offer(worker); });
-    });
-  }, (error) => console.error('zentharax: the page cannot be kept for offline play: ' + error));
-  return () => registered.then((registration) => offer(registration.waiting), () => {});
+  let registered = null;
+  function register() {
+    registered = navigator.serviceWorker.register('service-worker.js');
+    registered.then((registration) => {
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => { if (worker.state === 'installed') offer(worker); });
+      });
+    }, (error) => console.error('zentharax: the page cannot be kept for offline play: ' + error));
+  }
+  return () => {
+    if (registered === null) register();
+    registered.then((registration) => offer(registration.waiting), () => {});
+  };
 };

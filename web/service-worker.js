@@ -8,10 +8,12 @@ const files = [@ZX_PAGE_FILES@];
 const cacheName = `zentharax-${version}`;
 
 self.addEventListener('install', (event) => {
-  // Past the browser's HTTP cache, which may hold a file of the last build;
-  // addAll keeps nothing unless every file came.
+  // Each file checked with the server, never taken unchecked from the
+  // browser's HTTP cache, which may hold a file of the last build (a server
+  // with validators answers "not modified" for what the page has just
+  // fetched); addAll keeps nothing unless every file came.
   event.waitUntil(caches.open(cacheName).then((cache) =>
-    cache.addAll(files.map((file) => new Request(file, { cache: 'reload' })))));
+    cache.addAll(files.map((file) => new Request(file, { cache: 'no-cache' })))));
 });
 
 self.addEventListener('activate', (event) => {

@@ -9,6 +9,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
+// DevTools' network presets ("Fast 3G"), for the benchmarks.
+export { PredefinedNetworkConditions } from 'puppeteer-core';
+
 const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const charset = path.join(source, 'data/charset.txt');
 const screenCheck = path.join(source, 'tests/e2e/screen_check.py');
