@@ -85,14 +85,19 @@ zx_stop_xvfb() {
 }
 
 # A window manager on our display, for full screen as a desktop does it; it
-# ends with the display.
+# ends with the display. Waited for until its start-up is over (it runs the
+# --startup command then): it announces itself on the root window earlier,
+# and a window mapped in between is never managed, nor shown, and classic
+# SDL waits for it to show for ever.
 zx_start_wm() {
-  openbox >"$ZX_TMP/wm.log" 2>&1 &
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
+  local deadline=$((SECONDS + ZX_WAIT_SECONDS)) wm
+  openbox --startup "touch $ZX_TMP/wm.ready" >"$ZX_TMP/wm.log" 2>&1 &
+  wm=$!
+  until [ -e "$ZX_TMP/wm.ready" ]; do
+    kill -0 "$wm" 2>/dev/null || zx_fail "the window manager ended: $(cat "$ZX_TMP/wm.log")"
+    [ $SECONDS -lt $deadline ] || zx_fail "no window manager (waited $ZX_WAIT_SECONDS s)"
+    sleep 0.05
   done
-  zx_fail "no window manager"
 }
 
 # zx_runtime classic|compat: which SDL 1.2 library the game runs on.
