@@ -441,6 +441,18 @@ std::optional<FileError> for_each_line(std::FILE* in, Take take, bool& cut, int6
   return std::nullopt;
 }
 
+// A line no replay holds after its first: blank, too long, or beginning with
+// what no line of the format begins with (a poll number, start, opening,
+// flush, final). The file is refused there at the latest.
+bool refused_anyway(std::string_view line) {
+  if (line.size() > kMaxLine) return true;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return true;
+  char c = line[first];
+  return !((c >= '0' && c <= '9') || c == 's' || c == 'o' || c == 'f');
+}
+
 // The replay in a file opened for reading: its header first, then, with room
 // for as many entries as the rest of its lines could hold, the rest.
 std::optional<FileError> read_replay_file(std::FILE* in, ReplayReader& reader, Replay& replay, bool& cut,
@@ -449,15 +461,21 @@ std::optional<FileError> read_replay_file(std::FILE* in, ReplayReader& reader, R
   size_t entry_lines = 0;
   std::optional<FileError> bad;
   // Only the header is read on this pass: a file that is no replay of this
-  // game is refused before anything is made room for.
+  // game is refused before anything is made room for. The count stops at a
+  // line that is refused anyway (a gigabyte of blank lines is refused at
+  // once), and the second pass meets it.
+  bool stopped = false;
   bad = for_each_line(
       in,
       [&](std::string_view line) -> std::optional<FileError> {
         if (++lines == 1) return reader.read_line(line);
+        stopped = refused_anyway(line);
+        if (stopped) return FileError{};
         entry_lines += line.size() >= kShortestEntryLine;
         return std::nullopt;
       },
       cut, total);
+  if (stopped) bad.reset();
   if (bad || total > kReplayMaxBytes) return bad;
   if (lines == 0) return reader.finish(cut);
   replay.entries.reserve(entry_lines);
