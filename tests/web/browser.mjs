@@ -163,3 +163,13 @@ export const pageText = (page, id) => page.evaluate((id) => {
   const element = document.getElementById(id);
   return element.closest('[hidden]') ? null : element.textContent;
 }, id);
+
+// The centre of the touch button that reads label, and a tap on it.
+export const buttonCentre = (page, label) => page.$$eval('#touch button', (buttons, label) => {
+  const box = buttons.find((b) => b.textContent === label).getBoundingClientRect();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}, label);
+export async function tapButton(page, label) {
+  const { x, y } = await buttonCentre(page, label);
+  await page.touchscreen.tap(x, y);
+}

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { grab, launch, openPage, pageText, serve, shotUntil, sleep, until } from './browser.mjs';
+import { buttonCentre, grab, launch, openPage, pageText, serve, shotUntil, sleep, tapButton, until } from './browser.mjs';
 
 const webBuild = path.resolve(process.env.ZX_WEB_BUILD ?? '');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-web-controls-'));
@@ -448,15 +448,8 @@ describe('on a phone-sized touch screen', () => {
   });
   after(() => context.browser.close());
 
-  // The centre of the touch button that reads label.
-  const centre = (label) => page.$$eval('#touch button', (buttons, label) => {
-    const box = buttons.find((b) => b.textContent === label).getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  }, label);
-  const tap = async (label) => {
-    const { x, y } = await centre(label);
-    await page.touchscreen.tap(x, y);
-  };
+  const centre = (label) => buttonCentre(page, label);
+  const tap = (label) => tapButton(page, label);
 
   it('a tap starts the page; a tap on Window leaves the start screen, one on Continue the title', async () => {
     await until('the page ready', 5000, () => pageText(page, 'press'));

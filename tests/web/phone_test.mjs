@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launch, openPage, pageText, serve, shotUntil, until } from './browser.mjs';
+import { buttonCentre, launch, openPage, pageText, serve, shotUntil, tapButton, until } from './browser.mjs';
 
 const webBuild = path.resolve(process.env.ZX_WEB_BUILD ?? '');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-web-phone-'));
@@ -162,14 +162,8 @@ describe('the touch controls in play', () => {
   });
 
   const topRow = () => page.$$eval('#touch .choice', (row) => row.map((b) => b.textContent));
-  const centre = (label) => page.$$eval('#touch button', (buttons, label) => {
-    const box = buttons.find((b) => b.textContent === label).getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  }, label);
-  const tap = async (label) => {
-    const { x, y } = await centre(label);
-    await page.touchscreen.tap(x, y);
-  };
+  const centre = (label) => buttonCentre(page, label);
+  const tap = (label) => tapButton(page, label);
   const taken = () => page.evaluate(() => window.zxTaken);
   const takenUntil = (what, keys) => until(what, 5000, async () => {
     const all = await taken();
