@@ -59,6 +59,9 @@ bool WebPlatform::init() {
       if (SDL.audioContext) SDL.audioContext.close();
       SDL.audioContext = null;
     };
+    // Whether the browser holds the sound back (a run started with no
+    // gesture, from a pad): it comes with the first key, click or tap.
+    Module.soundHeldBack = function() { return !!SDL.audioContext && SDL.audioContext.state == "suspended"; };
   });
   return SdlPlatform::init();
 }

@@ -438,6 +438,49 @@ describe('a game in play when the page goes', () => {
     });
 });
 
+describe('a pad on the page\'s panels', () => {
+  it('Start starts the run, saying what brings the sound; the bottom face button plays again; the d-pad moves the focus',
+    async () => {
+      const context = await chromium.browser.createBrowserContext();
+      const page = await openPage(context, server.url, { before: [mockGamepads, () => window.zxPlugPad()] });
+      // Up to the start, the page is only read and the pad moved with no
+      // gesture (page.evaluate would lend one), as a pad player's page has
+      // none: the browser then holds the sound back.
+      const client = await page.createCDPSession();
+      const quietly = async (expression) => (await client.send('Runtime.evaluate',
+        { expression, returnByValue: true, userGesture: false })).result.value;
+      const padLine = "document.getElementById('press').hidden ? null : document.getElementById('press-line').textContent";
+      assert.equal(await until('the line for a pad', 5000, async () => {
+        const line = await quietly(padLine);
+        return /Start, to start$/.test(line ?? '') && line;
+      }), "Press any key, or the pad's bottom face button or Start, to start");
+      await quietly('window.zxPad.buttons[9] = { pressed: true, value: 1 }');
+      await sleep(150);
+      await quietly('window.zxPad.buttons[9] = { pressed: false, value: 0 }');
+      assert.equal(await until('the line on the sound', 5000, () => quietly(
+        "document.getElementById('sound-hint').hidden ? null : document.getElementById('sound-hint').textContent")),
+      'No sound yet: the browser starts it at the first key, click or tap.');
+      assert.equal(await quietly('navigator.userActivation.hasBeenActive'), false);
+      await client.detach();
+      await shotUntil(page, shot('pad-page-start'), 'text', 3, 16, 'Press <c> to continue windowed');
+      // The first key brings the sound, and the line goes.
+      await page.keyboard.press('KeyX');
+      await until('the line on the sound gone', 5000, async () => (await pageText(page, 'sound-hint')) === null);
+      await page.keyboard.down('Escape');
+      await until('the end of the run', 5000, () => pageText(page, 'message'));
+      await page.keyboard.up('Escape');
+      await Promise.all([page.waitForNavigation({ timeout: 5000 }), hold(page, (v) => setButton(page, 0, v))]);
+      await until('the start panel again', 5000, () => pageText(page, 'press'));
+      await until('the pad seen', 5000, () => page.evaluate(() => /Start/.test(document.getElementById('press-line').textContent)));
+      const focused = () => page.evaluate(() => document.activeElement.id);
+      await hold(page, (v) => setButton(page, 13, v));
+      assert.equal(await focused(), 'replay-file');
+      await hold(page, (v) => setButton(page, 12, v));
+      assert.equal(await focused(), 'replay-file', 'the only stop, from either side');
+      await context.close();
+    });
+});
+
 describe('on a phone-sized touch screen', () => {
   const context = {};
   let page;
