@@ -26,8 +26,18 @@ std::string sha256_base64(std::string_view text) {
 
 const std::string& leaderboard_policy() {
   static const std::string policy = "default-src 'none'; style-src 'sha256-" + sha256_base64(kStyle) +
-                                    "'; frame-ancestors 'self'; base-uri 'none'; form-action 'none'";
+                                    "'; img-src 'self'; frame-ancestors 'self'; base-uri 'none'; form-action 'none'";
   return policy;
+}
+
+const std::string& favicon_svg() {
+  // The ship in flight and a lander ahead of it, on the night sky.
+  static const std::string icon =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">"
+      "<rect width=\"16\" height=\"16\" fill=\"#000\"/>"
+      "<path d=\"M1 7h7l5 2-5 2H1l2-2z\" fill=\"#6cf\"/>"
+      "<rect x=\"12\" y=\"3\" width=\"3\" height=\"2\" fill=\"#f44\"/></svg>\n";
+  return icon;
 }
 
 std::string html_escaped(std::string_view text) {
@@ -60,13 +70,16 @@ std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limi
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>ZENTHARAX hall of fame</title>\n"
+      "<link rel=\"icon\" type=\"image/svg+xml\" href=\"/favicon.svg\">\n"
       "<style>" +
       std::string(kStyle) +
       "</style>\n</head>\n<body>\n"
       "<h1>ZENTHARAX hall of fame</h1>\n"
       "<p>Every score here was re-run by the server from the game's own inputs and reached. "
       "Verified means played by the game's rules from a new game, not played by a person: a program can play too. "
-      "Names are labels, not identities: anyone can play under any name.</p>\n"
+      "Names are labels, not identities: anyone can play under any name.</p>\n";
+  if (can_watch) html += "<p><a href=\"/play/\">Play the game</a> in your browser.</p>\n";
+  html +=
       "<table>\n<tr><th>rank</th><th "
       "class=\"name\">name</th><th>score</th><th>wave</th><th>time</th><th>submitted</th><th></th></"
       "tr>\n";

@@ -13,5 +13,9 @@ std::string html_escaped(std::string_view text);
 // style only, framed only by this site.
 const std::string& leaderboard_policy();
 
+// The site's icon, drawn here: the page links it, and browsers ask for
+// /favicon.ico by themselves.
+const std::string& favicon_svg();
+
 // offset and limit of the page shown, for the links to the pages around it.
 std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch);

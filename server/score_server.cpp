@@ -7,6 +7,7 @@
 #include "page.h"
 #include "submission.h"
 #include "verifier_check.h"
+#include "web_answer.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ HttpResponse submission_answer(const SubmissionAnswer& answer) {
   HttpResponse r(answer.status, "application/json", answer.body);
   if (answer.retry_after_seconds > 0) r.set("Retry-After", std::to_string(answer.retry_after_seconds));
   if (answer.id > 0) r.set("Location", "/api/games/" + std::to_string(answer.id));
+  return r;
+}
+
+// A game's replay never changes: kept by browsers and proxies for a year.
+HttpResponse replay_answer(std::string replay) {
+  HttpResponse r(200, "text/plain; charset=us-ascii", std::move(replay));
+  r.set("Cache-Control", "public, max-age=31536000, immutable");
   return r;
 }
 
@@ -193,7 +201,7 @@ void ScoreServer::install_routes() {
     std::optional<int64_t> id = parse_count(id_text[0], INT64_MAX);
     std::optional<std::string> replay = id ? storage_->replay(*id) : std::nullopt;
     if (!replay) return error_answer(404, "no such game");
-    HttpResponse res(200, "text/plain; charset=us-ascii", std::move(*replay));
+    HttpResponse res = replay_answer(std::move(*replay));
     res.set("Content-Disposition", "attachment; filename=\"zentharax-" + std::to_string(*id) + ".replay\"");
     return res;
   });
@@ -250,16 +258,23 @@ void ScoreServer::install_routes() {
     std::optional<int64_t> id = parse_count(id_text[0], INT64_MAX);
     std::optional<std::string> replay = id ? storage_->replay(*id) : std::nullopt;
     if (!replay) return error_answer(404, "no such game");
-    return HttpResponse(200, "text/plain; charset=us-ascii", std::move(*replay));
+    return replay_answer(std::move(*replay));
   });
-  r.get("/play/{file}", [this](const HttpRequest&, const Captures& name) {
+  r.get("/play/{file}", [this](const HttpRequest& req, const Captures& name) {
     const WebFile* file = web_.find(name[0]);
     if (!file) return error_answer(404, "no such file");
-    HttpResponse answer(200, file->content_type, file->body);
+    HttpResponse answer = web_file_answer(*file, req);
     // The game's page may be framed by this site only.
     if (file->content_type.starts_with("text/html")) answer.set("Content-Security-Policy", "frame-ancestors 'self'");
     return answer;
   });
+  for (const char* icon : {"/favicon.ico", "/favicon.svg"}) {
+    r.get(icon, [](const HttpRequest&, const Captures&) {
+      HttpResponse res(200, "image/svg+xml", favicon_svg());
+      res.set("Cache-Control", "public, max-age=86400");
+      return res;
+    });
+  }
   r.get("/play", [](const HttpRequest&, const Captures&) {
     HttpResponse res(302, "text/plain", "/play/");
     res.set("Location", "/play/");

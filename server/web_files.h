@@ -6,9 +6,14 @@
 #include <memory>
 #include <string>
 
+// Each body is shared with the answers that send it.
 struct WebFile {
   std::string content_type;
-  std::shared_ptr<const std::string> body;  // shared with the answers that send it
+  std::shared_ptr<const std::string> body;
+  // Compressed once at start-up; none where compressing saves little.
+  std::shared_ptr<const std::string> gzip;
+  std::shared_ptr<const std::string> brotli;
+  std::string version;  // a digest of the body: the validator, and the v= of a versioned link
 };
 
 class WebFiles {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -684,6 +685,94 @@ TEST(Api, EachVerdictAndStorageErrorIsALineForTheOperator) {
                                    R"( "B\\x22\\x5c" rejected [0-9]+\.[0-9]{2} s: [^\n]*not where a new game begins)")))
       << lines;
   EXPECT_TRUE(std::regex_search(lines, m, std::regex(R"(worker: sqlite: [^\n]*games[^\n]*; trying again\n)"))) << lines;
+}
+
+// The browser build goes out compressed as the client accepts (brotli
+// first), each coding with its own validator; a client holding the file is
+// answered 304; a link that names the file's version is kept for a year,
+// any other asked again each time; pictures go out as they are.
+TEST(Api, TheBrowserBuildIsSentCompressedWithValidators) {
+  std::string web = temporary_directory("web");
+  std::string script;
+  for (int i = 0; i < 2000; ++i)
+    script += "function f" + std::to_string(i) + "() { return " + std::to_string(i) + "; }\n";
+  std::ofstream(web + "/zentharax.js") << script;
+  std::string picture = "\x89PNG\r\n" + std::string(4000, 'p');
+  std::ofstream(web + "/icon-32.png") << picture;
+  RunningServer server("sqlite", 0, 0, 10, web);
+  struct Case {
+    const char* file;
+    const char* accept;
+    const char* coding;
+  } cases[] = {
+      {"zentharax.js", "", ""},
+      {"zentharax.js", "gzip", "gzip"},
+      {"zentharax.js", "gzip, deflate, br", "br"},
+      {"zentharax.js", "br;q=0, gzip;q=0.5", "gzip"},
+      {"zentharax.js", "*", "br"},
+      {"zentharax.js", "identity", ""},
+      {"zentharax.js", "GZIP;q=0.0", ""},
+      {"icon-32.png", "gzip, br", ""},
+  };
+  std::set<std::string> etags;
+  for (const Case& c : cases) {
+    std::string what = std::string(c.file) + " for '" + c.accept + "'";
+    const std::string& original = c.file == std::string("zentharax.js") ? script : picture;
+    httplib::Headers accept = {{"Accept-Encoding", c.accept}};
+    auto r = server.client().Get("/play/" + std::string(c.file), accept);
+    ASSERT_TRUE(r) << what;
+    EXPECT_EQ(r->status, 200) << what;
+    EXPECT_EQ(r->get_header_value("Content-Encoding"), c.coding) << what;
+    EXPECT_EQ(r->body, original) << what << " (as the client decoded it)";
+    if (*c.coding) EXPECT_LT(std::stoul(r->get_header_value("Content-Length")), original.size() / 2) << what;
+    EXPECT_EQ(r->get_header_value("Cache-Control"), "no-cache") << what;
+    std::string etag = r->get_header_value("ETag");
+    ASSERT_FALSE(etag.empty()) << what;
+    etags.insert(etag);
+    // Holding it: 304, nothing sent again; holding another: the file.
+    accept.emplace("If-None-Match", "\"other\", " + etag);
+    auto again = server.client().Get("/play/" + std::string(c.file), accept);
+    EXPECT_EQ(again->status, 304) << what;
+    EXPECT_EQ(again->body, "") << what;
+    EXPECT_EQ(again->get_header_value("ETag"), etag) << what;
+    auto other = server.client().Get("/play/" + std::string(c.file),
+                                     {{"Accept-Encoding", c.accept}, {"If-None-Match", "\"other\""}});
+    EXPECT_EQ(other->status, 200) << what;
+  }
+  EXPECT_EQ(etags.size(), 4u) << "one for each coding of the script and one for the picture";
+  auto plain = server.client().Get("/play/zentharax.js", {{"Accept-Encoding", ""}});
+  std::string version = plain->get_header_value("ETag").substr(1, plain->get_header_value("ETag").size() - 2);
+  EXPECT_EQ(server.client().Get("/play/zentharax.js?v=" + version)->get_header_value("Cache-Control"),
+            "public, max-age=31536000, immutable");
+  EXPECT_EQ(server.client().Get("/play/zentharax.js?v=0" + version)->get_header_value("Cache-Control"), "no-cache")
+      << "another version's link";
+}
+
+// The board has an icon of its own, links to the game where it serves it,
+// and a game's replay, which never changes, is kept by browsers for long.
+TEST(Api, TheBoardHasAnIconAPlayLinkAndReplaysKeptLong) {
+  std::string web = temporary_directory("web");
+  std::ofstream(web + "/index.html") << "<!DOCTYPE html><title>game</title>";
+  RunningServer with_game("sqlite", 0, 0, 10, web);
+  RunningServer without("sqlite", 0, 0);
+  EXPECT_NE(with_game.client().Get("/")->body.find("<a href=\"/play/\">"), std::string::npos);
+  EXPECT_EQ(without.client().Get("/")->body.find("/play/"), std::string::npos);
+  std::string page = without.client().Get("/")->body;
+  EXPECT_NE(page.find("<link rel=\"icon\" type=\"image/svg+xml\" href=\"/favicon.svg\">"), std::string::npos);
+  for (const char* icon : {"/favicon.svg", "/favicon.ico"}) {
+    auto r = without.client().Get(icon);
+    ASSERT_TRUE(r) << icon;
+    EXPECT_EQ(r->status, 200) << icon;
+    EXPECT_EQ(r->get_header_value("Content-Type"), "image/svg+xml") << icon;
+    EXPECT_TRUE(r->body.starts_with("<svg")) << icon;
+  }
+  int64_t id = with_game.submitted_id(with_game.submit(kept_games()[0].replay));
+  for (const std::string& path :
+       {"/api/games/" + std::to_string(id) + "/replay", "/play/game-" + std::to_string(id) + ".replay"}) {
+    auto r = with_game.client().Get(path);
+    EXPECT_EQ(r->status, 200) << path;
+    EXPECT_EQ(r->get_header_value("Cache-Control"), "public, max-age=31536000, immutable") << path;
+  }
 }
 
 // Each forgery of a kept game, and the reason it is turned away for.
