@@ -36,7 +36,8 @@ self.addEventListener('fetch', (event) => {
   const name = event.request.mode === 'navigate' && url.pathname === scope.pathname ? './'
     : url.pathname.startsWith(scope.pathname) && url.search === '' ? url.pathname.slice(scope.pathname.length) : null;
   if (name === null || !files.includes(name)) return;
+  // (one copy of each file a version, whatever headers it varied by)
   event.respondWith(caches.open(cacheName)
-    .then((cache) => cache.match(name))
+    .then((cache) => cache.match(name, { ignoreVary: true }))
     .then((kept) => kept ?? fetch(event.request)));
 });
