@@ -233,6 +233,23 @@ class PostgresStorage : public Storage {
     return static_cast<int>(c->run("SELECT coalesce(max(version), 0) FROM schema_version").single());
   }
 
+  std::string daily_secret(const std::string& made) override {
+    auto c = pool_.take();
+    c->run("INSERT INTO daily_secret (id, secret) VALUES (1, $1) ON CONFLICT (id) DO NOTHING", {{made}});
+    Result r = c->run("SELECT secret FROM daily_secret WHERE id = 1");
+    if (r.rows() != 1) throw StorageError("postgresql: the daily secret is missing");
+    return r.text(0, 0);
+  }
+
+  ScorePage daily_scores(int32_t day, int64_t limit, int64_t offset, bool best_of_names) override {
+    auto c = pool_.take();
+    ScorePage page;
+    Result r = c->run(daily_board_sql(best_of_names, "$"), {number(day), number(limit), number(offset)});
+    for (int i = 0; i < r.rows(); ++i) page.entries.push_back({offset + 1 + i, read_game(r, i)});
+    page.total = c->run(daily_count_sql(best_of_names, "$"), {number(day)}).single();
+    return page;
+  }
+
  protected:
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
@@ -289,9 +306,11 @@ class PostgresStorage : public Storage {
     if (waiting.integer(0, 1) >= bounds.total) return {0, false, Submitted::Full::queue};
     static const std::string insert =
         std::string(
-            "INSERT INTO games (content_hash, name, replay, submitted_ms, address, turn) VALUES ($1, $3, $4, ") +
-        kNowMs + ", $2, " + kNextTurn + ") ON CONFLICT (content_hash) DO NOTHING RETURNING id";
-    Result r = c.run(insert, {{g.content_hash}, {g.address}, {g.name}, {g.replay, true}});
+            "INSERT INTO games (content_hash, name, replay, submitted_ms, address, turn, day) VALUES ($1, $3, $4, ") +
+        kNowMs + ", $2, " + kNextTurn + ", NULLIF($5, '')::integer) ON CONFLICT (content_hash) DO NOTHING RETURNING id";
+    // An empty text is no day (NULL).
+    Result r = c.run(
+        insert, {{g.content_hash}, {g.address}, {g.name}, {g.replay, true}, {g.day ? std::to_string(*g.day) : ""}});
     if (r.rows() == 1) return {r.integer(0, 0), false};
     // Another server took the same game at the same moment.
     Result theirs = c.run("SELECT id FROM games WHERE content_hash = $1", {{g.content_hash}});

@@ -14,6 +14,15 @@ constexpr const char* kVerifiedByNumber =
 constexpr const char* kQueueInTurns = "CREATE INDEX games_turn ON games (status, turn, id)";
 constexpr const char* kQueueByAddress = "CREATE INDEX games_address ON games (address, status, turn)";
 
+// A daily challenge's game is on its day's board too: each day's board is
+// its own range of one index. The day's secret is one row that every server
+// on the database reads.
+constexpr const char* kGamesOfTheDay = "ALTER TABLE games ADD COLUMN day INTEGER";
+constexpr const char* kDailyBoard =
+    "CREATE INDEX games_day ON games (day, status, score DESC, submitted_ms, id) WHERE day IS NOT NULL";
+constexpr const char* kDailySecret =
+    "CREATE TABLE daily_secret (id INTEGER PRIMARY KEY CHECK (id = 1), secret TEXT NOT NULL)";
+
 // PostgreSQL: the count raised before the verdict is written, and its new
 // value is the verdict's number.
 constexpr const char* kCountAndNumber =
@@ -64,6 +73,8 @@ const std::vector<Migration>& sqlite_migrations() {
        {"ALTER TABLE games ADD COLUMN address TEXT NOT NULL DEFAULT ''",
         "ALTER TABLE games ADD COLUMN turn INTEGER NOT NULL DEFAULT 0", kQueueInTurns, kQueueByAddress,
         "DROP INDEX games_queue"}},
+      // Version 5: the daily challenge's boards and secret.
+      {5, {kGamesOfTheDay, kDailyBoard, kDailySecret}},
   };
   return steps;
 }
@@ -102,6 +113,7 @@ const std::vector<Migration>& postgres_migrations() {
        {"ALTER TABLE games ADD COLUMN address TEXT NOT NULL DEFAULT ''",
         "ALTER TABLE games ADD COLUMN turn BIGINT NOT NULL DEFAULT 0", kQueueInTurns, kQueueByAddress,
         "DROP INDEX games_queue"}},
+      {5, {kGamesOfTheDay, kDailyBoard, kDailySecret}},
   };
   return steps;
 }

@@ -204,9 +204,11 @@ class SqliteStorage : public Storage {
     if (waiting.integer(1) >= bounds.total) return {0, false, Submitted::Full::queue};
     waiting.run_to_end();
     auto insert = c->prepare(
-        "INSERT INTO games (content_hash, name, replay, submitted_ms, address, turn) VALUES (?3, ?4, ?5, ?6, ?2, " +
-        std::string(kNextTurn) + ") RETURNING id");
+        "INSERT INTO games (content_hash, name, replay, submitted_ms, address, turn, day) VALUES (?3, ?4, ?5, ?6, "
+        "?2, " +
+        std::string(kNextTurn) + ", ?7) RETURNING id");
     insert.bind(2, g.address).bind(3, g.content_hash).bind(4, g.name).bind_blob(5, g.replay).bind(6, now_ms());
+    if (g.day) insert.bind(7, int64_t{*g.day});
     if (!insert.step()) throw StorageError("sqlite: a game inserted gave no id");
     Submitted added{insert.integer(0), false};
     insert.run_to_end();
@@ -271,6 +273,29 @@ class SqliteStorage : public Storage {
   int schema_version() override {
     auto c = pool_.take();
     return version_of(*c);
+  }
+
+  std::string daily_secret(const std::string& made) override {
+    auto c = pool_.take();
+    c->prepare("INSERT INTO daily_secret (id, secret) VALUES (1, ?1) ON CONFLICT (id) DO NOTHING")
+        .bind(1, made)
+        .run_to_end();
+    auto s = c->prepare("SELECT secret FROM daily_secret WHERE id = 1");
+    if (!s.step()) throw StorageError("sqlite: the daily secret is missing");
+    return s.text(0);
+  }
+
+  ScorePage daily_scores(int32_t day, int64_t limit, int64_t offset, bool best_of_names) override {
+    auto c = pool_.take();
+    ScorePage page;
+    auto s = c->prepare(daily_board_sql(best_of_names, "?"));
+    s.bind(1, int64_t{day}).bind(2, limit).bind(3, offset);
+    while (s.step()) page.entries.push_back({offset + 1 + static_cast<int64_t>(page.entries.size()), read_game(s, 0)});
+    auto count = c->prepare(daily_count_sql(best_of_names, "?"));
+    count.bind(1, int64_t{day});
+    if (!count.step()) throw StorageError("sqlite: no count of the day's board");
+    page.total = count.integer(0);
+    return page;
   }
 
  protected:

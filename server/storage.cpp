@@ -69,6 +69,21 @@ ScorePage Storage::scores(int64_t limit, int64_t offset) {
   return page;
 }
 
+std::string daily_board_sql(bool best_of_names, const std::string& mark) {
+  const std::string columns = "id, name, status, reason, score, wave, play_seconds, submitted_ms";
+  const std::string order = " ORDER BY score DESC, submitted_ms, id";
+  const std::string of_the_day = " FROM games WHERE day = " + mark + "1 AND status = 'verified'";
+  const std::string page = " LIMIT " + mark + "2 OFFSET " + mark + "3";
+  if (!best_of_names) return "SELECT " + columns + of_the_day + order + page;
+  return "SELECT " + columns + " FROM (SELECT " + columns + ", row_number() OVER (PARTITION BY name" + order +
+         ") AS k" + of_the_day + ") AS best WHERE k = 1" + order + page;
+}
+
+std::string daily_count_sql(bool best_of_names, const std::string& mark) {
+  return std::string("SELECT count(") + (best_of_names ? "DISTINCT name" : "*") + ") FROM games WHERE day = " + mark +
+         "1 AND status = 'verified'";
+}
+
 std::optional<int64_t> Storage::rank(int64_t id) {
   std::optional<VerifiedKey> key = verified_key(id);
   if (!key) return std::nullopt;

@@ -53,6 +53,8 @@ struct NewGame {
   std::string content_hash;
   std::string replay;
   std::string address;  // the sender's, kept only while the game waits
+  // The daily challenge's day (days since 1970) whose world it plays, if any.
+  std::optional<int32_t> day = std::nullopt;
 };
 
 // How many games may wait for a verdict: from one address, and in all.
@@ -121,6 +123,12 @@ class Storage {
   virtual bool finish(const Job& job, const VerifiedResult& result) = 0;
   // The schema version the database is at.
   virtual int schema_version() = 0;
+  // The daily challenge's secret, one for every server on the database: the
+  // one kept, else made kept (the first server to keep one wins).
+  virtual std::string daily_secret(const std::string& made) = 0;
+  // The verified games of one day, best first, ties to the earlier; with
+  // best_of_names only each name's best game of the day.
+  virtual ScorePage daily_scores(int32_t day, int64_t limit, int64_t offset, bool best_of_names) = 0;
 
  protected:
   // Verified games numbered past after, in their numbers' order, at most
@@ -147,6 +155,11 @@ std::unique_ptr<Storage> open_storage(const std::string& url, int connections);
 
 // sqlite: under $XDG_DATA_HOME/zentharax-server (else ~/.local/share/...).
 std::string default_database_url();
+
+// The two engines' statements of a day's board (day, limit, offset) and of
+// its count (day), with parameters written mark1, mark2, mark3.
+std::string daily_board_sql(bool best_of_names, const std::string& mark);
+std::string daily_count_sql(bool best_of_names, const std::string& mark);
 
 // Milliseconds since 1970 as the submitted field shows them.
 std::string utc_date(int64_t ms);
