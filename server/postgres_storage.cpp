@@ -273,7 +273,10 @@ class PostgresStorage : public Storage {
 
   std::vector<GameRecord> games(const std::vector<int64_t>& ids) override {
     std::string list;
-    for (int64_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    for (int64_t id : ids) {
+      if (!list.empty()) list += ',';  // not "," + ...: GCC 12 warns, wrongly, of that when optimizing
+      list += std::to_string(id);
+    }
     auto c = pool_.take();
     Result r = c->run(
         "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games"

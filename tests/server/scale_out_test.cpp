@@ -247,8 +247,10 @@ TEST(ScaleOut, ADatabaseRestartLosesNothingAccepted) {
       } else if (r && r->status == 503) {
         // The database away, or (with a slow verifier) the queue full.
         bool away = r->body.find("the database is not available") != std::string::npos;
-        if (away) EXPECT_EQ(r->get_header_value("Retry-After"), "1");
-        if (away) tally.unavailable();
+        if (away) {
+          EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+          tally.unavailable();
+        }
         std::this_thread::sleep_for(50ms);
       }
     }
