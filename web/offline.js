@@ -1,9 +1,10 @@
 'use strict';
 // The page installed for play without a network: its service worker keeps
 // every file of one build. A newer build, once the browser has fetched all
-// of it, takes over at once on a page that is still waiting for its first
-// key (the page reloads into it); a page in play keeps the build it has,
-// and the next visit opens the new one.
+// of it, takes over at once on a page nobody has used yet (the page reloads
+// into it); a page in play, or one where the player has begun something (a
+// name typed, a verdict awaited), keeps the build it has, and the next visit
+// opens the new one.
 //   idle()  whether the page may reload now
 // The function returned is called once the page has loaded whole, and
 // whenever idle() may have changed. The worker is registered at the first
@@ -13,11 +14,13 @@ window.zxOffline = function (idle) {
   // (no service workers on file:// or where the browser keeps none)
   if (!('serviceWorker' in navigator)) return () => {};
   let takingOver = false;
+  let used = false;
+  for (const type of ['keydown', 'pointerdown']) addEventListener(type, () => { used = true; }, { capture: true });
   navigator.serviceWorker.addEventListener('controllerchange', () => {
     if (takingOver) location.reload();
   });
   function offer(worker) {
-    if (!worker || !navigator.serviceWorker.controller || takingOver || !idle()) return;
+    if (!worker || !navigator.serviceWorker.controller || takingOver || used || !idle()) return;
     takingOver = true;
     worker.postMessage('take over');
   }

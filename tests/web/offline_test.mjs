@@ -54,6 +54,31 @@ function noteLoads() {
     sessionStorage.setItem('zx-loads', JSON.stringify(loads));
   });
 }
+// Before the page's scripts: every request of the page that a newer build
+// take over, as it is made.
+function noteTakeOvers() {
+  window.zxTakeOvers = [];
+  const post = ServiceWorker.prototype.postMessage;
+  ServiceWorker.prototype.postMessage = function (...args) {
+    window.zxTakeOvers.push(args[0]);
+    return post.apply(this, args);
+  };
+}
+
+// The newest build on the host found by the page, once installed (its
+// state seen after the page's own listeners had theirs): whether it waits.
+const installedWaits = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.ready;
+  await registration.update();
+  const worker = registration.installing ?? registration.waiting;
+  if (worker && worker.state !== 'installed') {
+    await new Promise((resolve) => worker.addEventListener('statechange', () => {
+      if (worker.state !== 'installing') resolve();
+    }));
+  }
+  return registration.waiting !== null;
+});
+
 // (null while the page reloads)
 const loads = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem('zx-loads') ?? '[]')).catch(() => null);
 
@@ -149,18 +174,7 @@ describe('installed and played offline', () => {
 
     // A third build, found while the game runs: it waits.
     newBuild(3);
-    const waiting = await page.evaluate(async () => {
-      const registration = await navigator.serviceWorker.ready;
-      await registration.update();
-      const worker = registration.installing ?? registration.waiting;
-      if (worker && worker.state !== 'installed') {
-        await new Promise((resolve) => worker.addEventListener('statechange', () => {
-          if (worker.state !== 'installing') resolve();
-        }));
-      }
-      return registration.waiting !== null;
-    });
-    assert.ok(waiting, 'the third build installed and waiting');
+    assert.ok(await installedWaits(page), 'the third build installed and waiting');
     // The game goes on to its title screen, and the third build still waits.
     await page.keyboard.press('KeyC');
     await shotUntil(page, path.join(work, 'in-play-title.png'), 'title');
@@ -174,6 +188,18 @@ describe('installed and played offline', () => {
     const again = await loads(next);
     assert.deepEqual(again.map((l) => l.page === l.script), again.map(() => true), JSON.stringify(again));
     await next.close();
+  });
+
+  it('a page the player has begun to use (a Tab to the page\'s buttons) keeps its build', async () => {
+    const page = await openPage(context, server.url, { before: [noteLoads, noteTakeOvers] });
+    await until('the page ready', 10000, () => pageText(page, 'press'));
+    await page.keyboard.press('Tab');
+    newBuild(4);
+    assert.ok(await installedWaits(page), 'the fourth build installed and waiting');
+    assert.deepEqual(await page.evaluate(() => window.zxTakeOvers), []);
+    assert.deepEqual((await loads(page)).map((l) => l.page), ['3']);
+    assert.notEqual(await pageText(page, 'press'), null, 'the page still waits for its first key');
+    await page.close();
   });
 });
 
