@@ -426,6 +426,12 @@ describe('a game in play when the page goes', () => {
       await until('the game withdrawn as the tab came back', 5000, async () => (await replaysStored()) === 0);
       await page.keyboard.press('KeyP');
       await isRunning(page, 'going-resumed');
+      // A tab closed or reloaded is hidden first, then goes: the game is kept once.
+      await hidden(true);
+      await until('the game kept as the tab hid again', 5000, async () => (await replaysStored()) === 1);
+      await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false })));
+      // (a read of the store waits for any write begun before it)
+      assert.equal(await replaysStored(), 1, 'kept once');
       await page.reload();
       await until('the table read', 5000, () => page.evaluate(() => document.title !== 'ZENTHARAX'));
       const [, entries] = await hall(page);
