@@ -724,7 +724,9 @@ TEST(Api, TheBrowserBuildIsSentCompressedWithValidators) {
     EXPECT_EQ(r->status, 200) << what;
     EXPECT_EQ(r->get_header_value("Content-Encoding"), c.coding) << what;
     EXPECT_EQ(r->body, original) << what << " (as the client decoded it)";
-    if (*c.coding) EXPECT_LT(std::stoul(r->get_header_value("Content-Length")), original.size() / 2) << what;
+    if (*c.coding) {
+      EXPECT_LT(std::stoul(r->get_header_value("Content-Length")), original.size() / 2) << what;
+    }
     EXPECT_EQ(r->get_header_value("Cache-Control"), "no-cache") << what;
     std::string etag = r->get_header_value("ETag");
     ASSERT_FALSE(etag.empty()) << what;
