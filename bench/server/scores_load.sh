@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# GET /api/scores under load: a server (no workers) on 100,000 verified
-# entries, 100 concurrent clients (wrk) for a while, on SQLite and on a
-# PostgreSQL cluster of its own, while IDLE other connections (default
-# 10,000, from 100 addresses of 127/8) stay open and send nothing; then, if
-# nginx is installed, nginx serving the same body as a file with as many
-# workers as the server has threads, under the same load, for the rate side
-# by side. Everything on 127.0.0.1 and removed after.
+# The board under load: a server (no workers) on ENTRIES verified games
+# (default 1,000,000), on SQLite and on a PostgreSQL cluster of its own,
+# asked by 1, 16 and 100 concurrent clients (wrk; CLIENTS sets the counts)
+# for the front page, pages at random depths and games' ranks at random
+# (GET /api/games/ID), each for a while, while IDLE other connections
+# (default 10,000, from 100 addresses of 127/8) stay open and send nothing;
+# then the server's peak memory. If nginx is installed, nginx serving the
+# front page's body as a file with as many workers as the server has
+# threads, under the same loads, for the rate side by side. Everything on
+# 127.0.0.1 and removed after.
 #   bench/server/scores_load.sh BUILD_DIR [SECONDS (default 60)] [ENGINES (default "sqlite postgresql")]
 # SERVER_CPUS and CLIENT_CPUS (taskset lists) keep the server with its
 # database (and nginx) and the load apart, e.g. SERVER_CPUS=7-10
-# CLIENT_CPUS=11-14; THREADS (default 4) and IDLE set the rest.
+# CLIENT_CPUS=11-14; THREADS (default 4), IDLE, ENTRIES and CLIENTS set the
+# rest.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=${2:-60}
 engines=${3:-sqlite postgresql}
-entries=100000
+entries=${ENTRIES:-1000000}
+clients=${CLIENTS:-1 16 100}
 threads=${THREADS:-4}
 idle=${IDLE:-10000}
 work=$(mktemp -d)
@@ -35,8 +40,8 @@ on_server=() on_client=()
 [ -n "${SERVER_CPUS:-}" ] && on_server=(taskset -c "$SERVER_CPUS")
 [ -n "${CLIENT_CPUS:-}" ] && on_client=(taskset -c "$CLIENT_CPUS")
 
-# The same 100,000 games on either engine: scores with many ties, so the
-# order needs every key of the index.
+# The same games on either engine: scores with many ties, so the order
+# needs every key.
 # Each verdict numbered as the server numbers them; g is a bigint, so that
 # g * 7919 does not overflow.
 fill_sql="INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq)
@@ -76,9 +81,22 @@ PY
   grep -q "^held" "$work/holder.out" || { cat "$work/holder.out"; exit 1; }
 }
 
-load() {  # URL: wrk's figures
-  "${on_client[@]}" wrk -t 8 -c 100 -d "${seconds}s" --latency "$1" |
-    grep -E "Requests/sec|Latency|50%|90%|99%|requests in|Non-2xx|Socket errors"
+# What wrk asks, one request each: the front page, a page at a random
+# depth, a game's rank (its record) at random.
+cat >"$work/deep.lua" <<LUA
+math.randomseed(7)
+request = function() return wrk.format("GET", "/api/scores?offset=" .. math.random(0, $entries - 10)) end
+LUA
+cat >"$work/rank.lua" <<LUA
+math.randomseed(7)
+request = function() return wrk.format("GET", "/api/games/" .. math.random(1, $entries)) end
+LUA
+
+load() {  # URL CLIENTS [WRK-SCRIPT]: wrk's figures
+  local script=()
+  [ -n "${3:-}" ] && script=(-s "$3")
+  "${on_client[@]}" wrk -t "$(( $2 < 8 ? $2 : 8 ))" -c "$2" -d "${seconds}s" --latency "${script[@]}" "$1" |
+    grep -E "Requests/sec|Latency|99%|Non-2xx|Socket errors"
 }
 
 for engine in $engines; do
@@ -112,12 +130,22 @@ PY
       psql -q "$url" -c "$fill_sql" -c "UPDATE totals SET verified = $entries" -c "ANALYZE games" >/dev/null
       ;;
   esac
+  # The first request reads the board's order from the database.
   curl -s "http://127.0.0.1:$port/api/scores" >"$work/scores.json"
   hold_idle "$port"
-  echo "== $engine: GET /api/scores, $entries entries, $threads threads, 100 clients, $seconds s, $idle idle connections held"
   head -c 300 "$work/scores.json"; echo
-  load "http://127.0.0.1:$port/api/scores"
+  for n in $clients; do
+    for kind in front deep rank; do
+      echo "== $engine, $kind, $entries entries, $threads threads, $n clients, $seconds s, $idle idle connections held"
+      case $kind in
+        front) load "http://127.0.0.1:$port/api/scores" "$n" ;;
+        deep) load "http://127.0.0.1:$port" "$n" "$work/deep.lua" ;;
+        rank) load "http://127.0.0.1:$port" "$n" "$work/rank.lua" ;;
+      esac
+    done
+  done
   echo "the server's open descriptors after the load: $(find "/proc/$server_pid/fd" -mindepth 1 | wc -l)"
+  echo "the server's peak memory: $(sed -n 's/^VmHWM:\s*//p' "/proc/$server_pid/status")"
   kill "$holder_pid"; wait "$holder_pid" 2>/dev/null || true; holder_pid=""
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
 done
@@ -143,6 +171,8 @@ CONF
   "${on_server[@]}" nginx -c "$work/nginx.conf" -g 'daemon off;' 2>/dev/null &
   nginx_pid=$!
   for _ in $(seq 100); do curl -sf "http://127.0.0.1:$nginxport/scores" >/dev/null && break; sleep 0.1; done
-  echo "== nginx: the same body as a file, $threads workers, 100 clients, $seconds s"
-  load "http://127.0.0.1:$nginxport/scores"
+  for n in $clients; do
+    echo "== nginx: the front page's body as a file, $threads workers, $n clients, $seconds s"
+    load "http://127.0.0.1:$nginxport/scores" "$n"
+  done
 fi

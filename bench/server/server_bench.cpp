@@ -1,12 +1,10 @@
 // The score server's benchmarks: how fast a game is verified (against real
-// time: an hour of play is 216,000 passes), and how many submissions four
-// workers verify a second, through the whole path (HTTP, storage, the
-// verifier's own process). Games: the simulator's bot and monkeys keep them.
+// time: an hour of play is 216,000 passes), and how many games 1, 4 and 8
+// workers verify a second on either engine (storage, the verifier's own
+// process). Games: the simulator's bot and monkeys keep them.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
-#include <nlohmann/json.hpp>
-
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "score_server.h"
+#include "server_test_support.h"
+#include "submission.h"
 #include "verification.h"
+#include "worker.h"
 
 namespace fs = std::filesystem;
 
@@ -87,50 +87,53 @@ BENCHMARK(BM_VerifyOneGame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_VerifyAnHourLongPausedGame(benchmark::State& state) { verify_timed(state, hour_long_game()); }
 BENCHMARK(BM_VerifyAnHourLongPausedGame)->Unit(benchmark::kMillisecond);
 
-// Every kept game submitted over HTTP to a server with four workers on
-// SQLite, timed until the last verdict.
-void BM_SubmissionsVerifiedWithFourWorkers(benchmark::State& state) {
-  fs::path dir = fs::temp_directory_path() / ("zx-server-bench-db-" + std::to_string(getpid()));
-  double games_done = 0;
-  double passes = 0;
+// A thousand distinct games queued, then verified by 1, 4 or 8 workers
+// (threads of one process, as a server's), on SQLite or on a PostgreSQL
+// cluster of its own; timed from the first claim to the last verdict. Each
+// is a kept game with its header's score changed, so each is re-run whole
+// before it is turned away: a verification's full cost, on distinct games.
+void BM_WorkersVerifyAThousandGames(benchmark::State& state) {
+  constexpr int kGames = 1000;
+  bool postgres = state.range(0) == 1;
+  int workers = static_cast<int>(state.range(1));
+  double done = 0;
   for (auto _ : state) {
-    fs::remove_all(dir);
-    ServerSettings s;
-    s.db_url = "sqlite:" + (dir / "scores.db").string();
-    s.http.port = 0;
-    s.workers = 4;
-    s.submissions_per_minute = 0;
-    s.worker.limits.program = ZX_VERIFY_PATH;
-    s.worker.idle_poll_ms = 5;
-    ScoreServer server(s);
-    std::string error;
-    if (!server.bind(error)) state.SkipWithError(error.c_str());
-    std::thread running([&] { server.run(); });
-    httplib::Client c("127.0.0.1", server.port());
+    state.PauseTiming();
+    auto storage = open_storage(new_database_url(postgres ? "postgresql" : "sqlite"), workers + 1);
+    SubmissionDesk desk(*storage, {kGames, kGames});
     std::vector<int64_t> ids;
-    for (const std::string& g : games()) {
-      auto r = c.Post("/api/games?name=BENCH", g, "text/plain");
-      if (!r || r->status != 202) state.SkipWithError("a submission was refused");
-      ids.push_back(nlohmann::json::parse(r->body)["id"]);
+    for (int n = 0; n < kGames; ++n) {
+      const std::string& g = games()[static_cast<size_t>(n) % games().size()];
+      size_t at = g.find("score=") + 6;
+      std::string forged = g.substr(0, at) + std::to_string(900000 + n) + g.substr(g.find(' ', at));
+      SubmissionAnswer a = desk.submit("BENCH", "192.0.2.1", forged);
+      if (a.status != 202) state.SkipWithError(a.body.c_str());
+      ids.push_back(a.id);
     }
+    WorkerSettings settings;
+    settings.limits.program = ZX_VERIFY_PATH;
+    settings.idle_poll_ms = 5;
+    std::atomic<bool> stop{false};
+    state.ResumeTiming();
+    std::vector<std::thread> running;
+    running.reserve(static_cast<size_t>(workers));
+    for (int i = 0; i < workers; ++i) running.emplace_back([&] { run_worker(*storage, settings, stop); });
+    // The last game queued is among the last claimed; then every one.
     for (int64_t id : ids) {
-      for (int i = 0; i < 60000; ++i) {
-        nlohmann::json game = nlohmann::json::parse(c.Get("/api/games/" + std::to_string(id))->body);
-        if (game["status"] == "verified") passes += game["play_seconds"].get<double>() * 60;
-        if (game["status"] != "queued") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      while (storage->game(id)->status == GameStatus::queued) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    games_done += static_cast<double>(ids.size());
-    server.stop();
-    running.join();
+    stop = true;
+    for (std::thread& t : running) t.join();
+    done += kGames;
   }
-  fs::remove_all(dir);
-  state.counters["games_per_s"] = benchmark::Counter(games_done, benchmark::Counter::kIsRate);
-  state.counters["passes_per_s"] = benchmark::Counter(passes, benchmark::Counter::kIsRate);
-  state.counters["games"] = games_done / static_cast<double>(state.iterations());
+  state.counters["games_per_s"] = benchmark::Counter(done, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SubmissionsVerifiedWithFourWorkers)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkersVerifyAThousandGames)
+    ->ArgNames({"postgresql", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 4, 8}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
