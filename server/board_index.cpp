@@ -2,28 +2,40 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 bool goes_before(const BoardKey& a, const BoardKey& b) {
   return std::tuple(-int64_t{a.score}, a.submitted_ms, a.id) < std::tuple(-int64_t{b.score}, b.submitted_ms, b.id);
 }
 
-void BoardIndex::add(const std::vector<BoardKey>& keys) {
+void BoardIndex::add(std::vector<BoardKey> keys) {
   if (keys.size() <= static_cast<size_t>(size_) / 8 + 64) {
     for (const BoardKey& k : keys) insert(k);
     return;
   }
-  // Many at once (a server starting on a large board): sorted together.
-  std::vector<BoardKey> all;
-  all.reserve(static_cast<size_t>(size_) + keys.size());
-  for (const auto& block : blocks_) all.insert(all.end(), block.begin(), block.end());
-  all.insert(all.end(), keys.begin(), keys.end());
-  std::sort(all.begin(), all.end(), goes_before);
-  blocks_.clear();
-  for (size_t at = 0; at < all.size(); at += kBlock / 2) {
-    blocks_.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
-                         all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + kBlock / 2)));
+  // Many at once (a server starting on a large board): sorted, then merged
+  // with the blocks held into new blocks, each old block let go as soon as
+  // it is merged, so the order is never held twice over.
+  std::sort(keys.begin(), keys.end(), goes_before);
+  std::vector<std::vector<BoardKey>> merged;
+  std::vector<BoardKey> filling;
+  auto put = [&](const BoardKey& k) {
+    if (filling.empty()) filling.reserve(kBlock / 2);
+    filling.push_back(k);
+    if (filling.size() == kBlock / 2) merged.push_back(std::exchange(filling, {}));
+  };
+  size_t next = 0;
+  for (std::vector<BoardKey>& block : blocks_) {
+    for (const BoardKey& k : block) {
+      while (next < keys.size() && goes_before(keys[next], k)) put(keys[next++]);
+      put(k);
+    }
+    std::vector<BoardKey>().swap(block);
   }
-  size_ = static_cast<int64_t>(all.size());
+  while (next < keys.size()) put(keys[next++]);
+  if (!filling.empty()) merged.push_back(std::move(filling));
+  blocks_ = std::move(merged);
+  size_ += static_cast<int64_t>(keys.size());
 }
 
 void BoardIndex::insert(const BoardKey& key) {

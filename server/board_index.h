@@ -24,7 +24,7 @@ bool goes_before(const BoardKey& a, const BoardKey& b);
 class BoardIndex {
  public:
   // Adds games not held yet (any order).
-  void add(const std::vector<BoardKey>& keys);
+  void add(std::vector<BoardKey> keys);
   int64_t size() const { return size_; }
   // The place of a game held, from 0; none for a game not held.
   std::optional<int64_t> place(const BoardKey& key) const;

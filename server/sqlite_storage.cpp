@@ -29,6 +29,9 @@ class Connection {
     exec("PRAGMA journal_mode=WAL");
     // Every accepted game is on disk before the client hears of it.
     exec("PRAGMA synchronous=FULL");
+    // A small cache a connection (1 MB, not 2): the system's page cache
+    // holds the file for all of them, and a server has many connections.
+    exec("PRAGMA cache_size=-1024");
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

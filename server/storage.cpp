@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
+#include <utility>
 
 #include "postgres_storage.h"
 #include "sqlite_storage.h"
@@ -42,7 +43,7 @@ void Storage::catch_up(int64_t number) {
     std::vector<BoardKey> keys;
     keys.reserve(more.size());
     for (const VerifiedKey& v : more) keys.push_back(v.key);
-    board_.add(keys);
+    board_.add(std::move(keys));
     board_number_ = more.back().number;
   }
 }
