@@ -152,7 +152,9 @@ done
 
 if command -v nginx >/dev/null; then
   # The board's body as a file, served as a static file server does it.
-  mkdir -p "$work/www"
+  # nginx takes its temporary directories as its own (chown): not $work,
+  # which PostgreSQL's user must still reach to be stopped.
+  mkdir -p "$work/www" "$work/nginx"
   cp "$work/scores.json" "$work/www/scores"
   nginxport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   cat >"$work/nginx.conf" <<CONF
@@ -164,7 +166,8 @@ events { worker_connections 4096; }
 http {
   access_log off;
   keepalive_requests 1000000;
-  client_body_temp_path $work; proxy_temp_path $work; fastcgi_temp_path $work; uwsgi_temp_path $work; scgi_temp_path $work;
+  client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
   server { listen 127.0.0.1:$nginxport; root $work/www; default_type application/json; }
 }
 CONF
