@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "  --request-seconds N  the time a client has for a request's head and body (default 10)\n"
     "  --idle-seconds N     how long a kept connection may wait for its next request (default 60)\n"
     "  --web DIR            the browser build to serve at /play/ (for the watch links)\n"
+    "  --daily-secret FILE  the daily challenge's secret, FILE's first line (default: made at first\n"
+    "                       start and kept in the database, for every server on it)\n"
     "  --rate N             submissions a minute from one address (default 6, 10 at once; 0: no limit)\n"
     "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy's)\n"
     "  --lease-seconds N    how long a worker holds a game before another may take it\n"
@@ -99,6 +101,8 @@ bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error)
       s.serve_http = false;
     } else if (arg == "--web") {
       if (!text(s.web_dir)) return false;
+    } else if (arg == "--daily-secret") {
+      if (!text(s.daily_secret_file)) return false;
     } else if (arg == "--rate") {
       if (!number(0, 1000000)) return false;
       s.submissions_per_minute = static_cast<double>(n);

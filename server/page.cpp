@@ -66,20 +66,14 @@ std::string html_escaped(std::string_view text) {
   return out;
 }
 
-std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch) {
+std::string page_head(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + html_escaped(title) +
+         "</title>\n<link rel=\"icon\" type=\"image/svg+xml\" href=\"/favicon.svg\">\n<style>" + std::string(kStyle) +
+         "</style>\n</head>\n<body>\n<h1>" + html_escaped(title) + "</h1>\n";
+}
+
+std::string board_table(const ScorePage& page, bool can_watch) {
   std::string html =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>ZENTHARAX hall of fame</title>\n"
-      "<link rel=\"icon\" type=\"image/svg+xml\" href=\"/favicon.svg\">\n"
-      "<style>" +
-      std::string(kStyle) +
-      "</style>\n</head>\n<body>\n"
-      "<h1>ZENTHARAX hall of fame</h1>\n"
-      "<p>Every score here was re-run by the server from the game's own inputs and reached. "
-      "Verified means played by the game's rules from a new game, not played by a person: a program can play too. "
-      "Names are labels, not identities: anyone can play under any name.</p>\n";
-  if (can_watch) html += "<p><a href=\"/play/\">Play the game</a> in your browser.</p>\n";
-  html +=
       "<table>\n<tr><th>rank</th><th "
       "class=\"name\">name</th><th>score</th><th>wave</th><th>time</th><th>submitted</th><th></th></"
       "tr>\n";
@@ -96,7 +90,17 @@ std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limi
     if (can_watch) html += "<a href=\"/play/?replay=game-" + id + ".replay\">watch</a> ";
     html += "<a href=\"/api/games/" + id + "/replay\">replay</a></td></tr>\n";
   }
-  html += "</table>\n<p>";
+  return html + "</table>\n";
+}
+
+std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch) {
+  std::string html = page_head("ZENTHARAX hall of fame") +
+                     "<p>Every score here was re-run by the server from the game's own inputs and reached. "
+                     "Verified means played by the game's rules from a new game, not played by a person: a program "
+                     "can play too. Names are labels, not identities: anyone can play under any name.</p>\n";
+  if (can_watch) html += "<p><a href=\"/play/\">Play the game</a> in your browser.</p>\n";
+  html += "<p><a href=\"/daily\">Today's challenge</a>: one world a day, the same for everyone.</p>\n" +
+          board_table(page, can_watch) + "<p>";
   if (offset > 0) {
     html += "<a href=\"/?offset=" + std::to_string(offset > limit ? offset - limit : 0) + "\">better</a> ";
   }

@@ -17,5 +17,11 @@ const std::string& leaderboard_policy();
 // /favicon.ico by themselves.
 const std::string& favicon_svg();
 
+// A page's beginning, up to its heading of that title.
+std::string page_head(const std::string& title);
+// A board's entries as a table, each with its replay and (can_watch) a
+// watch link.
+std::string board_table(const ScorePage& page, bool can_watch);
+
 // offset and limit of the page shown, for the links to the pages around it.
 std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch);

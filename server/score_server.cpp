@@ -2,8 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
-
+#include "board_json.h"
+#include "daily_routes.h"
+#include "listing_bounds.h"
 #include "page.h"
 #include "submission.h"
 #include "verifier_check.h"
@@ -13,13 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kMaxPageSize = 100;
-constexpr int64_t kDefaultPageSize = 10;
-constexpr int64_t kMaxOffset = int64_t{1} << 40;
-
-HttpResponse json_answer(int status, const json& body) {
-  return {status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace)};
-}
+HttpResponse json_answer(int status, const json& body) { return {status, "application/json", json_text(body)}; }
 
 HttpResponse error_answer(int status, const std::string& why) { return json_answer(status, {{"error", why}}); }
 
@@ -47,15 +42,6 @@ HttpResponse fault_answer(const std::exception_ptr& fault) {
   }
 }
 
-// A whole non-negative decimal number, within most.
-std::optional<int64_t> parse_count(const std::string& text, int64_t most) {
-  int64_t v = 0;
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < 0 || v > most) return std::nullopt;
-  return v;
-}
-
 json game_json(const GameRecord& g, std::optional<int64_t> rank) {
   bool verified = g.status == GameStatus::verified;
   return {{"id", g.id},
@@ -69,28 +55,20 @@ json game_json(const GameRecord& g, std::optional<int64_t> rank) {
           {"rank", verified && rank ? json(*rank) : json(nullptr)}};
 }
 
-std::string scores_json(const ScorePage& page) {
-  json entries = json::array();
-  for (const RankedGame& r : page.entries) {
-    entries.push_back({{"rank", r.rank},
-                       {"id", r.game.id},
-                       {"name", r.game.name},
-                       {"score", r.game.score},
-                       {"wave", r.game.wave},
-                       {"play_seconds", r.game.play_seconds},
-                       {"submitted", r.game.submitted}});
-  }
-  return json{{"entries", entries}, {"total", page.total}}.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 }  // namespace
 
 ScoreServer::ScoreServer(const ServerSettings& settings)
     : settings_(settings),
       storage_(open_storage(settings.db_url, settings.connections)),
-      desk_(*storage_),
+      daily_(settings.daily_secret_file.empty() ? storage_->daily_secret(make_daily_secret())
+                                                : read_daily_secret(settings.daily_secret_file),
+             [] {
+               using namespace std::chrono;
+               return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+             }),
+      desk_(*storage_, {}, &daily_),
       web_(settings.web_dir),
-      scores_json_(*storage_, [](const ScorePage& page, int64_t, int64_t) { return scores_json(page); }),
+      scores_json_(*storage_, [](const ScorePage& page, int64_t, int64_t) { return json_text(board_json(page)); }),
       scores_page_(*storage_,
                    [can_watch = !web_.empty()](const ScorePage& page, int64_t limit, int64_t offset) {
                      return leaderboard_page(page, offset, limit, can_watch);
@@ -153,7 +131,12 @@ HttpResponse ScoreServer::submission(const HttpRequest& request) {
   std::optional<std::string_view> raw = request.param("name");
   std::optional<std::string> name = checked_name(std::string(raw ? *raw : request.header("Zentharax-Name")));
   if (!name) return error_answer(400, "a name of 1 to 16 printable ASCII characters is needed (name=...)");
-  return submission_answer(desk_.submit(*name, request.client, request.body));
+  std::optional<DailyDay> day;
+  if (std::optional<std::string_view> text = request.param("day")) {
+    day = parse_day(*text);
+    if (!day) return error_answer(400, "day must be a date, YYYY-MM-DD");
+  }
+  return submission_answer(desk_.submit(*name, request.client, request.body, day));
 }
 
 HttpResponse ScoreServer::health() {
@@ -185,6 +168,7 @@ HttpResponse ScoreServer::health() {
 
 void ScoreServer::install_routes() {
   HttpRouter& r = router_;
+  install_daily_routes(r, daily_, *storage_, !web_.empty());
   using Captures = std::vector<std::string>;
   r.post(
       "/api/games", [this](const HttpRequest& request, const Captures&) { return submission(request); },
@@ -206,46 +190,19 @@ void ScoreServer::install_routes() {
     return res;
   });
 
-  // limit and offset of a listing, or the 400 that says why not.
-  struct Bounds {
-    int64_t limit = kDefaultPageSize;
-    int64_t offset = 0;
-    std::optional<HttpResponse> refused;
-  };
-  auto page_bounds = [](const HttpRequest& req) {
-    Bounds b;
-    if (std::optional<std::string_view> text = req.param("limit")) {
-      std::optional<int64_t> v = parse_count(std::string(*text), kMaxPageSize);
-      if (!v || *v == 0) {
-        b.refused = error_answer(400, "limit must be 1 to " + std::to_string(kMaxPageSize));
-        return b;
-      }
-      b.limit = *v;
-    }
-    if (std::optional<std::string_view> text = req.param("offset")) {
-      std::optional<int64_t> v = parse_count(std::string(*text), kMaxOffset);
-      if (!v) {
-        b.refused = error_answer(400, "offset must be a whole number from 0");
-        return b;
-      }
-      b.offset = *v;
-    }
-    return b;
-  };
-
   // For load balancers: 200 while this server can do its work, else 503
   // with what is wrong.
   r.get("/api/health", [this](const HttpRequest&, const Captures&) { return health(); });
 
-  r.get("/api/scores", [this, page_bounds](const HttpRequest& req, const Captures&) {
-    Bounds b = page_bounds(req);
-    if (b.refused) return *b.refused;
+  r.get("/api/scores", [this](const HttpRequest& req, const Captures&) {
+    ListingBounds b = listing_bounds(req);
+    if (!b.refused.empty()) return error_answer(400, b.refused);
     return HttpResponse(200, "application/json", scores_json_.page(b.limit, b.offset));
   });
 
-  r.get("/", [this, page_bounds](const HttpRequest& req, const Captures&) {
-    Bounds b = page_bounds(req);
-    if (b.refused) return *b.refused;
+  r.get("/", [this](const HttpRequest& req, const Captures&) {
+    ListingBounds b = listing_bounds(req);
+    if (!b.refused.empty()) return error_answer(400, b.refused);
     if (!req.param("limit")) b.limit = kMaxPageSize;
     HttpResponse page(200, "text/html; charset=utf-8", scores_page_.page(b.limit, b.offset));
     page.set("Content-Security-Policy", leaderboard_policy());

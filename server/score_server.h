@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board_cache.h"
+#include "daily_calendar.h"
 #include "http_router.h"
 #include "http_server.h"
 #include "rate_limit.h"
@@ -29,6 +30,8 @@ struct ServerSettings {
   double submissions_per_minute = 6;
   double submission_burst = 10;
   std::string web_dir;  // the browser build, if any
+  // The daily challenge's secret from this file; else the database's own.
+  std::string daily_secret_file;
   WorkerSettings worker;
 };
 
@@ -58,6 +61,7 @@ class ScoreServer {
 
   ServerSettings settings_;
   std::unique_ptr<Storage> storage_;
+  DailyCalendar daily_;
   SubmissionDesk desk_;
   WebFiles web_;
   BoardCache scores_json_;

@@ -6,15 +6,11 @@
 
 #include <stdexcept>
 
+#include "board_json.h"
 #include "replay/replay_file.h"
 #include "verification.h"
 
 namespace {
-
-std::string json_text(const nlohmann::json& value) {
-  // A reason that quotes the body may hold bytes that are not UTF-8.
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string error_text(const std::string& why) { return json_text({{"error", why}}); }
 
@@ -46,7 +42,7 @@ CanonicalGame canonical_game(std::string_view body, const StartReference& refere
     return {"", "a game of " + std::to_string(replay.polls) + " passes; at most " + std::to_string(kMaxVerifiedPasses) +
                     " (10 hours) are taken"};
   }
-  return {written_game_replay(replay, &reference), ""};
+  return {written_game_replay(replay, &reference), "", std::move(replay.start_state), replay.polls};
 }
 
 std::string content_hash(std::string_view body) {
@@ -62,16 +58,23 @@ std::string content_hash(std::string_view body) {
   return hex;
 }
 
-SubmissionDesk::SubmissionDesk(Storage& storage, QueueBounds bounds) : storage_(storage), bounds_(bounds) {
+SubmissionDesk::SubmissionDesk(Storage& storage, QueueBounds bounds, DailyCalendar* daily)
+    : storage_(storage), bounds_(bounds), daily_(daily) {
   if (auto why = make_start_reference(reference_)) throw std::runtime_error("the game's data files: " + *why);
 }
 
-SubmissionAnswer SubmissionDesk::submit(const std::string& name, const std::string& address, std::string_view body) {
+SubmissionAnswer SubmissionDesk::submit(const std::string& name, const std::string& address, std::string_view body,
+                                        const std::optional<DailyDay>& day) {
   CanonicalGame game = canonical_game(body, reference_);
   if (!game.fault.empty()) return {400, error_text(game.fault)};
+  DailyEntry daily;
+  if (daily_) daily = daily_->entry_of(game.start_state, game.passes, day);
+  if (!daily.refusal.empty()) return {400, error_text(daily.refusal)};
   try {
     std::string hash = content_hash(game.text);
-    Submitted submitted = storage_.submit({name, hash, std::move(game.text), address}, bounds_);
+    std::optional<int32_t> day_number;
+    if (daily.day) day_number = daily.day->number;
+    Submitted submitted = storage_.submit({name, hash, std::move(game.text), address, day_number}, bounds_);
     // Waiting games leave as they are verified: a few seconds make room.
     constexpr int kRoomSeconds = 10;
     if (submitted.full == Submitted::Full::address) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "daily_calendar.h"
 #include "replay/start_reference.h"
 #include "storage.h"
 
@@ -25,6 +26,8 @@ std::optional<std::string> checked_name(std::string_view raw);
 struct CanonicalGame {
   std::string text;
   std::string fault;  // empty when text holds the game
+  std::vector<uint8_t> start_state{};
+  int32_t passes = 0;
 };
 CanonicalGame canonical_game(std::string_view body, const StartReference& reference);
 
@@ -46,18 +49,23 @@ struct SubmissionAnswer {
 // std::runtime_error with the reason if they cannot be read.
 class SubmissionDesk {
  public:
-  explicit SubmissionDesk(Storage& storage, QueueBounds bounds = {});
+  // daily, given, knows the daily challenge's games among those sent.
+  explicit SubmissionDesk(Storage& storage, QueueBounds bounds = {}, DailyCalendar* daily = nullptr);
 
   // A named body from the client at that address: 202 with the game's id
   // and status (a copy of a game already there gets that game's), 400 with
   // the reason for what is no kept game, 503 with Retry-After when the
   // queue has no room for it (the address's share, or in all) or the
-  // database cannot take it.
-  SubmissionAnswer submit(const std::string& name, const std::string& address, std::string_view body);
+  // database cannot take it. A game of the daily challenge goes on its
+  // day's board too, or is refused (400) with the reason its day gives;
+  // day, given, is the day its sender means it for.
+  SubmissionAnswer submit(const std::string& name, const std::string& address, std::string_view body,
+                          const std::optional<DailyDay>& day = std::nullopt);
 
  private:
   Storage& storage_;
   QueueBounds bounds_;
+  DailyCalendar* daily_;
   StartReference reference_;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/program.h"
+#include "in_process_game.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "replay/replay_file.h"
@@ -38,6 +39,7 @@ void next_keys(int poll, void* context) {
 }  // namespace
 
 std::string genuine_game() {
+  std::lock_guard lock(in_process_game_mutex());
   FakePlatform fake;
   fake.log_calls = false;
   fake.copy_to_surface = false;

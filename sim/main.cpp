@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/daily_world.h"
 #include "app/hall_of_fame_runs.h"
 #include "app/main_loop.h"
 #include "app/program.h"
@@ -39,13 +40,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zentharax-sim [--passes N] [--seed S | --script FILE | --bot] [--record FILE] [--every K] [--escape]\n"
+    "usage: zentharax-sim [--passes N] [--seed S | --script FILE | --bot] [--daily-seed S] [--record FILE] [--every "
+    "K]\n"
+    "                     [--escape]\n"
     "       zentharax-sim --replay FILE [--every K] [--sounds] [--stats]\n"
     "       zentharax-sim --help\n"
     "  --passes N     run N passes (default 10000), then hold Escape\n"
     "  --seed S       monkey play from seed S (default 1)\n"
     "  --script FILE  key events from FILE: lines of 'PASS KEY down|up'\n"
     "  --bot          a player that reads the game and plays on purpose\n"
+    "  --daily-seed S the game the title begins plays the daily challenge's world of\n"
+    "                 seed S (0 to 4294967295), as zentharax --daily-seed does\n"
     "  --record FILE  write the run to FILE as a replay, as zentharax --record does\n"
     "  --record-keys FILE  write the run's key events to FILE as a script\n"
     "  --keep-scores  keep the games that make the ten best in the hall of fame\n"
@@ -80,6 +85,7 @@ struct Options {
   bool sounds = false;
   bool passes_given = false;
   bool keep_scores = false;
+  std::optional<uint32_t> daily_seed;
   bool help = false;
   std::string record;
   std::string record_keys;
@@ -228,6 +234,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.passes_given = true;
     } else if (arg == "--seed" && has_value) {
       if (!number_option(arg, argv[++i], 0, 9999999999, o.seed, error)) return false;
+    } else if (arg == "--daily-seed" && has_value) {
+      uint32_t seed = 0;
+      if (!number_option(arg, argv[++i], 0, UINT32_MAX, seed, error)) return false;
+      o.daily_seed = seed;
     } else if (arg == "--script" && has_value) {
       o.script = argv[++i];
     } else if (arg == "--every" && has_value) {
@@ -266,11 +276,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
   // state jumps of --edges and the rollback's restores cannot go in one.
   bool replay_alone = o.replay.empty() ||
                       (!o.passes_given && o.script.empty() && !o.bot && !o.edges && !o.rollback && o.long_pause == 0 &&
-                       o.record.empty() && o.record_keys.empty() && !o.escape && !o.keep_scores);
+                       o.record.empty() && o.record_keys.empty() && !o.escape && !o.keep_scores && !o.daily_seed);
   bool recordable = o.record.empty() || (!o.edges && !o.rollback);
   // A kept game's replay holds only its input too.
   bool keepable = !o.keep_scores || (!o.edges && !o.rollback);
-  return o.passes > 0 && o.every >= 0 && replay_alone && recordable && keepable;
+  // The rollback check begins its game itself, never from the title.
+  return o.passes > 0 && o.every >= 0 && replay_alone && recordable && keepable && !(o.rollback && o.daily_seed);
 }
 
 // Plays one pass of the main loop with the monkey's keys.
@@ -367,6 +378,7 @@ int run_sim(int argc, char** argv) {
   run.fake.guard_audio_state(&synth.voices, offsetof(SynthState, sample_data) - offsetof(SynthState, voices));
   run.fake.after_audio_context = &run;
   if (run.options.rollback) return rollback_check(run);
+  play_daily_world(run.options.daily_seed);
   run.fake.after_poll = after_poll;
   run.fake.after_poll_context = &run;
   // The first pass's events; after_poll hands out the rest.

@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include "app/daily_world.h"
+
 #include "enemies/abduction.h"
 #include "enemies/enemy_kinds.h"
 #include "enemies/motion.h"
@@ -33,9 +35,14 @@ constexpr uint64_t kMinPassUs = 8333;
 
 GameRecorder* recorder = nullptr;
 
-void start_game() {
+// daily: the seed of the day's world this game plays, if it is one.
+void start_game(std::optional<uint32_t> daily = std::nullopt) {
   if (recorder) recorder->game_starts();
-  new_game();
+  if (daily) {
+    begin_daily_game(*daily);
+  } else {
+    new_game();
+  }
 }
 
 void run_game_steps() {
@@ -96,9 +103,11 @@ bool hand_over_game_so_far() { return recorder != nullptr && recorder->hand_over
 void run_game(GameRecorder* games) {
   recorder = games;
   init_game();
+  std::optional<uint32_t> daily = daily_world_seed();
+  if (daily) keep_start_up_state();
   start_screen();
   title_screen();
-  start_game();
+  start_game(daily);
   while (game.key_down[key::kEscape] == 0) {
     if (recorder) recorder->pass_starts();
     run_pass();

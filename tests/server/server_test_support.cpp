@@ -157,22 +157,26 @@ const std::string& kept_games_home() {
   return home;
 }
 
+std::vector<KeptGame> games_kept_by_sim(const std::string& home, const std::string& options) {
+  run_command("cd " + home + " && XDG_DATA_HOME=" + home + " " ZX_SIM_PATH " --keep-scores " + options);
+  std::vector<KeptGame> kept;
+  std::ifstream table(home + "/zentharax/scores.txt");
+  std::string word;
+  // entry SCORE WAVE DATE SECONDS FILE
+  while (table >> word) {
+    if (word != "entry") continue;
+    KeptGame g;
+    std::string date, seconds, file;
+    table >> g.score >> g.wave >> date >> seconds >> file;
+    g.replay = read_file(home + "/zentharax/" + file);
+    kept.push_back(g);
+  }
+  return kept;
+}
+
 const std::vector<KeptGame>& kept_games() {
   static const std::vector<KeptGame> games = [] {
-    const std::string& home = kept_games_home();
-    run_command("cd " + home + " && XDG_DATA_HOME=" + home + " " ZX_SIM_PATH " --bot --passes 20000 --keep-scores");
-    std::vector<KeptGame> kept;
-    std::ifstream table(home + "/zentharax/scores.txt");
-    std::string word;
-    // entry SCORE WAVE DATE SECONDS FILE
-    while (table >> word) {
-      if (word != "entry") continue;
-      KeptGame g;
-      std::string date, seconds, file;
-      table >> g.score >> g.wave >> date >> seconds >> file;
-      g.replay = read_file(home + "/zentharax/" + file);
-      kept.push_back(g);
-    }
+    std::vector<KeptGame> kept = games_kept_by_sim(kept_games_home(), "--bot --passes 20000");
     if (kept.size() < 3) throw std::runtime_error("the bot kept fewer than three games");
     return kept;
   }();

@@ -47,6 +47,9 @@ struct KeptGame {
   int wave = 0;
 };
 
+// The games a simulator run in that home (its XDG_DATA_HOME) kept with
+// --keep-scores and these options, best first.
+std::vector<KeptGame> games_kept_by_sim(const std::string& home, const std::string& options);
 // The games the bot's run kept, best first (three or more), made once.
 const std::vector<KeptGame>& kept_games();
 // The XDG_DATA_HOME of that run: its hall of fame holds those games.

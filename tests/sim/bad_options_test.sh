@@ -15,6 +15,7 @@ refused=(
   "--passes 100x" "--passes 0" "--passes -5" "--passes 2147483648" "--passes 1e3" "--passes +100"
   "--every 1.5" "--every -1"
   "--long-pause 99999999999" "--long-pause ten"
+  "--daily-seed 4294967296" "--daily-seed -1" "--daily-seed 0x10"
 )
 for case in "${refused[@]}"; do
   read -r option value <<<"$case"

@@ -1,0 +1,32 @@
+#include "app/daily_world.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+#include "enemies/setup.h"
+#include "state/game_state.h"
+
+namespace {
+
+std::optional<uint32_t> world_seed;
+std::unique_ptr<GameState> start_up;
+
+}  // namespace
+
+void play_daily_world(std::optional<uint32_t> seed) { world_seed = seed; }
+
+std::optional<uint32_t> daily_world_seed() { return world_seed; }
+
+void keep_start_up_state() {
+  if (!start_up) start_up = std::make_unique<GameState>();
+  *start_up = game;
+  std::fill(std::begin(start_up->key_down), std::end(start_up->key_down), 0);
+  std::fill(std::begin(start_up->key_hit), std::end(start_up->key_hit), 0);
+}
+
+void begin_daily_game(uint32_t seed) {
+  if (start_up) game = *start_up;
+  game.random_state = seed;
+  new_game();
+}
