@@ -59,9 +59,10 @@ bool WebPlatform::init() {
       if (SDL.audioContext) SDL.audioContext.close();
       SDL.audioContext = null;
     };
-    // Whether the browser holds the sound back (a run started with no
-    // gesture, from a pad): it comes with the first key, click or tap.
-    Module.soundHeldBack = function() { return !!SDL.audioContext && SDL.audioContext.state == "suspended"; };
+    // The sound device's state: "suspended" while the browser holds it back
+    // (a run started with no gesture, from a pad, until the first key, click
+    // or tap), "none" before it opens.
+    Module.soundState = function() { return SDL.audioContext ? SDL.audioContext.state : "none"; };
   });
   return SdlPlatform::init();
 }
