@@ -96,7 +96,7 @@ it('ranks a kept game with its name escaped, and watch plays it to its recorded 
   const page = await openPage(chromium.browser, `${base}/`);
   const row = await page.$eval('table tr:nth-child(2)', (tr) => [...tr.cells].map((c) => c.textContent));
   assert.deepEqual(row.slice(0, 3), ['1', name, String(score)]);
-  await Promise.all([page.waitForNavigation(), page.click('a[href^="/play/"]')]);
+  await Promise.all([page.waitForNavigation(), page.click('a[href^="/play/?replay="]')]);
   assert.equal(page.url(), `${base}/play/?replay=game-${id}.replay`);
   // The page starts on a gesture: a click on its prompt.
   await page.click('#press');
