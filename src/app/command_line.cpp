@@ -9,8 +9,11 @@
 namespace {
 
 // The --submit lines go only into the help of a build that can submit.
-const char kUsageFirstLine[] = "usage: zentharax [--no-sound] [--record FILE | --replay FILE | --watch N]\n";
-const char kSubmitUsageLine[] = "       zentharax --submit N --name NAME [--server URL]\n";
+const char kUsageFirstLine[] =
+    "usage: zentharax [--no-sound] [--daily-seed S] [--record FILE | --replay FILE | --watch N]\n";
+const char kSubmitUsageLine[] =
+    "       zentharax [--no-sound] --daily [--server URL] [--record FILE]\n"
+    "       zentharax --submit N --name NAME [--server URL]\n";
 const char kRunOptions[] =
     "       zentharax --scores | --help | --version\n"
     "  --record FILE  play as usual and write every input of the run to FILE\n"
@@ -18,8 +21,14 @@ const char kRunOptions[] =
     "                 (only F1-F3 and Escape are read from the keyboard)\n"
     "  --scores       print the hall of fame: the ten best games kept\n"
     "  --watch N      show the replay of entry N of the hall of fame, as --replay\n"
-    "                 does; it fails if the game does not end with that score\n";
+    "                 does; it fails if the game does not end with that score\n"
+    "  --daily-seed S the game the title begins plays the daily challenge's world\n"
+    "                 of seed S (0 to 4294967295), with no server: practice\n";
 const char kSubmitOptions[] =
+    "  --daily        play today's daily challenge: its seed is asked of the score\n"
+    "                 server (--server URL, as for --submit), and the game the\n"
+    "                 title begins plays the day's world, the same for everyone;\n"
+    "                 --submit sends it to the day's board\n"
     "  --submit N     send entry N's replay to a score server, which re-runs it,\n"
     "                 and print its verdict (verified with its rank, or rejected\n"
     "                 with the server's reason)\n"
@@ -74,6 +83,14 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (i + 1 >= argc) return bad(arg + (arg == "--name" ? " needs a NAME" : " needs a URL"));
       (arg == "--name" ? line.name : line.server) = argv[++i];
       (arg == "--name" ? named : served) = true;
+    } else if (arg == "--daily") {
+      line.daily = true;
+    } else if (arg == "--daily-seed") {
+      if (i + 1 >= argc) return bad("--daily-seed needs a seed S, 0 to 4294967295");
+      std::string error;
+      std::optional<int64_t> seed = option_number(arg, argv[++i], 0, UINT32_MAX, error);
+      if (!seed) return bad(error);
+      line.daily_seed = static_cast<uint32_t>(*seed);
     } else if (arg == "--record" || arg == "--replay" || arg == "--scores" || arg == "--watch" || arg == "--submit") {
       if (runs) return bad("give one of --record, --replay, --scores, --watch and --submit, once");
       runs = true;
@@ -98,10 +115,15 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
   }
   bool submits = line.action == CommandLine::Action::submit;
+  bool informs = line.action == CommandLine::Action::help || line.action == CommandLine::Action::version;
+  bool plays = line.action == CommandLine::Action::play || line.action == CommandLine::Action::record;
   if (submits && !named) return bad("--submit needs --name NAME, the name the score goes under");
-  if (!submits && line.action != CommandLine::Action::help && line.action != CommandLine::Action::version &&
-      (named || served)) {
-    return bad(std::string(named ? "--name" : "--server") + " goes with --submit only");
+  if (!informs && (line.daily || line.daily_seed)) {
+    if (line.daily && line.daily_seed) return bad("give --daily or --daily-seed, not both");
+    if (!plays) return bad(std::string(line.daily ? "--daily" : "--daily-seed") + " goes with play and --record only");
+  }
+  if (!submits && !informs && (named || (served && !line.daily))) {
+    return bad(named ? "--name goes with --submit only" : "--server goes with --submit and --daily only");
   }
   return line;
 }

@@ -1,15 +1,21 @@
 // The program's options.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 struct CommandLine {
   enum class Action { play, record, replay, scores, watch, submit, help, version, bad };
   Action action = Action::play;
-  std::string file;       // the file to record to or replay
-  int rank = 0;           // the hall of fame's entry to watch or submit, 1 to 10
-  std::string name;       // for Action::submit: the name the score goes under
-  std::string server;     // for Action::submit: the score server's URL, if given
+  std::string file;    // the file to record to or replay
+  int rank = 0;        // the hall of fame's entry to watch or submit, 1 to 10
+  std::string name;    // for Action::submit: the name the score goes under
+  std::string server;  // for Action::submit and daily: the score server's URL, if given
+  // Play (or record) the daily challenge: today's, its seed asked of the
+  // score server, or the world of daily_seed.
+  bool daily = false;
+  std::optional<uint32_t> daily_seed;
   bool no_sound = false;  // play through SDL's dummy audio driver
   std::string error;      // for Action::bad: what is wrong, one line
 };

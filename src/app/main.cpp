@@ -2,6 +2,7 @@
 #include <new>
 
 #include "app/command_line.h"
+#include "app/daily_world.h"
 #include "app/error_lines.h"
 #include "app/hall_of_fame_runs.h"
 #include "app/program.h"
@@ -45,6 +46,17 @@ int run(int argc, char** argv) {
     default:
       break;
   }
+  if (line.daily) {
+#if ZX_SUBMIT
+    line.daily_seed = todays_daily_seed(line.server, "zentharax");
+    if (!line.daily_seed) return 1;
+#else
+    std::fputs("zentharax: this build cannot ask for the daily challenge (it was built without its network helper)\n",
+               stderr);
+    return 2;
+#endif
+  }
+  play_daily_world(line.daily_seed);
   catch_stop_signals();
   if (line.no_sound) use_silent_audio();
   auto sdl = make_sdl_platform();

@@ -218,9 +218,9 @@ class Submission {
   const char* program_;
 };
 
-}  // namespace
-
-int submit_kept_game(int rank, const std::string& name, const std::string& server, const char* program) {
+// The server named (else by ZENTHARAX_SERVER) without a trailing /; none,
+// with its line printed, when neither names an http(s) URL.
+std::optional<std::string> server_url(const std::string& server, const char* program) {
   std::string url = server;
   if (url.empty()) {
     const char* setting = std::getenv("ZENTHARAX_SERVER");
@@ -230,13 +230,52 @@ int submit_kept_game(int rank, const std::string& name, const std::string& serve
     print_error_line(program,
                      "no score server named: give --server URL or set ZENTHARAX_SERVER=URL "
                      "(e.g. http://127.0.0.1:8080); none is built in");
-    return 2;
+    return std::nullopt;
   }
   if (!url.starts_with("http://") && !url.starts_with("https://")) {
     print_error_line(program, "the score server's URL begins with http:// or https://, not '" + url + "'");
-    return 2;
+    return std::nullopt;
   }
   while (url.ends_with("/")) url.pop_back();
+  return url;
+}
+
+}  // namespace
+
+std::optional<uint32_t> todays_daily_seed(const std::string& server, const char* program) {
+  std::optional<std::string> url = server_url(server, program);
+  if (!url) return std::nullopt;
+  std::string why;
+  std::unique_ptr<NetClient> net = NetClient::start(why);
+  if (!net) {
+    print_error_line(program, why);
+    return std::nullopt;
+  }
+  NetAnswer answer = net->exchange(get(*url + "/api/daily"));
+  if (answer.status == 0) {
+    print_error_line(program, "no daily challenge: " + failed_answer(answer, *url));
+    return std::nullopt;
+  }
+  if (answer.status != 200) {
+    print_error_line(program, "no daily challenge: the score server at " + *url + " answered HTTP " +
+                                  std::to_string(answer.status) + ": " + servers_reason(answer));
+    return std::nullopt;
+  }
+  std::optional<int64_t> seed = number_member(parsed(answer), "seed");
+  if (!seed || *seed < 0 || *seed > UINT32_MAX) {
+    print_error_line(program, "no daily challenge: " + not_its_answer(answer));
+    return std::nullopt;
+  }
+  std::printf("%s: the daily challenge of %s\n", program,
+              printable(text_member(parsed(answer), "day").value_or("today")).c_str());
+  std::fflush(stdout);
+  return static_cast<uint32_t>(*seed);
+}
+
+int submit_kept_game(int rank, const std::string& name, const std::string& server, const char* program) {
+  std::optional<std::string> named = server_url(server, program);
+  if (!named) return 2;
+  const std::string& url = *named;
 
   HallOfFame hall(data_directory(), error_printer(program));
   hall.load();

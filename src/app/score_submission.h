@@ -3,6 +3,8 @@
 // (net/net_client.h); the game's library knows nothing of it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // Sends the replay of hall-of-fame entry rank under name to server (if
@@ -11,3 +13,8 @@
 // status: 0 verified; 1 rejected, refused or not reached; 2 no server named
 // or not an http(s) URL.
 int submit_kept_game(int rank, const std::string& name, const std::string& server, const char* program);
+
+// zentharax --daily: today's daily challenge seed, asked of the server found
+// as above; none, with one line that says why, when no server is named, none
+// answers, or its answer is not one.
+std::optional<uint32_t> todays_daily_seed(const std::string& server, const char* program);

@@ -63,7 +63,24 @@ TEST(CommandLine, EachArgumentList) {
        "",
        "give one of --record, --replay, --scores, --watch and --submit, once"},
       {{"--name", "ada"}, Action::bad, "", "--name goes with --submit only"},
-      {{"--watch", "2", "--server", "http://h:1"}, Action::bad, "", "--server goes with --submit only"},
+      {{"--watch", "2", "--server", "http://h:1"}, Action::bad, "", "--server goes with --submit and --daily only"},
+      {{"--daily"}, Action::play, "", ""},
+      {{"--daily", "--server", "http://h:1", "--record", "d.replay"}, Action::record, "d.replay", ""},
+      {{"--daily-seed", "4294967295"}, Action::play, "", ""},
+      {{"--record", "r", "--daily-seed", "0"}, Action::record, "r", ""},
+      {{"--daily-seed", "7", "--server", "http://h:1"},
+       Action::bad,
+       "",
+       "--server goes with --submit and --daily only"},
+      {{"--daily-seed"}, Action::bad, "", "--daily-seed needs a seed S, 0 to 4294967295"},
+      {{"--daily-seed", "4294967296"},
+       Action::bad,
+       "",
+       "--daily-seed: expected a whole number from 0 to 4294967295, not '4294967296'"},
+      {{"--daily", "--daily-seed", "3"}, Action::bad, "", "give --daily or --daily-seed, not both"},
+      {{"--replay", "r", "--daily"}, Action::bad, "r", "--daily goes with play and --record only"},
+      {{"--daily-seed", "3", "--watch", "1"}, Action::bad, "", "--daily-seed goes with play and --record only"},
+      {{"--submit", "1", "--name", "a", "--daily"}, Action::bad, "", "--daily goes with play and --record only"},
       {{"--help", "--name", "ada"}, Action::help, "", ""},
       {{"--fullscreen"}, Action::bad, "", "unknown option '--fullscreen'"},
       {{"run.replay"}, Action::bad, "", "unknown option 'run.replay'"},
@@ -85,6 +102,12 @@ TEST(CommandLine, EachArgumentList) {
   EXPECT_EQ(submit.name, " a b ");
   EXPECT_EQ(submit.server, "http://127.0.0.1:8080");
   EXPECT_EQ(parse({"--submit", "4", "--name", "a"}).server, "");
+  EXPECT_EQ(parse({"--daily-seed", "4294967295"}).daily_seed, 4294967295u);
+  EXPECT_EQ(parse({"--daily-seed", "0"}).daily_seed, 0u);
+  EXPECT_FALSE(parse({"--daily"}).daily_seed);
+  EXPECT_TRUE(parse({"--daily"}).daily);
+  EXPECT_FALSE(parse({}).daily);
+  EXPECT_EQ(parse({"--daily", "--server", "http://h:2"}).server, "http://h:2");
 }
 
 // --no-sound goes with every other option, in any place, and changes nothing
@@ -118,11 +141,17 @@ TEST(CommandLine, NoSoundGoesWithEveryOption) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
   std::string help = usage_text(true);
-  for (const char* word : {"--record FILE", "--replay FILE", "--scores",     "--watch N",
-                           "--submit N",    "--name NAME",   "--server URL", "ZENTHARAX_SERVER",
-                           "--no-sound",    "--help",        "--version",    "right Shift",
-                           "Return",        "Tab",           "Space",        "F1 F2 F3",
-                           "F5 F6 F7",      "F12",           "Escape",       "P "}) {
+  for (const char* word : {"--daily-seed S", "--daily ",
+                           "--record FILE",  "--replay FILE",
+                           "--scores",       "--watch N",
+                           "--submit N",     "--name NAME",
+                           "--server URL",   "ZENTHARAX_SERVER",
+                           "--no-sound",     "--help",
+                           "--version",      "right Shift",
+                           "Return",         "Tab",
+                           "Space",          "F1 F2 F3",
+                           "F5 F6 F7",       "F12",
+                           "Escape",         "P "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -132,7 +161,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
 TEST(CommandLine, HelpOfABuildThatCannotSubmitLeavesOutItsOptionsAlone) {
   const std::string with = usage_text(true);
   const std::string without = usage_text(false);
-  for (const char* word : {"--submit", "--name", "--server", "ZENTHARAX_SERVER"})
+  for (const char* word : {"--submit", "--name", "--server", "ZENTHARAX_SERVER", "--daily "})
     EXPECT_EQ(without.find(word), std::string::npos) << word;
   std::istringstream lines(without);
   size_t at = 0;

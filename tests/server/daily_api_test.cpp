@@ -5,7 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -61,6 +65,7 @@ class DailyServer {
     if (!r || r->status != 200) throw std::runtime_error(path + ": " + (r ? r->body : std::string("no answer")));
     return json::parse(r->body);
   }
+  int port() const { return server_->port(); }
   int status_of(const std::string& path) {
     auto r = client_->Get(path);
     return r ? r->status : 0;
@@ -224,6 +229,28 @@ TEST(DailyApi, ADayToComeOrNoDayIsNotTold) {
                                          {"/daily/" + today.text(), 200}}) {
     EXPECT_EQ(server.status_of(c.path), c.status) << c.path;
   }
+}
+
+// zentharax --daily with the server gone: one line that says so, and no game.
+TEST(DailyGame, WithNoServerToAskDailySaysSoInOneLine) {
+  if (game_path().empty()) GTEST_SKIP() << "zentharax is built without its network helper";
+  int port = 0;
+  {
+    DailyServer server(new_database_url("sqlite"));
+    port = server.port();
+  }
+  std::string command = game_path() + " --no-sound --daily --server http://127.0.0.1:" + std::to_string(port) + " 2>&1";
+  std::FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string said;
+  char buffer[512];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, got);
+  int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(said.starts_with("zentharax: no daily challenge: cannot reach the score server at http://127.0.0.1:" +
+                               std::to_string(port) + ": "))
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace
