@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -39,7 +40,21 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 // What every connection shares: the settings, the handler, and how many
 // connections each address holds.
 struct HttpServer::State {
+  using Guard = net::executor_work_guard<net::io_context::executor_type>;
   State(const HttpSettings& s, HttpHandler& h) : settings(s), handler(h), busy(refusal_text(h)) {}
+
+  static std::vector<std::unique_ptr<net::io_context>> make_loops(int threads) {
+    std::vector<std::unique_ptr<net::io_context>> made;
+    for (int i = 0; i < std::max(1, threads); ++i) made.push_back(std::make_unique<net::io_context>(1));
+    return made;
+  }
+  // Each loop runs until stop(), also while it has no connection.
+  static std::vector<Guard> guards(const std::vector<std::unique_ptr<net::io_context>>& of) {
+    std::vector<Guard> made;
+    made.reserve(of.size());
+    for (const auto& loop : of) made.push_back(net::make_work_guard(*loop));
+    return made;
+  }
 
   // The refusal sent to an address over its share, made once: a fresh
   // connection's send buffer is empty, so it goes out at once.
@@ -70,10 +85,14 @@ struct HttpServer::State {
   std::string busy;
   std::mutex mutex;
   std::unordered_map<std::string, int> per_address;
-  // Declared after what the connections use: destroyed first, with them.
-  net::io_context io{settings.threads};
-  tcp::acceptor acceptor{io};
-  net::steady_timer accept_pause{io};
+  // A loop a thread, each with connections of its own: no lock between
+  // threads on a request's way. Declared after what the connections use:
+  // destroyed first, with them.
+  std::vector<std::unique_ptr<net::io_context>> loops = make_loops(settings.threads);
+  std::vector<Guard> keep_running = guards(loops);
+  tcp::acceptor acceptor{*loops.front()};
+  net::steady_timer accept_pause{*loops.front()};
+  size_t next_loop = 0;
   int port = 0;
 
   void accept();
@@ -275,7 +294,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 // NOLINTNEXTLINE(misc-no-recursion): accepting again is started, not called
 void HttpServer::State::accept() {
-  acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+  // Connections go to the loops in turn.
+  net::io_context& loop = *loops[next_loop++ % loops.size()];
+  acceptor.async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors, most likely: the connections already held are
@@ -341,9 +362,11 @@ int HttpServer::port() const { return state_->port; }
 
 void HttpServer::run() {
   std::vector<std::thread> others;
-  for (int i = 1; i < state_->settings.threads; ++i) others.emplace_back([this] { state_->io.run(); });
-  state_->io.run();
+  for (size_t i = 1; i < state_->loops.size(); ++i) others.emplace_back([this, i] { state_->loops[i]->run(); });
+  state_->loops.front()->run();
   for (std::thread& t : others) t.join();
 }
 
-void HttpServer::stop() { state_->io.stop(); }
+void HttpServer::stop() {
+  for (auto& loop : state_->loops) loop->stop();
+}

@@ -14,8 +14,8 @@
 
 struct HttpSettings {
   std::string host = "127.0.0.1";
-  int port = 8080;  // 0: any free port
-  int threads = 4;
+  int port = 8080;                   // 0: any free port
+  int threads = 8;                   // each an event loop with connections of its own
   int request_seconds = 10;          // a request's head and body, and an answer's sending
   int idle_seconds = 60;             // a kept connection waiting for its next request
   int connections_per_address = 64;  // 0: no bound

@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "  --listen HOST:PORT   the address to serve (default 127.0.0.1:8080; port 0: any free one)\n"
     "  --workers N          verifier workers in this process (default 2; 0: none)\n"
     "  --no-http            run only the workers, serve nothing\n"
-    "  --threads N          threads that serve HTTP, each any number of connections (default 4)\n"
+    "  --threads N          threads that serve HTTP, each any number of connections (default 8)\n"
     "  --per-address N      connections one address may hold open (default 64; 0: no bound)\n"
     "  --request-seconds N  the time a client has for a request's head and body (default 10)\n"
     "  --idle-seconds N     how long a kept connection may wait for its next request (default 60)\n"

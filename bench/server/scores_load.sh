@@ -12,7 +12,7 @@
 #   bench/server/scores_load.sh BUILD_DIR [SECONDS (default 60)] [ENGINES (default "sqlite postgresql")]
 # SERVER_CPUS and CLIENT_CPUS (taskset lists) keep the server with its
 # database (and nginx) and the load apart, e.g. SERVER_CPUS=7-10
-# CLIENT_CPUS=11-14; THREADS (default 4), IDLE, ENTRIES and CLIENTS set the
+# CLIENT_CPUS=11-14; THREADS (default 8), IDLE, ENTRIES and CLIENTS set the
 # rest.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -20,7 +20,7 @@ seconds=${2:-60}
 engines=${3:-sqlite postgresql}
 entries=${ENTRIES:-1000000}
 clients=${CLIENTS:-1 16 100}
-threads=${THREADS:-4}
+threads=${THREADS:-8}
 idle=${IDLE:-10000}
 work=$(mktemp -d)
 server_pid=""
