@@ -1,8 +1,9 @@
 // The browser page's running cost in headless Chromium: the renderer's CPU
 // time a second in play against the redraw-only page (the same picture
-// redrawn at every display frame, nothing else), and the frames a second
-// and the longest gap between two frames, on a desktop window and on a
-// phone held either way.
+// redrawn at every display frame, nothing else), also with the game's sound
+// held (its share: the page makes the sound, the redraw-only page none),
+// and the frames a second and the longest gap between two frames, on a
+// desktop window and on a phone held either way.
 //   node bench/web/page_cost.mjs BUILD_PAGE_DIR [SECONDS]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -50,9 +51,12 @@ try {
     await page.keyboard.press('Space');
     await sleep(1000);
     const play = await measure(page);
+    await page.evaluate(() => Promise.all(window.zxAudioContexts.map((c) => c.suspend())));
+    const silent = await measure(page);
     await context.close();
     console.log(`${what}: renderer CPU in play ${play.cpu.toFixed(3)} s/s, redraw-only ${idle.cpu.toFixed(3)} s/s `
-      + `(${(play.cpu / idle.cpu).toFixed(2)}x; aim at most 1.2x); ${play.fps.toFixed(1)} frames/s, `
+      + `(${(play.cpu / idle.cpu).toFixed(2)}x; aim at most 1.2x), with the sound held ${silent.cpu.toFixed(3)} s/s `
+      + `(${(silent.cpu / idle.cpu).toFixed(2)}x); ${play.fps.toFixed(1)} frames/s, `
       + `longest gap ${play.gap.toFixed(1)} ms over ${seconds} s`);
   }
 } finally {
