@@ -58,10 +58,18 @@ const boxes = (page) => page.evaluate(() => {
 const overlap = (a, b) => a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom;
 
 describe('the picture and the controls on a phone, held both ways', () => {
-  for (const [way, viewport] of [['upright', phone(390, 844)], ['on its side', phone(844, 390)],
-    ['upright at 3x', phone(390, 844, 3)], ['on its side at 3x', phone(844, 390, 3)]]) {
+  // [how it is held, the screen, and the screen the page started on if it
+  // was turned since]
+  for (const [way, viewport, first] of [['upright', phone(390, 844)], ['on its side', phone(844, 390)],
+    ['upright at 3x', phone(390, 844, 3)], ['on its side at 3x', phone(844, 390, 3)],
+    ['turned on its side once started', phone(844, 390, 3), phone(390, 844, 3)]]) {
     it(`${way}: every button on the screen and clear of the picture, the picture at the largest whole scale`, async () => {
-      const { page, close } = await started(viewport, `layout-${viewport.width}x${viewport.height}@${viewport.deviceScaleFactor}`);
+      const { page, close } = await started(first ?? viewport, `layout-${viewport.width}x${viewport.height}@${viewport.deviceScaleFactor}`);
+      if (first) {
+        await page.setViewport(viewport);
+        await until('the picture fitted again', 5000, () => page.evaluate((height) => innerHeight === height
+          && document.getElementById('canvas').getBoundingClientRect().bottom <= height, viewport.height));
+      }
       await page.screenshot({ path: shot(`layout-${viewport.width}x${viewport.height}-page`) });
       const { canvas, stage, buttons } = await boxes(page);
       const ratio = viewport.deviceScaleFactor;
