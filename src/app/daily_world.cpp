@@ -10,13 +10,22 @@
 namespace {
 
 std::optional<uint32_t> world_seed;
+std::string world_day;
 std::unique_ptr<GameState> start_up;
 
 }  // namespace
 
-void play_daily_world(std::optional<uint32_t> seed) { world_seed = seed; }
+void play_daily_world(std::optional<uint32_t> seed, const std::string& day) {
+  world_seed = seed;
+  world_day = day;
+}
 
 std::optional<uint32_t> daily_world_seed() { return world_seed; }
+
+std::string daily_world_mark() {
+  if (!world_seed) return "";
+  return world_day.empty() ? std::to_string(*world_seed) : world_day;
+}
 
 void keep_start_up_state() {
   if (!start_up) start_up = std::make_unique<GameState>();

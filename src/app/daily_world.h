@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // The game the title begins plays that seed's world; none, the world the
-// start-up left, as always. Set once from the command line, before the run.
-void play_daily_world(std::optional<uint32_t> seed);
+// start-up left, as always. Set once from the command line, before the run;
+// day, if known, is the day (YYYY-MM-DD) whose seed it is.
+void play_daily_world(std::optional<uint32_t> seed, const std::string& day = "");
 std::optional<uint32_t> daily_world_seed();
+// What the hall of fame marks the day's game with: the day, else the seed.
+std::string daily_world_mark();
 
 // Right after init_game(): keeps the fresh start-up's state, with no key
 // held (a key pressed during the intro is no part of the day's world).

@@ -46,17 +46,20 @@ int run(int argc, char** argv) {
     default:
       break;
   }
+  std::string day;
   if (line.daily) {
 #if ZX_SUBMIT
-    line.daily_seed = todays_daily_seed(line.server, "zentharax");
-    if (!line.daily_seed) return 1;
+    std::optional<DailyChallenge> today = todays_daily_challenge(line.server, "zentharax");
+    if (!today) return 1;
+    line.daily_seed = today->seed;
+    day = today->day;
 #else
     std::fputs("zentharax: this build cannot ask for the daily challenge (it was built without its network helper)\n",
                stderr);
     return 2;
 #endif
   }
-  play_daily_world(line.daily_seed);
+  play_daily_world(line.daily_seed, day);
   catch_stop_signals();
   if (line.no_sound) use_silent_audio();
   auto sdl = make_sdl_platform();

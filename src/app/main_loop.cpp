@@ -37,7 +37,7 @@ GameRecorder* recorder = nullptr;
 
 // daily: the seed of the day's world this game plays, if it is one.
 void start_game(std::optional<uint32_t> daily = std::nullopt) {
-  if (recorder) recorder->game_starts();
+  if (recorder) recorder->game_starts(daily ? daily_world_mark() : "");
   if (daily) {
     begin_daily_game(*daily);
   } else {

@@ -16,6 +16,7 @@
 #include "net/net_client.h"
 #include "platform/data_directory.h"
 #include "scores/hall_of_fame.h"
+#include "scores/score_table.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ std::optional<std::string> server_url(const std::string& server, const char* pro
 
 }  // namespace
 
-std::optional<uint32_t> todays_daily_seed(const std::string& server, const char* program) {
+std::optional<DailyChallenge> todays_daily_challenge(const std::string& server, const char* program) {
   std::optional<std::string> url = server_url(server, program);
   if (!url) return std::nullopt;
   std::string why;
@@ -262,14 +263,14 @@ std::optional<uint32_t> todays_daily_seed(const std::string& server, const char*
     return std::nullopt;
   }
   std::optional<int64_t> seed = number_member(parsed(answer), "seed");
-  if (!seed || *seed < 0 || *seed > UINT32_MAX) {
+  std::optional<std::string> day = text_member(parsed(answer), "day");
+  if (!seed || *seed < 0 || *seed > UINT32_MAX || !day || day->size() != 10 || !is_daily_mark(*day)) {
     print_error_line(program, "no daily challenge: " + not_its_answer(answer));
     return std::nullopt;
   }
-  std::printf("%s: the daily challenge of %s\n", program,
-              printable(text_member(parsed(answer), "day").value_or("today")).c_str());
+  std::printf("%s: the daily challenge of %s\n", program, day->c_str());
   std::fflush(stdout);
-  return static_cast<uint32_t>(*seed);
+  return DailyChallenge{static_cast<uint32_t>(*seed), *day};
 }
 
 int submit_kept_game(int rank, const std::string& name, const std::string& server, const char* program) {

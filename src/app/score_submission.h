@@ -14,7 +14,11 @@
 // or not an http(s) URL.
 int submit_kept_game(int rank, const std::string& name, const std::string& server, const char* program);
 
-// zentharax --daily: today's daily challenge seed, asked of the server found
-// as above; none, with one line that says why, when no server is named, none
+// zentharax --daily: today's daily challenge, asked of the server found as
+// above; none, with one line that says why, when no server is named, none
 // answers, or its answer is not one.
-std::optional<uint32_t> todays_daily_seed(const std::string& server, const char* program);
+struct DailyChallenge {
+  uint32_t seed = 0;
+  std::string day;  // YYYY-MM-DD, as the server said
+};
+std::optional<DailyChallenge> todays_daily_challenge(const std::string& server, const char* program);

@@ -46,8 +46,9 @@ void GameRecorder::poll_ended() {
   }
 }
 
-void GameRecorder::game_starts() {
+void GameRecorder::game_starts(const std::string& daily) {
   if (!in_pass_) {
+    daily_ = daily;
     // Begun before the passes (after the title screen): the game's first
     // pass starts from the state new_game leaves, and the sounds it starts
     // from here open the game.
@@ -59,6 +60,7 @@ void GameRecorder::game_starts() {
   if (playing_ && !game_over(*pass_start_)) {
     finish({*pass_start_, pass_start_polls_, pass_start_entries_, pass_start_sounds_});
   }
+  daily_ = daily;
   begin_at_pass_start();
 }
 
@@ -120,6 +122,7 @@ FinishedGame GameRecorder::ended_at(const End& end) {
   done.start = std::make_shared<const GameState>(*game_start_);
   done.end = std::make_shared<const GameState>(end.state);
   done.polls = end.polls - game_start_polls_;
+  done.daily = daily_;
   return done;
 }
 

@@ -44,6 +44,9 @@ struct FinishedGame {
   // (F12, Space after a game over): what was sounding as that pass began,
   // the last game's noise or sample going on under the new game's notes.
   std::vector<SoundStart> opening;
+  // The daily challenge it played: its day (YYYY-MM-DD) or its seed's
+  // number; empty for an ordinary game.
+  std::string daily;
   // The clock as the recorder read it (not the game), in the run's poll
   // numbers: as the game began, every kClockReadingPolls polls and as it
   // ended; its replay holds them on flush lines. Read as ticks(), which is
@@ -64,7 +67,8 @@ class GameRecorder : public InputTap {
 
   void pass_starts();
   // Right before new_game(): a game in play ends where this pass began.
-  void game_starts();
+  // daily marks a game of the daily challenge (see FinishedGame::daily).
+  void game_starts(const std::string& daily = "");
   // The last ship lost in this pass ends the game here.
   void pass_ends();
   // The run stops: a game still in play ends now.
@@ -117,4 +121,5 @@ class GameRecorder : public InputTap {
   uint64_t game_start_us_ = 0;
   bool playing_ = false;
   bool starts_with_next_pass_ = false;
+  std::string daily_;  // of the game in play
 };

@@ -216,7 +216,7 @@ void HallOfFame::keep_locked(const FinishedGame& finished, const std::string& da
     entries_ = table;
     return;
   }
-  ScoreEntry entry{finished.score, finished.wave, date, finished.play_ms / 1000, ""};
+  ScoreEntry entry{finished.score, finished.wave, date, finished.play_ms / 1000, "", finished.daily};
   std::string stamp = date;
   std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
   // A name no file and no entry has yet (under the lock, so no other

@@ -1,5 +1,6 @@
 #include "scores/score_table.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <set>
@@ -51,11 +52,21 @@ bool is_replay_file_name(std::string_view name) {
   return true;
 }
 
+bool is_daily_mark(std::string_view mark) {
+  auto digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (mark.size() == 10 && mark[4] == '-' && mark[7] == '-') {
+    return digits(mark.substr(0, 4)) && digits(mark.substr(5, 2)) && digits(mark.substr(8, 2));
+  }
+  return mark.size() <= 10 && digits(mark) && parse_number(mark, 0, UINT32_MAX).has_value();
+}
+
 std::string table_text(const std::vector<ScoreEntry>& table) {
   std::string text = std::string(kMagic) + "\n";
   for (const ScoreEntry& e : table) {
     text += "entry " + std::to_string(e.score) + " " + std::to_string(e.wave) + " " + e.date + " " +
-            std::to_string(e.play_seconds) + " " + e.replay + "\n";
+            std::to_string(e.play_seconds) + " " + e.replay + (e.daily.empty() ? "" : " daily=" + e.daily) + "\n";
   }
   return text;
 }
@@ -74,8 +85,8 @@ std::optional<FileError> parse_table(std::string_view text, std::vector<ScoreEnt
       continue;
     }
     std::vector<std::string_view> f = split_fields(line);
-    if (f.size() != 6 || f[0] != "entry") {
-      return fail("expected: entry SCORE WAVE DATE PLAY_SECONDS REPLAY, got " + quote(line));
+    if ((f.size() != 6 && f.size() != 7) || f[0] != "entry") {
+      return fail("expected: entry SCORE WAVE DATE PLAY_SECONDS REPLAY [daily=MARK], got " + quote(line));
     }
     ScoreEntry e;
     auto score = parse_number(f[1], 0, INT32_MAX);
@@ -92,6 +103,13 @@ std::optional<FileError> parse_table(std::string_view text, std::vector<ScoreEnt
     if (!is_replay_file_name(f[5])) return fail("not a replay file name: " + quote(f[5]));
     if (!names.insert(f[5]).second) return fail("a second entry for the replay " + quote(f[5]));
     e.replay = f[5];
+    if (f.size() == 7) {
+      constexpr std::string_view kDaily = "daily=";
+      if (!f[6].starts_with(kDaily) || !is_daily_mark(f[6].substr(kDaily.size()))) {
+        return fail("not a daily challenge's mark daily=YYYY-MM-DD or daily=SEED: " + quote(f[6]));
+      }
+      e.daily = f[6].substr(kDaily.size());
+    }
     if (!read.empty() && read.back().score < e.score) return fail("out of order: a higher score below a lower one");
     if (read.size() == static_cast<size_t>(kTableEntries)) {
       return fail("more than " + std::to_string(kTableEntries) + " entries");
@@ -114,6 +132,10 @@ std::string table_listing(const std::vector<ScoreEntry>& table) {
     std::snprintf(line, sizeof line, "%4zu  %06" PRId32 "  %4" PRId32 "  %s  %" PRId64 ":%02" PRId64 ":%02" PRId64 "\n",
                   i + 1, e.score, e.wave, date.c_str(), s / 3600, s / 60 % 60, s % 60);
     text += line;
+    if (!e.daily.empty()) {
+      text.pop_back();
+      text += std::string("  daily ") + (e.daily.size() == 10 && e.daily[4] == '-' ? "" : "seed ") + e.daily + "\n";
+    }
   }
   return text;
 }

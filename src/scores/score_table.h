@@ -2,7 +2,11 @@
 // file that holds its replay.
 //
 //   zentharax-scores 1
-//   entry SCORE WAVE YYYY-MM-DDTHH:MM:SS PLAY_SECONDS REPLAY_FILE
+//   entry SCORE WAVE YYYY-MM-DDTHH:MM:SS PLAY_SECONDS REPLAY_FILE [daily=MARK]
+//
+// MARK, on a game of the daily challenge, is its day (YYYY-MM-DD) or, played
+// with a seed and no server, the seed's number; a table of before it has
+// none.
 //
 // A game ties with an entry by its score; the earlier entry stays first.
 #pragma once
@@ -22,7 +26,8 @@ struct ScoreEntry {
   int32_t wave = 0;
   std::string date;  // local time at the game's end, YYYY-MM-DDTHH:MM:SS
   int64_t play_seconds = 0;
-  std::string replay;  // a plain file name in the table's directory
+  std::string replay;   // a plain file name in the table's directory
+  std::string daily{};  // the daily challenge's mark, if it is one's game
   bool operator==(const ScoreEntry&) const = default;
 };
 
@@ -40,6 +45,9 @@ std::optional<FileError> parse_table(std::string_view text, std::vector<ScoreEnt
 // A replay file name the table may name: letters, digits, '-', '_' and '.',
 // ending in ".replay", never a path.
 bool is_replay_file_name(std::string_view name);
+
+// A daily challenge's mark: YYYY-MM-DD, or a seed of 1 to 10 digits.
+bool is_daily_mark(std::string_view mark);
 
 // The table as --scores prints it, one line a rank.
 std::string table_listing(const std::vector<ScoreEntry>& table);

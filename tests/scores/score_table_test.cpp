@@ -89,7 +89,10 @@ TEST(ScoreTable, TheTextReadsBackAsWritten) {
   table[3].date = "2027-01-02T03:04:05";
   table[3].play_seconds = 3725;
   table[3].wave = 14;
+  table[4].daily = "2027-01-04";
+  table[5].daily = "4294967295";
   std::string text = table_text(table);
+  EXPECT_NE(text.find(" g4.replay daily=2027-01-04\n"), std::string::npos) << text;
   EXPECT_EQ(text.substr(0, text.find('\n', 19) + 1),
             "zentharax-scores 1\nentry 99999 2 2026-12-24T11:50:00 95 g0.replay\n");
   std::vector<ScoreEntry> read;
@@ -131,6 +134,18 @@ TEST(ScoreTable, EachDamageNamesItsLine) {
       {"out of order", head + good + "entry 600 2 2026-12-24T11:50:00 95 b.replay\n", 3, "out of order"},
       {"eleven entries", eleven, 12, "more than 10 entries"},
       {"a blank line", head + "\n", 2, "expected: entry SCORE"},
+      {"a field past the mark", head + "entry 500 2 2026-12-24T11:50:00 95 a.replay daily=7 x\n", 2,
+       "expected: entry SCORE"},
+      {"a mark without its name", head + "entry 500 2 2026-12-24T11:50:00 95 a.replay 2027-01-04\n", 2,
+       "not a daily challenge's mark"},
+      {"a seed past 32 bits", head + "entry 500 2 2026-12-24T11:50:00 95 a.replay daily=4294967296\n", 2,
+       "not a daily challenge's mark"},
+      {"a day of other digits", head + "entry 500 2 2026-12-24T11:50:00 95 a.replay daily=2027-1-045\n", 2,
+       "not a daily challenge's mark"},
+      {"an empty mark", head + "entry 500 2 2026-12-24T11:50:00 95 a.replay daily=\n", 2,
+       "not a daily challenge's mark"},
+      {"a path in the mark", head + "entry 500 2 2026-12-24T11:50:00 95 a.replay daily=../x\n", 2,
+       "not a daily challenge's mark"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,9 +169,11 @@ TEST(ScoreTable, ExtraSpacesBetweenFieldsReadAsOne) {
 
 TEST(ScoreTable, TheListingShowsRankScoreWaveDateAndPlayTime) {
   std::vector<ScoreEntry> table = {{12345, 3, "2026-12-24T11:50:07", 3725, "a.replay"},
-                                   {900, 1, "2026-12-23T09:05:00", 59, "b.replay"}};
+                                   {900, 1, "2026-12-23T09:05:00", 59, "b.replay", "2026-12-23"},
+                                   {800, 1, "2026-12-23T09:07:00", 61, "c.replay", "123"}};
   EXPECT_EQ(table_listing(table),
             "rank   score  wave  date                 time\n"
             "   1  012345     3  2026-12-24 11:50:07  1:02:05\n"
-            "   2  000900     1  2026-12-23 09:05:00  0:00:59\n");
+            "   2  000900     1  2026-12-23 09:05:00  0:00:59  daily 2026-12-23\n"
+            "   3  000800     1  2026-12-23 09:07:00  0:01:01  daily seed 123\n");
 }
