@@ -65,7 +65,8 @@ start_screen "the --prefix tree moved" "$ZX_TMP/moved"
 # changed) sent to a port where nothing listens: the line comes from the
 # helper, so the moved game found it and ran it.
 (cd "$ZX_TMP/moved/share/zentharax" && XDG_DATA_HOME=$ZX_TMP/kept "$build/zentharax-sim" --bot --passes 3000 --keep-scores >/dev/null)
-said=$(XDG_DATA_HOME=$ZX_TMP/kept "$ZX_TMP/moved/bin/zentharax" --submit 1 --name ada --server http://127.0.0.1:1 2>&1) &&
+# From a directory without data files, so the game reads the installed ones.
+said=$(cd "$ZX_TMP" && XDG_DATA_HOME=$ZX_TMP/kept "$ZX_TMP/moved/bin/zentharax" --submit 1 --name ada --server http://127.0.0.1:1 2>&1) &&
   zx_fail "--submit to a closed port succeeded: $said"
 [[ "$said" == *"cannot reach the score server at http://127.0.0.1:1: "* ]] ||
   zx_fail "the moved game's --submit: $said"
