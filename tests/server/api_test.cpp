@@ -752,10 +752,15 @@ TEST(Api, TheBrowserBuildIsSentCompressedWithValidators) {
 
 // The board has an icon of its own, links to the game where it serves it,
 // and a game's replay, which never changes, is kept by browsers for long.
+// The game's page served here names this server's board (a static host
+// serves the tag empty).
 TEST(Api, TheBoardHasAnIconAPlayLinkAndReplaysKeptLong) {
   std::string web = temporary_directory("web");
-  std::ofstream(web + "/index.html") << "<!DOCTYPE html><title>game</title>";
+  std::ofstream(web + "/index.html")
+      << "<!DOCTYPE html><meta name=\"zentharax-board\" content=\"\"><title>game</title>";
   RunningServer with_game("sqlite", 0, 0, 10, web);
+  EXPECT_EQ(with_game.client().Get("/play/")->body,
+            "<!DOCTYPE html><meta name=\"zentharax-board\" content=\"/\"><title>game</title>");
   RunningServer without("sqlite", 0, 0);
   EXPECT_NE(with_game.client().Get("/")->body.find("<a href=\"/play/\">"), std::string::npos);
   EXPECT_EQ(without.client().Get("/")->body.find("/play/"), std::string::npos);
