@@ -251,10 +251,14 @@ class PostgresStorage : public Storage {
   }
 
  protected:
+  // The term "verified_seq > 0" as it stands lets the planner use the
+  // partial index: a bound value alone cannot show it holds, and each new
+  // verdict would read the whole table.
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
     Result r = c->run(
-        "SELECT verified_seq, score, submitted_ms, id FROM games WHERE verified_seq > $1 ORDER BY verified_seq"
+        "SELECT verified_seq, score, submitted_ms, id FROM games WHERE verified_seq > $1 AND verified_seq > 0"
+        " ORDER BY verified_seq"
         " LIMIT $2",
         {number(after), number(most)});
     std::vector<VerifiedKey> keys;
