@@ -87,6 +87,22 @@ BENCHMARK(BM_VerifyOneGame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_VerifyAnHourLongPausedGame(benchmark::State& state) { verify_timed(state, hour_long_game()); }
 BENCHMARK(BM_VerifyAnHourLongPausedGame)->Unit(benchmark::kMillisecond);
 
+// What a submission costs the server itself before any verifier sees it:
+// the game parsed and written back in its canonical form, on the thread
+// that took the request. The longest kept game, and the hour-long one.
+void BM_CanonicalForm(benchmark::State& state) {
+  const std::string& text = state.range(0) == 0 ? games().front() : hour_long_game();
+  StartReference reference;
+  if (auto why = make_start_reference(reference)) state.SkipWithError(why->c_str());
+  for (auto _ : state) {
+    CanonicalGame game = canonical_game(text, reference);
+    if (!game.fault.empty()) state.SkipWithError(game.fault.c_str());
+    benchmark::DoNotOptimize(game.text.data());
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_CanonicalForm)->ArgName("hour_long")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 // A thousand distinct games queued, then verified by 1, 4 or 8 workers
 // (threads of one process, as a server's), on SQLite or on a PostgreSQL
 // cluster of its own; timed from the first claim to the last verdict. Each
