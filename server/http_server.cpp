@@ -43,9 +43,10 @@ struct HttpServer::State {
   using Guard = net::executor_work_guard<net::io_context::executor_type>;
   State(const HttpSettings& s, HttpHandler& h) : settings(s), handler(h), busy(refusal_text(h)) {}
 
+  // The acceptor's loop first, then one for each thread of connections.
   static std::vector<std::unique_ptr<net::io_context>> make_loops(int threads) {
     std::vector<std::unique_ptr<net::io_context>> made;
-    for (int i = 0; i < std::max(1, threads); ++i) made.push_back(std::make_unique<net::io_context>(1));
+    for (int i = 0; i <= std::max(1, threads); ++i) made.push_back(std::make_unique<net::io_context>(1));
     return made;
   }
   // Each loop runs until stop(), also while it has no connection.
@@ -86,8 +87,9 @@ struct HttpServer::State {
   std::mutex mutex;
   std::unordered_map<std::string, int> per_address;
   // A loop a thread, each with connections of its own: no lock between
-  // threads on a request's way. Declared after what the connections use:
-  // destroyed first, with them.
+  // threads on a request's way. The acceptor has a loop of its own, so a
+  // request waiting on the storage never holds up new connections.
+  // Declared after what the connections use: destroyed first, with them.
   std::vector<std::unique_ptr<net::io_context>> loops = make_loops(settings.threads);
   std::vector<Guard> keep_running = guards(loops);
   tcp::acceptor acceptor{*loops.front()};
@@ -295,7 +297,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 // NOLINTNEXTLINE(misc-no-recursion): accepting again is started, not called
 void HttpServer::State::accept() {
   // Connections go to the loops in turn.
-  net::io_context& loop = *loops[next_loop++ % loops.size()];
+  net::io_context& loop = *loops[1 + next_loop++ % (loops.size() - 1)];
   acceptor.async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted) return;
     if (ec) {

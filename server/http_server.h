@@ -35,7 +35,8 @@ class HttpServer {
   // server on it included: the port is never shared).
   bool bind(std::string& error);
   int port() const;
-  // Serves on settings.threads threads (this one among them) until stop().
+  // Serves on settings.threads threads and one that accepts (this one)
+  // until stop().
   void run();
   void stop();
 
