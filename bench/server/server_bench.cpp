@@ -1,7 +1,10 @@
 // The score server's benchmarks: how fast a game is verified (against real
-// time: an hour of play is 216,000 passes), and how many games 1, 4 and 8
-// workers verify a second on either engine (storage, the verifier's own
-// process). Games: the simulator's bot and monkeys keep them.
+// time: an hour of play is 216,000 passes), what a submission's canonical
+// form costs, how many games 1, 4 and 8 workers verify a second on either
+// engine (storage, the verifier's own process), and what a page, a rank and
+// a page after a new verdict cost at a million games on either engine (the
+// storage alone; bench/server/scores_load.sh asks over HTTP). Games: the
+// simulator's bot and monkeys keep them.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -150,6 +154,61 @@ BENCHMARK(BM_WorkersVerifyAThousandGames)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// A million verified games made in the database at once (scores with many
+// ties), on either engine, with its order learnt by the first page.
+constexpr int64_t kBoardGames = 1000000;
+Storage& board_of_a_million(bool postgres) {
+  static std::unique_ptr<Storage> made[2];
+  std::unique_ptr<Storage>& storage = made[postgres ? 1 : 0];
+  if (storage) return *storage;
+  std::string url = new_database_url(postgres ? "postgresql" : "sqlite");
+  open_storage(url, 1);  // the schema
+  std::string games = std::to_string(kBoardGames);
+  std::string columns =
+      "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq)"
+      " SELECT 'h' || x, 'P' || x, " +
+      std::string(postgres ? "''::bytea" : "x''") +
+      ", 'verified', (x * 7919) % 50000 * 10, 1 + x % 30, 100 + x % 900, 1767225600000 + x * 1000, x";
+  run_sql(url, postgres ? columns + " FROM generate_series(1::bigint, " + games + ") AS x; ANALYZE games;"
+                        : "WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g WHERE x < " + games + ") " +
+                              columns + " FROM g;");
+  run_sql(url, "UPDATE totals SET verified = " + games);
+  storage = open_storage(url, 4);
+  storage->scores(10, 0);
+  return *storage;
+}
+
+// A page at a random depth, a game's rank at random, and a page read just
+// after a new verdict (which the order must learn first), at a million
+// games.
+void BM_BoardAtAMillionGames(benchmark::State& state) {
+  bool postgres = state.range(0) == 1;
+  int kind = static_cast<int>(state.range(1));
+  Storage& storage = board_of_a_million(postgres);
+  std::mt19937_64 random(7);
+  static int64_t made = 0;  // over every run of the benchmark: each game new
+  for (auto _ : state) {
+    int64_t at = static_cast<int64_t>(random() % static_cast<uint64_t>(kBoardGames));
+    if (kind == 0) {
+      benchmark::DoNotOptimize(storage.scores(10, at));
+    } else if (kind == 1) {
+      if (!storage.rank(at + 1)) state.SkipWithError("a game without a rank");
+    } else {
+      std::string hash =
+          "new-" + std::to_string(postgres) + "-" + std::to_string(++made) + "-" + std::to_string(state.iterations());
+      storage.submit({"NEW", hash, "r", "192.0.2.1"}, {kBoardGames, kBoardGames});
+      std::optional<Job> job = storage.claim(60000);
+      if (!job) state.SkipWithError("nothing to claim");
+      storage.finish(*job, {true, "", static_cast<int32_t>(at % 50000) * 10, 1, 100});
+      benchmark::DoNotOptimize(storage.scores(10, at));
+    }
+  }
+}
+BENCHMARK(BM_BoardAtAMillionGames)
+    ->ArgNames({"postgresql", "page_rank_after_verdict"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
