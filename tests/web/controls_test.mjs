@@ -357,14 +357,24 @@ describe('a pad, keys by place, leaving the tab, and the hall of fame kept acros
   });
 });
 
-describe('two tabs of one browser', () => {
-  it('each keeps its game, though the other tab read the store before it', async () => {
+describe('tabs of one browser', () => {
+  it('each keeps its game, though another tab read the store before it, also as it goes out of sight', async () => {
     const context = await chromium.browser.createBrowserContext();
-    const [a, b] = [await openPage(context, server.url), await openPage(context, server.url)];
-    // Both on "Press any key", each having read the empty store; A plays and
-    // keeps its game, then B (a tab at the back is paused, so one at a time).
-    for (const page of [a, b]) await until('the table read', 5000, () => page.evaluate(() => window.Module.calledRun));
-    for (const [page, name] of [[a, 'a'], [b, 'b']]) {
+    // B hears nothing of what the others keep (as a word still on its way),
+    // though they hear of its games: its keep merges with the store. C hears
+    // of both, and holds their games when it keeps its own with no read
+    // first, as it is hidden.
+    const noWord = () => {
+      window.BroadcastChannel = class extends window.BroadcastChannel {
+        addEventListener() {}
+      };
+    };
+    const tabs = [['a', await openPage(context, server.url)], ['b', await openPage(context, server.url, { before: [noWord] })],
+      ['c', await openPage(context, server.url)]];
+    for (const [, page] of tabs) await until('the table read', 5000, () => page.evaluate(() => window.Module.calledRun));
+    // All on "Press any key", each having read the empty store; then each
+    // plays in turn (a tab at the back is paused).
+    for (const [name, page] of tabs) {
       await page.bringToFront();
       await page.keyboard.press('KeyX');
       await shotUntil(page, shot(`tabs-start-${name}`), 'text', 3, 16, 'Press <c> to continue windowed');
@@ -373,18 +383,33 @@ describe('two tabs of one browser', () => {
       await page.keyboard.press('Space');
       await shotUntil(page, shot(`tabs-play-${name}`), 'gone', 8, 5, 'KEYS:');
       await scorePoints(page);
-      await page.keyboard.down('Escape');
+      if (name === 'c') {
+        await page.evaluate(() => {
+          Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+          document.dispatchEvent(new Event('visibilitychange'));
+        });
+      } else {
+        await page.keyboard.down('Escape');
+        await until('the run ended', 5000, () => pageText(page, 'message'));
+        await page.keyboard.up('Escape');
+      }
       await until('the game kept', 5000, () => page.evaluate(() => window.zxKept >= 1));
-      await page.keyboard.up('Escape');
     }
-    const [[, first], [, both]] = [await hall(a), await hall(b)];
-    assert.equal(first.length, 1);
     const visit = await openPage(context, server.url);
-    await until('the table read', 5000, () => visit.evaluate(() => window.Module.calledRun));
+    // (the caption names the best score once the table is read)
+    await until('the table read', 5000, () => visit.evaluate(() => document.title !== 'ZENTHARAX'));
     const [, kept] = await hall(visit);
-    assert.equal(kept.length, 2, JSON.stringify(kept));
-    assert.deepEqual(kept, both);
-    assert.ok(kept.some((e) => e[4] === first[0][4]), "A's game among them");
+    // (C's game runs on: its directory is listed, as the table is asked of
+    // a game that has ended)
+    const dir = path.dirname(kept[0][4]);
+    const listed = (page) => page.evaluate((dir) => Module.FS.readdir(dir).filter((f) => f.endsWith('.replay'))
+      .map((f) => `${dir}/${f}`), dir);
+    const [a, b] = await Promise.all(tabs.slice(0, 2).map(async ([, page]) => (await hall(page))[1].map((e) => e[4])));
+    const c = await listed(tabs[2][1]);
+    assert.equal(b.length, 2, 'B merged with the store');
+    assert.equal(c.length, 3, 'C held the others\' games');
+    assert.deepEqual(kept.map((e) => e[4]).sort(), [...new Set([...a, ...b, ...c])].sort());
+    assert.equal(kept.length, 3, JSON.stringify(kept));
     await context.close();
   });
 });
