@@ -40,7 +40,8 @@ std::string day_page(DailyCalendar& daily, Storage& storage, const DailyDay& day
   }
   if (!request.param("limit")) b.limit = kMaxPageSize;
   bool every_game = request.param("games") == "all";
-  ScorePage page = storage.daily_scores(day.number, b.limit, b.offset, !every_game);
+  ScorePage page = every_game ? storage.daily_scores(day.number, b.limit, b.offset)
+                              : storage.daily_best_of_names(day.number, b.limit, b.offset);
   std::string here = "/daily/" + day.text() + (every_game ? "?games=all&amp;" : "?");
   std::string html =
       page_head("ZENTHARAX daily challenge of " + day.text()) + "<p>The world of " + day.text() + " (UTC), seed " +
@@ -81,7 +82,7 @@ void install_daily_routes(HttpRouter& router, DailyCalendar& daily, Storage& sto
                if (!day) return refused;
                ListingBounds b = listing_bounds(request);
                if (!b.refused.empty()) return router.refusal(400, b.refused);
-               nlohmann::json body = board_json(storage.daily_scores(day->number, b.limit, b.offset, false));
+               nlohmann::json body = board_json(storage.daily_scores(day->number, b.limit, b.offset));
                body["day"] = day->text();
                return json_answer(body);
              });

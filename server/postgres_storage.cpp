@@ -241,12 +241,12 @@ class PostgresStorage : public Storage {
     return r.text(0, 0);
   }
 
-  ScorePage daily_scores(int32_t day, int64_t limit, int64_t offset, bool best_of_names) override {
+  ScorePage daily_best_of_names(int32_t day, int64_t limit, int64_t offset) override {
     auto c = pool_.take();
     ScorePage page;
-    Result r = c->run(daily_board_sql(best_of_names, "$"), {number(day), number(limit), number(offset)});
+    Result r = c->run(daily_best_sql("$"), {number(day), number(limit), number(offset)});
     for (int i = 0; i < r.rows(); ++i) page.entries.push_back({offset + 1 + i, read_game(r, i)});
-    page.total = c->run(daily_count_sql(best_of_names, "$"), {number(day)}).single();
+    page.total = c->run(daily_names_sql("$"), {number(day)}).single();
     return page;
   }
 
@@ -257,7 +257,7 @@ class PostgresStorage : public Storage {
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
     Result r = c->run(
-        "SELECT verified_seq, score, submitted_ms, id FROM games WHERE verified_seq > $1 AND verified_seq > 0"
+        "SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE verified_seq > $1 AND verified_seq > 0"
         " ORDER BY verified_seq"
         " LIMIT $2",
         {number(after), number(most)});
@@ -269,7 +269,7 @@ class PostgresStorage : public Storage {
 
   std::optional<VerifiedKey> verified_key(int64_t id) override {
     auto c = pool_.take();
-    Result r = c->run("SELECT verified_seq, score, submitted_ms, id FROM games WHERE id = $1 AND verified_seq > 0",
+    Result r = c->run("SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE id = $1 AND verified_seq > 0",
                       {number(id)});
     if (r.rows() == 0) return std::nullopt;
     return key_of(r, 0);
@@ -326,7 +326,9 @@ class PostgresStorage : public Storage {
   }
 
   static VerifiedKey key_of(const Result& r, int row) {
-    return {r.integer(row, 0), {static_cast<int32_t>(r.integer(row, 1)), r.integer(row, 2), r.integer(row, 3)}};
+    VerifiedKey key{r.integer(row, 0), {static_cast<int32_t>(r.integer(row, 1)), r.integer(row, 2), r.integer(row, 3)}};
+    if (PQgetisnull(r.get(), row, 4) == 0) key.day = static_cast<int32_t>(r.integer(row, 4));
+    return key;
   }
 
   static void migrate(Connection& c) {

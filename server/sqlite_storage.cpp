@@ -92,6 +92,7 @@ class Connection {
       return false;
     }
     int64_t integer(int column) { return sqlite3_column_int64(s_, column); }
+    bool is_null(int column) { return sqlite3_column_type(s_, column) == SQLITE_NULL; }
     double real(int column) { return sqlite3_column_double(s_, column); }
     std::string text(int column) {
       const void* data = sqlite3_column_blob(s_, column);
@@ -288,13 +289,13 @@ class SqliteStorage : public Storage {
     return s.text(0);
   }
 
-  ScorePage daily_scores(int32_t day, int64_t limit, int64_t offset, bool best_of_names) override {
+  ScorePage daily_best_of_names(int32_t day, int64_t limit, int64_t offset) override {
     auto c = pool_.take();
     ScorePage page;
-    auto s = c->prepare(daily_board_sql(best_of_names, "?"));
+    auto s = c->prepare(daily_best_sql("?"));
     s.bind(1, int64_t{day}).bind(2, limit).bind(3, offset);
     while (s.step()) page.entries.push_back({offset + 1 + static_cast<int64_t>(page.entries.size()), read_game(s, 0)});
-    auto count = c->prepare(daily_count_sql(best_of_names, "?"));
+    auto count = c->prepare(daily_names_sql("?"));
     count.bind(1, int64_t{day});
     if (!count.step()) throw StorageError("sqlite: no count of the day's board");
     page.total = count.integer(0);
@@ -308,7 +309,7 @@ class SqliteStorage : public Storage {
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
     auto s = c->prepare(
-        "SELECT verified_seq, score, submitted_ms, id FROM games WHERE verified_seq > ?1 AND verified_seq > 0"
+        "SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE verified_seq > ?1 AND verified_seq > 0"
         " ORDER BY verified_seq"
         " LIMIT ?2");
     s.bind(1, after).bind(2, most);
@@ -319,7 +320,8 @@ class SqliteStorage : public Storage {
 
   std::optional<VerifiedKey> verified_key(int64_t id) override {
     auto c = pool_.take();
-    auto s = c->prepare("SELECT verified_seq, score, submitted_ms, id FROM games WHERE id = ?1 AND verified_seq > 0");
+    auto s =
+        c->prepare("SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE id = ?1 AND verified_seq > 0");
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
     return key_of(s);
@@ -343,7 +345,9 @@ class SqliteStorage : public Storage {
 
  private:
   static VerifiedKey key_of(Connection::Statement& s) {
-    return {s.integer(0), {static_cast<int32_t>(s.integer(1)), s.integer(2), s.integer(3)}};
+    VerifiedKey key{s.integer(0), {static_cast<int32_t>(s.integer(1)), s.integer(2), s.integer(3)}};
+    if (!s.is_null(4)) key.day = static_cast<int32_t>(s.integer(4));
+    return key;
   }
 
   static int64_t verified_count(Connection& c) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -41,22 +42,35 @@ void Storage::catch_up(int64_t number) {
     std::vector<VerifiedKey> more = verified_after(board_number_, kBatch);
     if (more.empty()) return;
     std::vector<BoardKey> keys;
+    std::map<int32_t, std::vector<BoardKey>> of_days;
     keys.reserve(more.size());
-    for (const VerifiedKey& v : more) keys.push_back(v.key);
+    for (const VerifiedKey& v : more) {
+      keys.push_back(v.key);
+      if (v.day) of_days[*v.day].push_back(v.key);
+    }
     board_.add(std::move(keys));
+    for (auto& [day, day_keys] : of_days) days_[day].add(std::move(day_keys));
     board_number_ = more.back().number;
   }
 }
 
-ScorePage Storage::scores(int64_t limit, int64_t offset) {
+ScorePage Storage::scores(int64_t limit, int64_t offset) { return board_page(std::nullopt, limit, offset); }
+
+ScorePage Storage::daily_scores(int32_t day, int64_t limit, int64_t offset) { return board_page(day, limit, offset); }
+
+ScorePage Storage::board_page(std::optional<int32_t> day, int64_t limit, int64_t offset) {
   int64_t total = verified_total();
   std::vector<int64_t> ids;
   ScorePage page;
   {
     std::lock_guard lock(board_mutex_);
     catch_up(total);
-    ids = board_.ids(offset, limit);
-    page.total = board_.size();
+    auto of_day = day ? days_.find(*day) : days_.end();
+    const BoardIndex* board = !day ? &board_ : of_day == days_.end() ? nullptr : &of_day->second;
+    if (board) {
+      ids = board->ids(offset, limit);
+      page.total = board->size();
+    }
   }
   std::vector<GameRecord> found = games(ids);
   std::unordered_map<int64_t, GameRecord*> by_id;
@@ -70,19 +84,16 @@ ScorePage Storage::scores(int64_t limit, int64_t offset) {
   return page;
 }
 
-std::string daily_board_sql(bool best_of_names, const std::string& mark) {
+std::string daily_best_sql(const std::string& mark) {
   const std::string columns = "id, name, status, reason, score, wave, play_seconds, submitted_ms";
   const std::string order = " ORDER BY score DESC, submitted_ms, id";
-  const std::string of_the_day = " FROM games WHERE day = " + mark + "1 AND status = 'verified'";
-  const std::string page = " LIMIT " + mark + "2 OFFSET " + mark + "3";
-  if (!best_of_names) return "SELECT " + columns + of_the_day + order + page;
   return "SELECT " + columns + " FROM (SELECT " + columns + ", row_number() OVER (PARTITION BY name" + order +
-         ") AS k" + of_the_day + ") AS best WHERE k = 1" + order + page;
+         ") AS k FROM games WHERE day = " + mark + "1 AND status = 'verified') AS best WHERE k = 1" + order +
+         " LIMIT " + mark + "2 OFFSET " + mark + "3";
 }
 
-std::string daily_count_sql(bool best_of_names, const std::string& mark) {
-  return std::string("SELECT count(") + (best_of_names ? "DISTINCT name" : "*") + ") FROM games WHERE day = " + mark +
-         "1 AND status = 'verified'";
+std::string daily_names_sql(const std::string& mark) {
+  return "SELECT count(DISTINCT name) FROM games WHERE day = " + mark + "1 AND status = 'verified'";
 }
 
 std::optional<int64_t> Storage::rank(int64_t id) {

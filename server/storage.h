@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,7 @@ GameStatus status_of(const VerifiedResult& result);
 struct VerifiedKey {
   int64_t number = 0;
   BoardKey key;
+  std::optional<int32_t> day = std::nullopt;  // the daily challenge's, if it is one's game
 };
 
 class Storage {
@@ -126,9 +128,11 @@ class Storage {
   // The daily challenge's secret, one for every server on the database: the
   // one kept, else made kept (the first server to keep one wins).
   virtual std::string daily_secret(const std::string& made) = 0;
-  // The verified games of one day, best first, ties to the earlier; with
-  // best_of_names only each name's best game of the day.
-  virtual ScorePage daily_scores(int32_t day, int64_t limit, int64_t offset, bool best_of_names) = 0;
+  // The verified games of one day, best first, ties to the earlier: the
+  // page from that day's order held in memory, as the main board's.
+  ScorePage daily_scores(int32_t day, int64_t limit, int64_t offset);
+  // Each name's best game of the day, in the same order.
+  virtual ScorePage daily_best_of_names(int32_t day, int64_t limit, int64_t offset) = 0;
 
  protected:
   // Verified games numbered past after, in their numbers' order, at most
@@ -143,10 +147,13 @@ class Storage {
   // Learns the verdicts numbered up to at least number (all there are when
   // fewer); under board_mutex_.
   void catch_up(int64_t number);
+  // A page of the main board, or of a day's.
+  ScorePage board_page(std::optional<int32_t> day, int64_t limit, int64_t offset);
 
   std::mutex board_mutex_;
   BoardIndex board_;
-  int64_t board_number_ = 0;  // the last verdict's number that board_ holds
+  std::map<int32_t, BoardIndex> days_;  // each daily challenge's board
+  int64_t board_number_ = 0;            // the last verdict's number that board_ holds
 };
 
 // sqlite:PATH or postgresql://... (the libpq form); migrates the schema to
@@ -156,10 +163,11 @@ std::unique_ptr<Storage> open_storage(const std::string& url, int connections);
 // sqlite: under $XDG_DATA_HOME/zentharax-server (else ~/.local/share/...).
 std::string default_database_url();
 
-// The two engines' statements of a day's board (day, limit, offset) and of
-// its count (day), with parameters written mark1, mark2, mark3.
-std::string daily_board_sql(bool best_of_names, const std::string& mark);
-std::string daily_count_sql(bool best_of_names, const std::string& mark);
+// The two engines' statements of each name's best games of a day (day,
+// limit, offset) and of their count (day), with parameters written mark1,
+// mark2, mark3.
+std::string daily_best_sql(const std::string& mark);
+std::string daily_names_sql(const std::string& mark);
 
 // Milliseconds since 1970 as the submitted field shows them.
 std::string utc_date(int64_t ms);

@@ -3,7 +3,9 @@
 # (default 1,000,000), on SQLite and on a PostgreSQL cluster of its own,
 # asked by 1, 16 and 100 concurrent clients (wrk; CLIENTS sets the counts)
 # for the front page, pages at random depths and games' ranks at random
-# (GET /api/games/ID), each for a while, while IDLE other connections
+# (GET /api/games/ID), and the same two pages of a daily challenge's board
+# that holds every one of those games (GET /api/daily/DAY/scores), each for
+# a while, while IDLE other connections
 # (default 10,000, from 100 addresses of 127/8) stay open and send nothing;
 # then the server's peak memory. If nginx is installed, nginx serving the
 # front page's body as a file with as many workers as the server has
@@ -44,9 +46,12 @@ on_server=() on_client=()
 # needs every key.
 # Each verdict numbered as the server numbers them; g is a bigint, so that
 # g * 7919 does not overflow.
-fill_sql="INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq)
-  SELECT 'h' || g, 'P' || g, ''::bytea, 'verified', (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900,
-         1767225600000 + g * 1000, g FROM generate_series(1::bigint, $entries) AS g"
+# Every game is of one day's daily challenge too (2026-01-01, day 20454).
+day=2026-01-01
+day_number=20454
+fill_sql="INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq,
+  day) SELECT 'h' || g, 'P' || g, ''::bytea, 'verified', (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900,
+         1767225600000 + g * 1000, g, $day_number FROM generate_series(1::bigint, $entries) AS g"
 
 start_server() {  # URL: starts it, sets port
   # wrk's 100 connections come from one address; the idle ones from 100.
@@ -87,6 +92,10 @@ cat >"$work/deep.lua" <<LUA
 math.randomseed(7)
 request = function() return wrk.format("GET", "/api/scores?offset=" .. math.random(0, $entries - 10)) end
 LUA
+cat >"$work/daily_deep.lua" <<LUA
+math.randomseed(7)
+request = function() return wrk.format("GET", "/api/daily/$day/scores?offset=" .. math.random(0, $entries - 10)) end
+LUA
 cat >"$work/rank.lua" <<LUA
 math.randomseed(7)
 request = function() return wrk.format("GET", "/api/games/" .. math.random(1, $entries)) end
@@ -104,14 +113,14 @@ for engine in $engines; do
     sqlite)
       url="sqlite:$work/scores.db"
       start_server "$url"
-      python3 - "$work/scores.db" "$entries" <<'PY'
+      python3 - "$work/scores.db" "$entries" "$day_number" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-n = int(sys.argv[2])
+n, day = int(sys.argv[2]), int(sys.argv[3])
 db.executemany(
-    "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq)"
-    " VALUES (?, ?, x'', 'verified', ?, ?, ?, ?, ?)",
-    (("h%d" % g, "P%d" % g, (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900, 1767225600000 + g * 1000, g)
+    "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq,"
+    " day) VALUES (?, ?, x'', 'verified', ?, ?, ?, ?, ?, ?)",
+    (("h%d" % g, "P%d" % g, (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900, 1767225600000 + g * 1000, g, day)
      for g in range(1, n + 1)))
 db.execute("UPDATE totals SET verified = ?", (n,))
 db.commit()
@@ -135,12 +144,14 @@ PY
   hold_idle "$port"
   head -c 300 "$work/scores.json"; echo
   for n in $clients; do
-    for kind in front deep rank; do
+    for kind in front deep rank daily daily_deep; do
       echo "== $engine, $kind, $entries entries, $threads threads, $n clients, $seconds s, $idle idle connections held"
       case $kind in
         front) load "http://127.0.0.1:$port/api/scores" "$n" ;;
         deep) load "http://127.0.0.1:$port" "$n" "$work/deep.lua" ;;
         rank) load "http://127.0.0.1:$port" "$n" "$work/rank.lua" ;;
+        daily) load "http://127.0.0.1:$port/api/daily/$day/scores" "$n" ;;
+        daily_deep) load "http://127.0.0.1:$port" "$n" "$work/daily_deep.lua" ;;
       esac
     done
   done

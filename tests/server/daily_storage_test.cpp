@@ -53,7 +53,7 @@ TEST_P(DailyStorageTest, ADaysBoardHoldsOnlyThatDaysVerifiedGamesBestFirst) {
   judged("FRED", kDay - 1, 8000);     // the day before's
   judged("GUS", std::nullopt, 9000);  // no day's at all
 
-  ScorePage all = storage_->daily_scores(kDay, 10, 0, false);
+  ScorePage all = storage_->daily_scores(kDay, 10, 0);
   EXPECT_EQ(ids(all), (std::vector<int64_t>{best, tie_first, tie_second, low}));
   EXPECT_EQ(all.total, 4);
   for (size_t i = 0; i < all.entries.size(); ++i) EXPECT_EQ(all.entries[i].rank, static_cast<int64_t>(i) + 1);
@@ -62,22 +62,37 @@ TEST_P(DailyStorageTest, ADaysBoardHoldsOnlyThatDaysVerifiedGamesBestFirst) {
   EXPECT_EQ(all.entries[0].game.wave, 3);
   EXPECT_DOUBLE_EQ(all.entries[0].game.play_seconds, 90);
 
-  ScorePage middle = storage_->daily_scores(kDay, 2, 1, false);
+  ScorePage middle = storage_->daily_scores(kDay, 2, 1);
   EXPECT_EQ(ids(middle), (std::vector<int64_t>{tie_first, tie_second}));
   EXPECT_EQ(middle.entries[0].rank, 2);
   EXPECT_EQ(middle.total, 4);
 
   // Each name's best: ANNA's 500, not her 100.
-  ScorePage best_of_names = storage_->daily_scores(kDay, 10, 0, true);
+  ScorePage best_of_names = storage_->daily_best_of_names(kDay, 10, 0);
   EXPECT_EQ(ids(best_of_names), (std::vector<int64_t>{best, tie_first, tie_second}));
   EXPECT_EQ(best_of_names.total, 3);
 
-  ScorePage other_day = storage_->daily_scores(kDay + 1, 10, 0, false);
+  ScorePage other_day = storage_->daily_scores(kDay + 1, 10, 0);
   EXPECT_EQ(other_day.total, 1);
   EXPECT_EQ(other_day.entries.at(0).game.name, "EVA");
-  EXPECT_EQ(storage_->daily_scores(kDay + 2, 10, 0, false).total, 0);
+  EXPECT_EQ(storage_->daily_scores(kDay + 2, 10, 0).total, 0);
   // Every game, of a day or not, is on the main board.
   EXPECT_EQ(storage_->scores(10, 0).total, 7);
+}
+
+// Every server on the database learns each day's new games, whoever's
+// worker gave the verdict.
+TEST_P(DailyStorageTest, ADaysBoardShowsEachVerdictWhicheverServerGaveIt) {
+  std::unique_ptr<Storage> other = open_storage(url_, 1);
+  judged("ANNA", 30, 100);
+  EXPECT_EQ(other->daily_scores(30, 10, 0).total, 1);
+  judged("BEN", 30, 200);
+  judged("CARL", 31, 300);
+  ScorePage day = other->daily_scores(30, 10, 0);
+  EXPECT_EQ(day.total, 2);
+  ASSERT_EQ(day.entries.size(), 2u);
+  EXPECT_EQ(day.entries[0].game.name, "BEN");
+  EXPECT_EQ(other->daily_scores(31, 10, 0).total, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DailyStorageTest, testing::Values("sqlite", "postgresql"),
