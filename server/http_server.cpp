@@ -32,6 +32,9 @@ constexpr size_t kFirstRead = 4096;
 // read and dropped for a while: closing with it unread would reset the
 // connection, and the client could lose the answer.
 constexpr auto kLingerTime = std::chrono::seconds(2);
+// An answer has the request's deadline to be sent, and a second more for
+// each 16 KB of it: a large one (a replay to a phone) reaches a slow client.
+constexpr size_t kSlowestBytesPerSecond = 16 * 1024;
 // How long to wait before accepting again when no descriptor is left.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
@@ -239,7 +242,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     response_.keep_alive(keep);
     status_ = r.status;
-    stream_.expires_after(std::chrono::seconds(settings().request_seconds));
+    stream_.expires_after(std::chrono::seconds(settings().request_seconds) +
+                          std::chrono::seconds(static_cast<int64_t>(body_->size() / kSlowestBytesPerSecond)));
     http::async_write(stream_, response_, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
       self->log_request();
       if (ec) return self->close();
