@@ -104,8 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = e.poll;
     again += replay_line(e);
   }
-  again += replay.complete ? replay_final_line(replay.polls, {replay.state_hash, replay.frame_hash, replay.starts_hash})
-                           : replay_flush_line(replay.polls);
+  // A flush at the end, as a whole run's recorder writes them (its final
+  // count stands near its last flush).
+  again += replay_flush_line(replay.polls);
+  if (replay.complete) {
+    again += replay_final_line(replay.polls, {replay.state_hash, replay.frame_hash, replay.starts_hash});
+  }
   Replay reread;
   if (parse_replay(again, reread, given_reference) || reread.entries.size() != replay.entries.size()) std::abort();
   if (reread.header.reference_print != h.reference_print) std::abort();

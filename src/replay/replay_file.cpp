@@ -200,6 +200,12 @@ std::optional<FileError> ReplayReader::read_line(std::string_view line) {
       }
       if (f.size() == 8) replay_.starts_hash = starts;
       if (auto error = read_count(f[1], polls)) return error;
+      // A whole run's recorder flushes at least once a second: its final
+      // count cannot be far past the last flush (or the start).
+      if (replay_.header.format == kReplayFormat && polls - replay_.polls > kReplayMostPollsAfterFlush) {
+        return fail("the run made " + std::to_string(polls) + " polls, but its last flush line says " +
+                    std::to_string(replay_.polls) + ", and a recording flushes at least once a second");
+      }
       replay_.complete = true;
     }
     replay_.polls = static_cast<int32_t>(polls);

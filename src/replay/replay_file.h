@@ -60,6 +60,10 @@ constexpr int64_t kReplayMaxBytes = int64_t{1} << 30;
 // The most polls a recording holds: ten hours of passes at 60 a second, the
 // longest game the score server takes too. A count past it is refused.
 constexpr int32_t kReplayMostPolls = 10 * 3600 * 60;
+// The most polls a whole run's final count may stand past its last flush
+// (or the start): the recorder flushes at least once a second, and passes
+// come at most 120 a second; five seconds of them.
+constexpr int32_t kReplayMostPollsAfterFlush = 5 * 120;
 
 enum class ReplayKind : uint8_t { key_down, key_up, clock, voice };
 

@@ -188,14 +188,32 @@ const BadFile kBadFiles[] = {
     {"the largest final count", kHeader + "final 2147483647 state 0123456789abcdef frame fedcba9876543210\n", 2,
      "a run of 2147483647 polls"},
     {"a flush past ten hours", kHeader + "flush 40\nflush 2160001\n", 3, "a run of 2160001 polls"},
+    // A whole run's recorder flushes at least once a second, and passes come
+    // at most 120 a second: the final count stands within 600 of the last.
+    {"a final count far past the last flush",
+     kHeader + "flush 40\nfinal 641 state 0123456789abcdef frame fedcba9876543210\n", 3,
+     "the run made 641 polls, but its last flush line says 40, and a recording flushes at least once a second"},
+    {"a final count far past the start", kHeader + "final 601 state 0123456789abcdef frame fedcba9876543210\n", 2,
+     "the run made 601 polls, but its last flush line says 0"},
 };
 
-TEST(ReplayFile, TenHoursOfPollsRead) {
-  Replay replay;
-  auto error =
-      parse_replay(kHeader + "flush 2160000\nfinal 2160000 state 0123456789abcdef frame fedcba9876543210\n", replay);
-  ASSERT_FALSE(error) << error->what;
-  EXPECT_EQ(replay.polls, 2160000);
+TEST(ReplayFile, TenHoursOfPollsAndAFinalCount600PastTheLastFlushRead) {
+  struct Case {
+    std::string text;
+    int32_t polls;
+  };
+  const Case cases[] = {
+      {kHeader + "flush 2160000\nfinal 2160000 state 0123456789abcdef frame fedcba9876543210\n", 2160000},
+      {kHeader + "flush 40\nfinal 640 state 0123456789abcdef frame fedcba9876543210\n", 640},
+      {kHeader + "final 600 state 0123456789abcdef frame fedcba9876543210\n", 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.polls);
+    Replay replay;
+    auto error = parse_replay(c.text, replay);
+    ASSERT_FALSE(error) << error->what;
+    EXPECT_EQ(replay.polls, c.polls);
+  }
 }
 
 TEST(ReplayFile, EachBadFileNamesItsLine) {

@@ -278,8 +278,12 @@ TEST_F(ReplayRoundTrip, ARunThatLeavesItsRecordingFails) {
          std::istringstream lines(text);
          std::string kept, line;
          while (std::getline(lines, line)) {
-           bool event = line.rfind("final", 0) != 0 && line.rfind("flush", 0) != 0;
-           if (kept.empty() || (event && std::stoi(line) < 2000)) kept += line + "\n";
+           // Its events and flush lines before poll 2000, as a recording
+           // cut there would hold them.
+           bool flush = line.rfind("flush ", 0) == 0;
+           bool kept_line =
+               kept.empty() || (line.rfind("final", 0) != 0 && std::stoi(flush ? line.substr(6) : line) < 2000);
+           if (kept_line) kept += line + "\n";
          }
          return kept + "final 2000" + text.substr(text.find(" state", text.rfind("final ")));
        },

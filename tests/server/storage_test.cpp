@@ -471,7 +471,8 @@ TEST_F(SubmissionTest, WhatIsNoKeptGameIsRefusedAndNotStored) {
       {"a kept game with a junk line", game.substr(0, game.rfind("final ")) + "junk\n" + last, "line"},
       {"an empty body", "", "an empty body"},
       {"cut short", game.substr(0, game.rfind("final ")), "cut short"},
-      {"a whole run's replay", "zentharax-replay 2 version=" ZX_VERSION "\n" + last, "not the replay of one kept game"},
+      {"a whole run's replay", "zentharax-replay 2 version=" ZX_VERSION "\nfinal 40" + last.substr(last.find(" state")),
+       "not the replay of one kept game"},
   };
   for (const Case& c : cases) {
     SubmissionAnswer a = desk_.submit("JUNK", "192.0.2.1", c.body);
