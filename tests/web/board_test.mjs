@@ -34,8 +34,8 @@ describe('the board the page asks', () => {
   before(() => fs.writeFileSync(list, '{"entries": []}'));
   for (const [host, board, asked] of [
     ['a static host', null, []],
-    ['the score server, its board at the root', '/', ['/api/scores?limit=1']],
-    ['a server with its board under a path', '/board/', ['/board/api/scores?limit=1']],
+    ['the score server, its board at the root', '/', ['/api/daily', '/api/scores?limit=1']],
+    ['a server with its board under a path', '/board/', ['/board/api/daily', '/board/api/scores?limit=1']],
     ['a page naming a board of another origin', 'http://board.invalid/', []],
   ]) {
     it(`${host}: ${asked.length === 0 ? 'none' : asked.join(', ')}`, async () => {
@@ -51,7 +51,7 @@ describe('the board the page asks', () => {
       // A run starts once the page has heard from its board, if any.
       await page.keyboard.press('KeyX');
       await until('the run started', 10000, () => page.$eval('#press', (p) => p.hidden));
-      assert.deepEqual(server.requests.filter((r) => r.includes('api/')), asked);
+      assert.deepEqual(server.requests.filter((r) => r.includes('api/')).sort(), asked);
       assert.deepEqual(elsewhere, []);
       await page.close();
       await server.close();
