@@ -602,13 +602,18 @@ describe('the page around the game', () => {
   it('a part of the page that does not load: one line that names it and why', async () => {
     const missing = path.join(work, 'missing');
     for (const [name, why] of [['zentharax.data', '404 Not Found'], ['zentharax.wasm', '404 Not Found'],
-      ['zentharax.js', 'the browser could not fetch or run it']]) {
+      ['zentharax.js', 'the browser could not fetch or run it'], ['layout.js', 'the browser could not fetch it'],
+      ['touch.js', 'the browser could not fetch it'], ['offline.js', 'the browser could not fetch it'],
+      ['layout.css', 'the browser could not fetch it']]) {
       const host = await serve(webBuild, { [name]: missing });
       const page = await openPage(chromium.browser, host.url);
-      assert.equal(await until(`${name} missing`, 5000, () => pageText(page, 'message')),
-        `zentharax: ${name} could not be loaded: ${why}`);
-      await page.close();
-      host.close();
+      try {
+        assert.equal(await until(`${name} missing`, 5000, () => pageText(page, 'message')),
+          `zentharax: ${name} could not be loaded: ${why}`);
+      } finally {
+        await page.close();
+        host.close();
+      }
     }
     const page = await openPage(chromium.browser, `file://${webBuild}/index.html`);
     assert.match(await until('the page from a file', 5000, () => pageText(page, 'message')),
