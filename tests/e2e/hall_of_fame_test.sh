@@ -130,7 +130,7 @@ status=0
 listing=$(XDG_DATA_HOME=$together "$ZX_BIN" --scores 2>"$ZX_TMP/damaged.err") || status=$?
 [ "$status" = 0 ] && [ "$listing" = "no scores kept yet" ] || zx_fail "a damaged table: $status $listing"
 [ "$(cat "$ZX_TMP/damaged.err")" = "zentharax: $together/zentharax/scores.txt:6: expected: entry SCORE WAVE DATE \
-PLAY_SECONDS REPLAY, got 'entry 12 oops'; moved aside to scores.txt.bad" ] ||
+PLAY_SECONDS REPLAY [daily=MARK], got 'entry 12 oops'; moved aside to scores.txt.bad" ] ||
   zx_fail "a damaged table: $(cat "$ZX_TMP/damaged.err")"
 [ -e "$together/zentharax/scores.txt.bad" ] || zx_fail "a damaged table was not moved aside"
 echo "ok: a damaged table: $(cat "$ZX_TMP/damaged.err")"
