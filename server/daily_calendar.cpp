@@ -5,12 +5,7 @@
 #include <stdexcept>
 
 #include "app/daily_world.h"
-#include "app/program.h"
-#include "enemies/setup.h"
 #include "in_process_game.h"
-#include "platform/fake_platform.h"
-#include "replay/state_bytes.h"
-#include "state/game_state.h"
 #include "storage.h"
 
 DailyCalendar::DailyCalendar(std::string secret, Clock now) : secret_(std::move(secret)), now_(std::move(now)) {}
@@ -20,7 +15,7 @@ std::vector<uint8_t> DailyCalendar::start_state(const DailyDay& day) {
     std::lock_guard lock(mutex_);
     if (auto at = states_.find(day.number); at != states_.end()) return at->second;
   }
-  std::vector<uint8_t> made = daily_start_state(seed(day));
+  std::vector<uint8_t> made = made_start_state(seed(day));
   std::lock_guard lock(mutex_);
   // The days no game is known by any more go.
   states_.erase(states_.begin(), states_.lower_bound(today().number - kDaysRecognised));
@@ -62,18 +57,9 @@ DailyEntry DailyCalendar::entry_of(const std::vector<uint8_t>& start, int32_t pa
   return {day, ""};
 }
 
-std::vector<uint8_t> daily_start_state(uint32_t seed) {
+std::vector<uint8_t> DailyCalendar::made_start_state(uint32_t seed) {
   std::lock_guard lock(in_process_game_mutex());
-  FakePlatform fake;
-  fake.log_calls = false;
-  fake.copy_to_surface = false;
-  std::vector<uint8_t> bytes;
-  run_on_platform(fake, "", [&] {
-    init_game();
-    keep_start_up_state();
-    begin_daily_game(seed);
-    bytes = state_bytes(game);
-  });
+  std::vector<uint8_t> bytes = daily_start_state(seed);
   if (bytes.empty()) throw std::runtime_error("the day's start state could not be made (the game's data files?)");
   return bytes;
 }

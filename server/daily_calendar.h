@@ -43,12 +43,12 @@ class DailyCalendar {
  private:
   std::string secret_;
   Clock now_;
+  // daily_start_state, made in turn with the server's other in-process runs.
+  static std::vector<uint8_t> made_start_state(uint32_t seed);
+
   std::mutex mutex_;
   std::map<int32_t, std::vector<uint8_t>> states_;  // of recent days, by number
 };
-
-// What a fresh start-up makes with the seed set just before its new game.
-std::vector<uint8_t> daily_start_state(uint32_t seed);
 
 // The secret in a file (its first line), or why it cannot be one; the
 // secret itself is never in the reason.

@@ -4,7 +4,10 @@
 #include <iterator>
 #include <memory>
 
+#include "app/program.h"
 #include "enemies/setup.h"
+#include "platform/fake_platform.h"
+#include "replay/state_bytes.h"
 #include "state/game_state.h"
 
 namespace {
@@ -38,4 +41,18 @@ void begin_daily_game(uint32_t seed) {
   if (start_up) game = *start_up;
   game.random_state = seed;
   new_game();
+}
+
+std::vector<uint8_t> daily_start_state(uint32_t seed) {
+  FakePlatform fake;
+  fake.log_calls = false;
+  fake.copy_to_surface = false;
+  std::vector<uint8_t> bytes;
+  run_on_platform(fake, "", [&] {
+    init_game();
+    keep_start_up_state();
+    begin_daily_game(seed);
+    bytes = state_bytes(game);
+  });
+  return bytes;
 }

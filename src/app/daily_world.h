@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The game the title begins plays that seed's world; none, the world the
 // start-up left, as always. Set once from the command line, before the run;
@@ -22,3 +23,9 @@ void keep_start_up_state();
 // The game becomes the day's world: the kept start-up state, its random
 // state the seed, and a new game begun from it.
 void begin_daily_game(uint32_t seed);
+
+// The state (as state_bytes writes it) every game of the seed's world
+// begins from, made as a fresh start-up on a platform of its own. It plays
+// the one global game: one caller at a time. Empty if the game's data files
+// cannot be read.
+std::vector<uint8_t> daily_start_state(uint32_t seed);

@@ -10,7 +10,6 @@
 
 #include "app/daily_world.h"
 #include "app/program.h"
-#include "enemies/setup.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "replay/state_bytes.h"
@@ -66,25 +65,11 @@ FirstGame first_game(std::optional<uint32_t> seed, std::optional<int> held_from 
   return first;
 }
 
-// What a score server makes for a seed: a fresh start-up, the seed, a new game.
-std::vector<uint8_t> made_for(uint32_t seed) {
-  FakePlatform fake;
-  fake.log_calls = false;
-  std::vector<uint8_t> bytes;
-  run_on_platform(fake, "", [&] {
-    init_game();
-    keep_start_up_state();
-    begin_daily_game(seed);
-    bytes = state_bytes(game);
-  });
-  return bytes;
-}
-
 TEST(DailyWorld, TheTitlesGameBeginsFromTheSeedsOneState) {
   const FirstGame plain = first_game(77);
   ASSERT_FALSE(plain.start.empty());
   EXPECT_EQ(plain.daily, "77");
-  EXPECT_EQ(plain.start, made_for(77));
+  EXPECT_EQ(plain.start, daily_start_state(77));
   struct Case {
     const char* what;
     std::optional<uint32_t> seed;

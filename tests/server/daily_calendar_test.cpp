@@ -3,6 +3,7 @@
 // the day its sender means it for.
 #include <gtest/gtest.h>
 
+#include "app/daily_world.h"
 #include "daily_calendar.h"
 
 namespace {
