@@ -6,38 +6,12 @@
 //   ZX_SIM        the simulator, which plays the same seed
 //   ZX_WEB_BUILD  the built page (build-web/page)
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { after, before, it } from 'node:test';
-import { launch, openPage, serve, shotUntil, until } from '../web/browser.mjs';
-
-const env = (name) => {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set`);
-  return path.resolve(value);
-};
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-daily-web-test-'));
-let server;
-let base;
-let chromium;
-
-before(async () => {
-  server = spawn(env('ZX_SERVER'), ['--db', `sqlite:${work}/scores.db`, '--listen', '127.0.0.1:0', '--workers', '1',
-    '--rate', '0', '--web', env('ZX_WEB_BUILD')], { stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  server.stdout.on('data', (d) => { out += d; });
-  const port = await until('the server serving', 20000, async () => out.match(/http:\/\/127\.0\.0\.1:(\d+)\//)?.[1]);
-  base = `http://127.0.0.1:${port}`;
-  chromium = await launch();
-});
-
-after(async () => {
-  await chromium?.close();
-  server?.kill();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+import { it } from 'node:test';
+import { openPage, serve, shotUntil, until } from '../web/browser.mjs';
+import { base, chromium, env, work } from './served_page.mjs';
 
 const startLine = (replay) => replay.split('\n').find((line) => line.startsWith('start '));
 
