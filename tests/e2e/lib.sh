@@ -85,12 +85,13 @@ zx_stop_xvfb() {
 }
 
 # A window manager on our display, for full screen as a desktop does it; it
-# ends with the display. Waited for until its start-up is over (it runs the
-# --startup command then): it announces itself on the root window earlier,
-# and a window mapped in between is never managed, nor shown, and classic
-# SDL waits for it to show for ever.
+# ends with the display. Waited for until it manages a window mapped after
+# its start-up (a probe of our own gets its WM_STATE): on a loaded machine
+# openbox announces itself on the root window and runs its --startup command
+# before it takes new windows, and a window mapped in between is never
+# managed, nor shown, and classic SDL waits for it to show for ever.
 zx_start_wm() {
-  local deadline=$((SECONDS + ZX_WAIT_SECONDS)) wm
+  local deadline=$((SECONDS + ZX_WAIT_SECONDS)) wm probe w=""
   openbox --startup "touch $ZX_TMP/wm.ready" >"$ZX_TMP/wm.log" 2>&1 &
   wm=$!
   until [ -e "$ZX_TMP/wm.ready" ]; do
@@ -98,6 +99,16 @@ zx_start_wm() {
     [ $SECONDS -lt $deadline ] || zx_fail "no window manager (waited $ZX_WAIT_SECONDS s)"
     sleep 0.05
   done
+  xlogo -geometry 16x16 &
+  probe=$!
+  until [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; do
+    kill -0 "$wm" 2>/dev/null || zx_fail "the window manager ended: $(cat "$ZX_TMP/wm.log")"
+    [ $SECONDS -lt $deadline ] || zx_fail "the window manager manages no window (waited $ZX_WAIT_SECONDS s)"
+    sleep 0.05
+    w=$(xdotool search --class xlogo 2>/dev/null | head -n 1) || true
+  done
+  kill "$probe"
+  wait "$probe" 2>/dev/null || true
 }
 
 # zx_runtime classic|compat: which SDL 1.2 library the game runs on.
