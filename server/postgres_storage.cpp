@@ -251,16 +251,9 @@ class PostgresStorage : public Storage {
   }
 
  protected:
-  // The term "verified_seq > 0" as it stands lets the planner use the
-  // partial index: a bound value alone cannot show it holds, and each new
-  // verdict would read the whole table.
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
-    Result r = c->run(
-        "SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE verified_seq > $1 AND verified_seq > 0"
-        " ORDER BY verified_seq"
-        " LIMIT $2",
-        {number(after), number(most)});
+    Result r = c->run(verified_after_sql("$"), {number(after), number(most)});
     std::vector<VerifiedKey> keys;
     keys.reserve(static_cast<size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i) keys.push_back(key_of(r, i));

@@ -303,15 +303,9 @@ class SqliteStorage : public Storage {
   }
 
  protected:
-  // The term "verified_seq > 0" as it stands lets the planner use the
-  // partial index: a bound value alone cannot show it holds, and each new
-  // verdict would read the whole table.
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
-    auto s = c->prepare(
-        "SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE verified_seq > ?1 AND verified_seq > 0"
-        " ORDER BY verified_seq"
-        " LIMIT ?2");
+    auto s = c->prepare(verified_after_sql("?"));
     s.bind(1, after).bind(2, most);
     std::vector<VerifiedKey> keys;
     while (s.step()) keys.push_back(key_of(s));

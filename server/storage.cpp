@@ -96,6 +96,14 @@ std::string daily_names_sql(const std::string& mark) {
   return "SELECT count(DISTINCT name) FROM games WHERE day = " + mark + "1 AND status = 'verified'";
 }
 
+std::string verified_after_sql(const std::string& mark) {
+  // The term "verified_seq > 0" as it stands lets the planner use the
+  // partial index: a bound value alone cannot show it holds, and each new
+  // verdict would read the whole table.
+  return "SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE verified_seq > " + mark +
+         "1 AND verified_seq > 0 ORDER BY verified_seq LIMIT " + mark + "2";
+}
+
 std::optional<int64_t> Storage::rank(int64_t id) {
   std::optional<VerifiedKey> key = verified_key(id);
   if (!key) return std::nullopt;

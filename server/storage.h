@@ -168,6 +168,9 @@ std::string default_database_url();
 // mark2, mark3.
 std::string daily_best_sql(const std::string& mark);
 std::string daily_names_sql(const std::string& mark);
+// The verified games numbered after mark1, at most mark2 of them, in their
+// numbers' order: the keys the board's order learns new verdicts by.
+std::string verified_after_sql(const std::string& mark);
 
 // Milliseconds since 1970 as the submitted field shows them.
 std::string utc_date(int64_t ms);
