@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "replay/replay_file.h"
@@ -17,6 +19,7 @@
 #include "state/game_state.h"
 #include "storage.h"
 #include "submission.h"
+#include "verification.h"
 
 namespace {
 
@@ -455,6 +458,44 @@ TEST_F(SubmissionTest, ByteVariantsOfOneGameAreOneEntry) {
   EXPECT_EQ(storage_->replay(first.id), game);
   EXPECT_EQ(storage_->game(first.id)->name, "ANNA");
   EXPECT_FALSE(storage_->game(first.id + 1)) << "no copy is a game of its own";
+}
+
+// A copy of a verified game whose header claims another score is another
+// text, so another entry: only its re-run, which ends with the true score,
+// keeps it off the board, each claim refused with both scores named.
+TEST_F(SubmissionTest, ACopyClaimingAnotherScoreIsRefusedByItsReRun) {
+  const KeptGame& kept = kept_games()[0];
+  ASSERT_GT(kept.score, 0);
+  auto verdict_of = [this](int64_t id) {
+    std::optional<Job> job = storage_->claim(60000);
+    if (!job || job->id != id) throw std::runtime_error("the game sent is not the one claimed");
+    Verdict v = verify_game(job->replay);
+    storage_->finish(*job, {v.verified, v.reason, v.score, v.wave, v.passes / 60.0});
+    return v;
+  };
+  SubmissionAnswer genuine = desk_.submit("ANNA", "192.0.2.1", kept.replay);
+  ASSERT_EQ(genuine.status, 202) << genuine.body;
+  Verdict first = verdict_of(genuine.id);
+  ASSERT_TRUE(first.verified) << first.reason;
+  EXPECT_EQ(first.score, kept.score);
+
+  for (int32_t claimed : {kept.score + 1, kept.score - 1, kept.score + 10000, 0, INT32_MAX}) {
+    std::string copy = edited_replay(kept.replay, [claimed](Replay& r, GameState&) { r.header.score = claimed; });
+    SubmissionAnswer a = desk_.submit("COPY", "192.0.2.1", copy);
+    ASSERT_EQ(a.status, 202) << claimed << ": " << a.body;
+    EXPECT_NE(a.id, genuine.id) << claimed;
+    Verdict v = verdict_of(a.id);
+    EXPECT_FALSE(v.verified) << claimed;
+    EXPECT_NE(v.reason.find("ended with score " + std::to_string(kept.score) + ", the recording says " +
+                            std::to_string(claimed)),
+              std::string::npos)
+        << claimed << ": " << v.reason;
+    EXPECT_EQ(storage_->game(a.id)->status, GameStatus::rejected) << claimed;
+  }
+  ScorePage board = storage_->scores(10, 0);
+  ASSERT_EQ(board.total, 1);
+  EXPECT_EQ(board.entries[0].game.id, genuine.id);
+  EXPECT_EQ(board.entries[0].game.score, kept.score);
 }
 
 // Only what parses as a whole kept game is stored; a copy that is a kept
