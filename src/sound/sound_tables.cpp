@@ -65,8 +65,15 @@ void build_bonus_table() {
 }  // namespace
 
 void build_sound_tables() {
-  build_alert_table();
-  build_bonus_table();
+  // The tables come out the same every time: computed once a process (a
+  // verifier judging a game builds them at start-up and at each new game),
+  // copied in at every call.
+  static const bool built = [] {
+    build_alert_table();
+    build_bonus_table();
+    return true;
+  }();
+  (void)built;
   load_sample_area(tables);
 }
 

@@ -1,4 +1,5 @@
-// The two sample tables computed at start-up, and the calls that play them.
+// The two sample tables, loaded into the sample area at start-up and at
+// each new game, and the calls that play them.
 #pragma once
 
 void build_sound_tables();
