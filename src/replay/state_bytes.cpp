@@ -8,13 +8,21 @@
 
 namespace {
 
+// Writes into room made once: a state is written at every kept game and
+// twice a verification, byte by byte. The fixed form has no padding, so it
+// should never need more room than the record itself.
 class ByteWriter : public FixedFormBytes<ByteWriter> {
  public:
-  explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void byte(uint8_t b) { out_.push_back(b); }
+  explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) { out_.resize(sizeof(GameState)); }
+  void byte(uint8_t b) {
+    if (at_ == out_.size()) out_.resize(2 * at_);
+    out_[at_++] = b;
+  }
+  void done() { out_.resize(at_); }
 
  private:
   std::vector<uint8_t>& out_;
+  size_t at_ = 0;
 };
 
 // The fixed form read back into the fields.
@@ -52,9 +60,9 @@ class ByteReader {
 
 std::vector<uint8_t> state_bytes(const GameState& g) {
   std::vector<uint8_t> out;
-  out.reserve(sizeof(GameState));
   ByteWriter writer(out);
   for_each_state_field(g, writer);
+  writer.done();
   return out;
 }
 
