@@ -29,11 +29,7 @@ std::optional<std::string> checked_name(std::string_view raw) {
 CanonicalGame canonical_game(std::string_view body, const StartReference& reference) {
   if (body.empty()) return {"", "an empty body: the replay of a kept game is expected"};
   Replay replay;
-  auto given = [&reference](StartReference& into) -> std::optional<std::string> {
-    into = reference;
-    return std::nullopt;
-  };
-  if (auto error = parse_replay(body, replay, given)) {
+  if (auto error = parse_replay(body, replay, given_start_reference(reference))) {
     return {"", "line " + std::to_string(error->line) + ": " + error->what};
   }
   if (!replay.header.of_one_game()) return {"", "not the replay of one kept game (its header has no start state)"};

@@ -144,9 +144,9 @@ std::string new_game_fault(const GameState& start) {
 
 }  // namespace
 
-Verdict verify_game(std::string_view replay_text) {
+Verdict verify_game(std::string_view replay_text, const StartReferenceSource& reference) {
   Replay replay;
-  if (auto error = parse_replay(replay_text, replay)) {
+  if (auto error = parse_replay(replay_text, replay, reference)) {
     return rejected("line " + std::to_string(error->line) + ": " + error->what);
   }
   if (!replay.header.of_one_game()) return rejected("not the replay of one kept game (its header has no start state)");

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "replay/start_reference.h"
+
 // Ten hours of passes at 60 a second: more is refused unplayed.
 constexpr int32_t kMaxVerifiedPasses = 10 * 3600 * 60;
 
@@ -31,4 +33,6 @@ struct Verdict {
   int32_t passes = 0;
 };
 
-Verdict verify_game(std::string_view replay_text);
+// reference: where the start state's reference comes from (a verifier
+// that has made one already hands it over).
+Verdict verify_game(std::string_view replay_text, const StartReferenceSource& reference = make_start_reference);

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   if (text.size() > kMaxSubmissionBytes) {
     out = {{"verified", false}, {"reason", "larger than 4 MB"}};
   } else {
-    Verdict v = verify_game(text);
+    Verdict v = verify_game(text, given_start_reference(reference));
     out = {{"verified", v.verified}, {"reason", v.reason}};
     if (v.verified) out.update({{"score", v.score}, {"wave", v.wave}, {"passes", v.passes}});
   }

@@ -35,6 +35,13 @@ std::optional<std::string> make_start_reference(StartReference& reference) {
   return std::nullopt;
 }
 
+StartReferenceSource given_start_reference(const StartReference& reference) {
+  return [&reference](StartReference& into) -> std::optional<std::string> {
+    into = reference;
+    return std::nullopt;
+  };
+}
+
 void apply_start_reference(std::span<uint8_t> state, const StartReference& reference) {
   for (size_t i = 0; i < state.size() && i < reference.bytes.size(); ++i) state[i] ^= reference.bytes[i];
 }

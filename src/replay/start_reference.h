@@ -27,6 +27,10 @@ std::optional<std::string> make_start_reference(StartReference& reference);
 // Where a reader gets the reference a start state names: made anew from the
 // data files, or (in tests and fuzzing) given.
 using StartReferenceSource = std::function<std::optional<std::string>(StartReference&)>;
+// A source that hands out this reference, made once, for a program that
+// reads many replays (or checks the data files before it reads one). The
+// reference must outlive the source.
+StartReferenceSource given_start_reference(const StartReference& reference);
 
 // state becomes its difference from the reference, or the difference becomes
 // the state again: the same byte-wise exclusive or. Both have the state's size.
