@@ -3,9 +3,11 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <unordered_map>
 
 #include "connection_pool.h"
+#include "postgres_listener.h"
 #include "schema.h"
 
 namespace {
@@ -152,9 +154,48 @@ GameRecord read_game(const Result& r, int row) {
   return g;
 }
 
+LiveGame read_live_game(const Result& r, int row) {
+  LiveGame g;
+  g.id = r.integer(row, 0);
+  g.name = r.text(row, 1);
+  if (PQgetisnull(r.get(), row, 2) == 0) g.day = static_cast<int32_t>(r.integer(row, 2));
+  g.started_ms = r.integer(row, 3);
+  g.lines = r.integer(row, 4);
+  g.bytes = r.integer(row, 5);
+  g.polls = static_cast<int32_t>(r.integer(row, 6));
+  g.complete = r.integer(row, 7) != 0;
+  g.ended = live_end_from_name(r.text(row, 8));
+  g.game = r.integer(row, 9);
+  return g;
+}
+
+// Runs work in one transaction on c: committed if it returns, rolled back if
+// it throws.
+template <typename Work>
+auto in_transaction(Connection& c, Work work) {
+  c.run_once("BEGIN");
+  try {
+    auto done = work();
+    c.run_once("COMMIT");
+    return done;
+  } catch (...) {
+    try {
+      c.run_once("ROLLBACK");
+    } catch (const StorageError&) {
+    }
+    throw;
+  }
+}
+
+// Said to every server on the database when the transaction commits, and
+// not at all if it does not.
+void announce(Connection& c, const std::string& channel, const std::string& payload) {
+  c.run("SELECT pg_notify($1, $2)", {{channel}, {payload}});
+}
+
 class PostgresStorage : public Storage {
  public:
-  PostgresStorage(const std::string& url, int connections) {
+  PostgresStorage(const std::string& url, int connections) : url_(url) {
     auto first = std::make_unique<Connection>(url);
     migrate(*first);
     pool_.add(std::move(first));
@@ -163,18 +204,7 @@ class PostgresStorage : public Storage {
 
   Submitted submit(const NewGame& g, const QueueBounds& bounds) override {
     auto c = pool_.take();
-    c->run_once("BEGIN");
-    try {
-      Submitted done = submit_in(*c, g, bounds);
-      c->run_once("COMMIT");
-      return done;
-    } catch (...) {
-      try {
-        c->run_once("ROLLBACK");
-      } catch (const StorageError&) {
-      }
-      throw;
-    }
+    return in_transaction(*c, [&] { return submit_in(*c, g, bounds); });
   }
 
   std::optional<GameRecord> game(int64_t id) override {
@@ -248,6 +278,109 @@ class PostgresStorage : public Storage {
     for (int i = 0; i < r.rows(); ++i) page.entries.push_back({offset + 1 + i, read_game(r, i)});
     page.total = c->run(daily_names_sql("$"), {number(day)}).single();
     return page;
+  }
+
+  void listen(Heard heard) override {
+    std::lock_guard lock(listener_mutex_);
+    if (!listener_) listener_ = std::make_unique<PostgresListener>(url_, heard_channels(), std::move(heard));
+  }
+
+  int64_t open_live(const NewLiveGame& g, int64_t per_address) override {
+    auto c = pool_.take();
+    return in_transaction(*c, [&]() -> int64_t {
+      // One address's opens take turns, so two at once cannot both pass
+      // the bound.
+      c->run("SELECT pg_advisory_xact_lock(hashtextextended($1, 7163726))", {{g.address}});
+      if (c->run("SELECT count(*) FROM live_games WHERE address = $1 AND ended = ''", {{g.address}}).single() >=
+          per_address) {
+        return 0;
+      }
+      static const std::string insert = std::string(
+                                            "INSERT INTO live_games (name, key_hash, address, day, started_ms, "
+                                            "last_ms) VALUES ($1, $2, $3, NULLIF($4, '')::integer, ") +
+                                        kNowMs + ", " + kNowMs + ") RETURNING id";
+      return c->run(insert, {{g.name}, {g.key_hash}, {g.address}, {g.day ? std::to_string(*g.day) : ""}}).single();
+    });
+  }
+
+  LiveAppended append_live(int64_t id, const std::string& key_hash, int64_t from, const std::vector<LiveLine>& lines,
+                           int64_t max_bytes) override {
+    auto c = pool_.take();
+    return in_transaction(*c, [&]() -> LiveAppended {
+      // FOR UPDATE: a second request for the game waits here and then sees
+      // the lines this one kept.
+      Result kept =
+          c->run(std::string("SELECT ") + kLiveGameColumns + ", key_hash FROM live_games WHERE id = $1 FOR UPDATE",
+                 {number(id)});
+      if (kept.rows() == 0) return {LiveAppended::Outcome::unknown};
+      LiveGame game = read_live_game(kept, 0);
+      LiveBatch batch = live_batch(game, same_key_hash(key_hash, kept.text(0, 10)), from, lines, max_bytes);
+      LiveAppended done{batch.outcome, batch.after, batch.count};
+      if (batch.count == 0) return done;
+      c->run("INSERT INTO live_lines (live_id, first, count, text) VALUES ($1, $2, $3, $4)",
+             {number(id), number(game.lines), number(batch.count), {batch.text, true}});
+      static const std::string update =
+          std::string("UPDATE live_games SET lines = $2, bytes = $3, polls = $4, complete = $5, last_ms = ") + kNowMs +
+          " WHERE id = $1";
+      c->run(update, {number(id), number(batch.after.lines), number(batch.after.bytes), number(batch.after.polls),
+                      number(batch.after.complete ? 1 : 0)});
+      announce(*c, kLiveChannel, std::to_string(id) + " " + std::to_string(batch.after.lines));
+      return done;
+    });
+  }
+
+  std::optional<LiveGame> live_game(int64_t id) override {
+    auto c = pool_.take();
+    Result r = c->run(std::string("SELECT ") + kLiveGameColumns + " FROM live_games WHERE id = $1", {number(id)});
+    if (r.rows() == 0) return std::nullopt;
+    return read_live_game(r, 0);
+  }
+
+  std::vector<std::string> live_lines(int64_t id, int64_t from) override {
+    auto c = pool_.take();
+    // The first column as text, the batches as their bytes.
+    Result r = c->run("SELECT first::text, text FROM (" + live_lines_sql("$") + ") AS batches ORDER BY batches.first",
+                      {number(id), number(from)}, true);
+    std::vector<std::string> lines;
+    for (int i = 0; i < r.rows(); ++i) split_live_lines(std::stoll(r.text(i, 0)), r.text(i, 1), from, lines);
+    return lines;
+  }
+
+  std::vector<LiveGame> live_games_in_play(int64_t most) override {
+    auto c = pool_.take();
+    Result r = c->run(
+        std::string("SELECT ") + kLiveGameColumns + " FROM live_games WHERE ended = '' ORDER BY id DESC LIMIT $1",
+        {number(most)});
+    std::vector<LiveGame> games;
+    games.reserve(static_cast<size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) games.push_back(read_live_game(r, i));
+    return games;
+  }
+
+  bool end_live(int64_t id, LiveEnd why, int64_t game) override {
+    auto c = pool_.take();
+    return in_transaction(*c, [&] {
+      Result r = c->run("UPDATE live_games SET ended = $2, game = $3 WHERE id = $1 AND ended = '' RETURNING id",
+                        {number(id), {live_end_name(why)}, number(game)});
+      if (r.rows() == 1) announce(*c, kLiveChannel, std::to_string(id) + " ended");
+      return r.rows() == 1;
+    });
+  }
+
+  std::vector<int64_t> abandon_idle_live(int64_t idle_ms) override {
+    auto c = pool_.take();
+    return in_transaction(*c, [&] {
+      static const std::string sql =
+          std::string("UPDATE live_games SET ended = 'abandoned' WHERE ended = '' AND last_ms < ") + kNowMs +
+          " - $1 RETURNING id";
+      Result r = c->run(sql, {number(idle_ms)});
+      std::vector<int64_t> ids;
+      for (int i = 0; i < r.rows(); ++i) {
+        ids.push_back(r.integer(i, 0));
+        announce(*c, kLiveChannel, std::to_string(ids.back()) + " ended");
+      }
+      return ids;
+    });
   }
 
  protected:
@@ -325,8 +458,7 @@ class PostgresStorage : public Storage {
   }
 
   static void migrate(Connection& c) {
-    c.run_once("BEGIN");
-    try {
+    in_transaction(c, [&c] {
       // Servers started together take turns here.
       c.run_once("SELECT pg_advisory_xact_lock(7163725)");
       c.run_once("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
@@ -340,17 +472,14 @@ class PostgresStorage : public Storage {
         for (const std::string& sql : m.statements) c.run_once(sql);
         c.run_once("INSERT INTO schema_version (version) VALUES ($1)", {number(m.version)});
       }
-      c.run_once("COMMIT");
-    } catch (...) {
-      try {
-        c.run_once("ROLLBACK");
-      } catch (const StorageError&) {
-      }
-      throw;
-    }
+      return at;
+    });
   }
 
+  std::string url_;
   ConnectionPool<Connection> pool_;
+  std::mutex listener_mutex_;
+  std::unique_ptr<PostgresListener> listener_;  // stopped before the pool goes: what it hears may read
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "schema.h"
 
+#include <string_view>
+#include <utility>
+
 namespace {
 
 // Both engines number the games verified before numbers were kept in the
@@ -31,6 +34,32 @@ constexpr const char* kCountAndNumber =
 constexpr const char* kCountAndNumberEachVerdict =
     "CREATE TRIGGER count_verified BEFORE UPDATE OF status ON games FOR EACH ROW"
     " WHEN (new.status = 'verified' AND old.status <> 'verified') EXECUTE FUNCTION count_verified()";
+
+// Live games: each one's lines kept as they come, one row per batch posted
+// (its first line's index and count), so a game of hours is a few thousand
+// rows, not a hundred thousand. The key is kept only as its SHA-256. ended
+// is '' while the game is in play, else why it ended; game is the board's
+// id of the game it became. ID, INT and BYTES stand for the engine's words
+// for an id the database makes, a 64-bit integer and bytes.
+std::vector<std::string> live_games_step(const std::string& id, const std::string& integer, const std::string& bytes) {
+  std::vector<std::string> step = {
+      "CREATE TABLE live_games (id ID PRIMARY KEY, name TEXT NOT NULL, key_hash TEXT NOT NULL,"
+      " address TEXT NOT NULL, day INTEGER, started_ms INT NOT NULL, last_ms INT NOT NULL,"
+      " lines INT NOT NULL DEFAULT 0, bytes INT NOT NULL DEFAULT 0, polls INTEGER NOT NULL DEFAULT 0,"
+      " complete INTEGER NOT NULL DEFAULT 0, ended TEXT NOT NULL DEFAULT '', game INT NOT NULL DEFAULT 0)",
+      "CREATE INDEX live_games_in_play ON live_games (id) WHERE ended = ''",
+      "CREATE INDEX live_games_address ON live_games (address) WHERE ended = ''",
+      "CREATE TABLE live_lines (live_id INT NOT NULL REFERENCES live_games (id), first INT NOT NULL,"
+      " count INTEGER NOT NULL, text BYTES NOT NULL, PRIMARY KEY (live_id, first))"};
+  for (std::string& sql : step) {
+    for (auto [word, spelled] : {std::pair{std::string_view(" ID "), id}, {" INT ", integer}, {" BYTES ", bytes}}) {
+      for (size_t at = sql.find(word); at != std::string::npos; at = sql.find(word, at + 1)) {
+        sql.replace(at + 1, word.size() - 2, spelled);
+      }
+    }
+  }
+  return step;
+}
 
 }  // namespace
 
@@ -75,6 +104,8 @@ const std::vector<Migration>& sqlite_migrations() {
         "DROP INDEX games_queue"}},
       // Version 5: the daily challenge's boards and secret.
       {5, {kGamesOfTheDay, kDailyBoard, kDailySecret}},
+      // Version 6: live games and their lines.
+      {6, live_games_step("INTEGER", "INTEGER", "BLOB")},
   };
   return steps;
 }
@@ -114,6 +145,7 @@ const std::vector<Migration>& postgres_migrations() {
         "ALTER TABLE games ADD COLUMN turn BIGINT NOT NULL DEFAULT 0", kQueueInTurns, kQueueByAddress,
         "DROP INDEX games_queue"}},
       {5, {kGamesOfTheDay, kDailyBoard, kDailySecret}},
+      {6, live_games_step("BIGSERIAL", "BIGINT", "BYTEA")},
   };
   return steps;
 }

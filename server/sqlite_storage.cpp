@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "connection_pool.h"
+#include "heard_in_process.h"
 #include "schema.h"
 
 namespace {
@@ -172,6 +173,21 @@ GameRecord read_game(Connection::Statement& s, int from) {
   return g;
 }
 
+LiveGame read_live_game(Connection::Statement& s) {
+  LiveGame g;
+  g.id = s.integer(0);
+  g.name = s.text(1);
+  if (!s.is_null(2)) g.day = static_cast<int32_t>(s.integer(2));
+  g.started_ms = s.integer(3);
+  g.lines = s.integer(4);
+  g.bytes = s.integer(5);
+  g.polls = static_cast<int32_t>(s.integer(6));
+  g.complete = s.integer(7) != 0;
+  g.ended = live_end_from_name(s.text(8));
+  g.game = s.integer(9);
+  return g;
+}
+
 class SqliteStorage : public Storage {
  public:
   SqliteStorage(const std::string& path, int connections) {
@@ -302,6 +318,116 @@ class SqliteStorage : public Storage {
     return page;
   }
 
+  void listen(Heard heard) override { heard_.listen(std::move(heard)); }
+
+  int64_t open_live(const NewLiveGame& g, int64_t per_address) override {
+    auto c = pool_.take();
+    Transaction t(*c);
+    auto open = c->prepare("SELECT count(*) FROM live_games WHERE address = ?1 AND ended = ''");
+    open.bind(1, g.address);
+    if (!open.step()) throw StorageError("sqlite: no count of the live games");
+    if (open.integer(0) >= per_address) return 0;
+    open.run_to_end();
+    auto insert = c->prepare(
+        "INSERT INTO live_games (name, key_hash, address, day, started_ms, last_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?5)"
+        " RETURNING id");
+    insert.bind(1, g.name).bind(2, g.key_hash).bind(3, g.address).bind(5, now_ms());
+    if (g.day) insert.bind(4, int64_t{*g.day});
+    if (!insert.step()) throw StorageError("sqlite: a live game inserted gave no id");
+    int64_t id = insert.integer(0);
+    insert.run_to_end();
+    t.commit();
+    return id;
+  }
+
+  LiveAppended append_live(int64_t id, const std::string& key_hash, int64_t from, const std::vector<LiveLine>& lines,
+                           int64_t max_bytes) override {
+    LiveAppended done;
+    {
+      auto c = pool_.take();
+      Transaction t(*c);
+      auto kept = c->prepare(std::string("SELECT ") + kLiveGameColumns + ", key_hash FROM live_games WHERE id = ?1");
+      kept.bind(1, id);
+      if (!kept.step()) return {LiveAppended::Outcome::unknown};
+      LiveGame game = read_live_game(kept);
+      LiveBatch batch = live_batch(game, same_key_hash(key_hash, kept.text(10)), from, lines, max_bytes);
+      kept.run_to_end();
+      done = {batch.outcome, batch.after, batch.count};
+      if (batch.count == 0) return done;
+      c->prepare("INSERT INTO live_lines (live_id, first, count, text) VALUES (?1, ?2, ?3, ?4)")
+          .bind(1, id)
+          .bind(2, game.lines)
+          .bind(3, batch.count)
+          .bind_blob(4, batch.text)
+          .run_to_end();
+      c->prepare("UPDATE live_games SET lines = ?2, bytes = ?3, polls = ?4, complete = ?5, last_ms = ?6 WHERE id = ?1")
+          .bind(1, id)
+          .bind(2, batch.after.lines)
+          .bind(3, batch.after.bytes)
+          .bind(4, int64_t{batch.after.polls})
+          .bind(5, int64_t{batch.after.complete})
+          .bind(6, now_ms())
+          .run_to_end();
+      t.commit();
+    }
+    heard_.say(kLiveChannel, std::to_string(id) + " " + std::to_string(done.game.lines));
+    return done;
+  }
+
+  std::optional<LiveGame> live_game(int64_t id) override {
+    auto c = pool_.take();
+    auto s = c->prepare(std::string("SELECT ") + kLiveGameColumns + " FROM live_games WHERE id = ?1");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return read_live_game(s);
+  }
+
+  std::vector<std::string> live_lines(int64_t id, int64_t from) override {
+    auto c = pool_.take();
+    auto s = c->prepare(live_lines_sql("?"));
+    s.bind(1, id).bind(2, from);
+    std::vector<std::string> lines;
+    while (s.step()) split_live_lines(s.integer(0), s.text(1), from, lines);
+    return lines;
+  }
+
+  std::vector<LiveGame> live_games_in_play(int64_t most) override {
+    auto c = pool_.take();
+    auto s = c->prepare(std::string("SELECT ") + kLiveGameColumns +
+                        " FROM live_games WHERE ended = '' ORDER BY id DESC LIMIT ?1");
+    s.bind(1, most);
+    std::vector<LiveGame> games;
+    while (s.step()) games.push_back(read_live_game(s));
+    return games;
+  }
+
+  bool end_live(int64_t id, LiveEnd why, int64_t game) override {
+    bool ended = false;
+    {
+      auto c = pool_.take();
+      c->prepare("UPDATE live_games SET ended = ?2, game = ?3 WHERE id = ?1 AND ended = ''")
+          .bind(1, id)
+          .bind(2, std::string(live_end_name(why)))
+          .bind(3, game)
+          .run_to_end();
+      ended = c->changes() == 1;
+    }
+    if (ended) heard_.say(kLiveChannel, std::to_string(id) + " ended");
+    return ended;
+  }
+
+  std::vector<int64_t> abandon_idle_live(int64_t idle_ms) override {
+    std::vector<int64_t> ids;
+    {
+      auto c = pool_.take();
+      auto s = c->prepare("UPDATE live_games SET ended = 'abandoned' WHERE ended = '' AND last_ms < ?1 RETURNING id");
+      s.bind(1, now_ms() - idle_ms);
+      while (s.step()) ids.push_back(s.integer(0));
+    }
+    for (int64_t id : ids) heard_.say(kLiveChannel, std::to_string(id) + " ended");
+    return ids;
+  }
+
  protected:
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
@@ -378,6 +504,7 @@ class SqliteStorage : public Storage {
   }
 
   ConnectionPool<Connection> pool_;
+  HeardInProcess heard_;  // before the pool goes: what it hears may read
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "storage.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -34,6 +36,90 @@ GameStatus status_from_name(std::string_view name) {
 GameStatus status_of(const VerifiedResult& result) {
   if (result.verifier_failed) return GameStatus::error;
   return result.verified ? GameStatus::verified : GameStatus::rejected;
+}
+
+const char* live_end_name(LiveEnd end) {
+  switch (end) {
+    case LiveEnd::playing:
+      return "";
+    case LiveEnd::finished:
+      return "finished";
+    case LiveEnd::abandoned:
+      return "abandoned";
+  }
+  return "";
+}
+
+LiveEnd live_end_from_name(std::string_view name) {
+  for (LiveEnd e : {LiveEnd::finished, LiveEnd::abandoned}) {
+    if (name == live_end_name(e)) return e;
+  }
+  return LiveEnd::playing;
+}
+
+const std::vector<std::string>& heard_channels() {
+  static const std::vector<std::string> channels = {kLiveChannel};
+  return channels;
+}
+
+bool same_key_hash(const std::string& given, const std::string& kept) {
+  return given.size() == kept.size() && CRYPTO_memcmp(given.data(), kept.data(), given.size()) == 0;
+}
+
+LiveBatch live_batch(const LiveGame& kept, bool key_matches, int64_t from, const std::vector<LiveLine>& lines,
+                     int64_t max_bytes) {
+  using Outcome = LiveAppended::Outcome;
+  LiveBatch batch;
+  batch.after = kept;
+  auto refused = [&batch](Outcome why) {
+    batch.outcome = why;
+    return batch;
+  };
+  if (!key_matches) return refused(Outcome::wrong_key);
+  if (kept.ended != LiveEnd::playing) return refused(Outcome::ended);
+  if (from > kept.lines) return refused(Outcome::gap);
+  int64_t end = from + static_cast<int64_t>(lines.size());
+  if (end <= kept.lines) {
+    batch.skipped = lines.size();
+    return batch;
+  }
+  if (kept.complete) return refused(Outcome::after_final);
+  batch.skipped = static_cast<size_t>(kept.lines - from);
+  for (size_t i = batch.skipped; i < lines.size(); ++i) {
+    const LiveLine& line = lines[i];
+    batch.text += line.text;
+    batch.text += '\n';
+    if (line.reach) batch.after.polls = std::max(batch.after.polls, *line.reach);
+    if (line.final) batch.after.complete = true;
+  }
+  batch.count = end - kept.lines;
+  batch.after.lines = end;
+  batch.after.bytes += static_cast<int64_t>(batch.text.size());
+  if (batch.after.bytes > max_bytes) {
+    batch.after = kept;
+    batch.text.clear();
+    batch.count = 0;
+    return refused(Outcome::too_big);
+  }
+  return batch;
+}
+
+std::string live_lines_sql(const std::string& mark) {
+  return "SELECT first, text FROM live_lines WHERE live_id = " + mark +
+         "1 AND first >= coalesce((SELECT max(first)"
+         " FROM live_lines WHERE live_id = " +
+         mark + "1 AND first <= " + mark + "2), 0) ORDER BY first";
+}
+
+void split_live_lines(int64_t first, std::string_view text, int64_t from, std::vector<std::string>& lines) {
+  int64_t index = first;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    if (index >= from) lines.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+    ++index;
+  }
 }
 
 void Storage::catch_up(int64_t number) {

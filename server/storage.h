@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,49 @@ struct VerifiedKey {
   std::optional<int32_t> day = std::nullopt;  // the daily challenge's, if it is one's game
 };
 
+// A live game: a game in play whose lines are kept as they come, and
+// handed to its watchers.
+enum class LiveEnd { playing, finished, abandoned };
+const char* live_end_name(LiveEnd end);  // "" while playing
+
+struct LiveGame {
+  int64_t id = 0;
+  std::string name;
+  std::optional<int32_t> day = std::nullopt;  // the daily challenge's it means to play
+  int64_t started_ms = 0;
+  int64_t lines = 0;      // kept: the index the next line has
+  int64_t bytes = 0;      // of the lines kept, each with its "\n"
+  int32_t polls = 0;      // the polls its lines are complete to
+  bool complete = false;  // its final line is kept
+  LiveEnd ended = LiveEnd::playing;
+  int64_t game = 0;  // the board's id of the game it became, once submitted
+};
+
+struct NewLiveGame {
+  std::string name;
+  std::string key_hash;  // SHA-256 of the key, hex: the key itself is never kept
+  std::string address;
+  std::optional<int32_t> day = std::nullopt;
+};
+
+// One line posted to a live game, without its "\n".
+struct LiveLine {
+  std::string text;
+  std::optional<int32_t> reach = std::nullopt;  // the polls a flush or final line completes
+  bool final = false;
+};
+
+struct LiveAppended {
+  enum class Outcome { kept, unknown, wrong_key, ended, gap, after_final, too_big } outcome = Outcome::kept;
+  LiveGame game{};    // as it is now: game.lines is the count acknowledged
+  int64_t added = 0;  // the lines this call kept (those before game.lines - added were kept before)
+};
+
+// What every server on the database hears of another's writes: the
+// channels, and what is said on each.
+constexpr const char* kLiveChannel = "zx_live";  // "ID COUNT" when lines are kept, "ID ended" at the end
+const std::vector<std::string>& heard_channels();
+
 class Storage {
  public:
   virtual ~Storage() = default;
@@ -133,6 +177,34 @@ class Storage {
   ScorePage daily_scores(int32_t day, int64_t limit, int64_t offset);
   // Each name's best game of the day, in the same order.
   virtual ScorePage daily_best_of_names(int32_t day, int64_t limit, int64_t offset) = 0;
+
+  // What every server on this database hears of another's writes
+  // (PostgreSQL NOTIFY; SQLite: this process's own). heard runs on a thread
+  // of the storage's; after a lost connection it is called with channel ""
+  // (anything may have been missed: read afresh). Set once, before serving.
+  using Heard = std::function<void(const std::string& channel, const std::string& payload)>;
+  virtual void listen(Heard heard) = 0;
+
+  // A new live game's id, or 0 when its address has per_address games in
+  // play already.
+  virtual int64_t open_live(const NewLiveGame& game, int64_t per_address) = 0;
+  // Keeps lines from index from on, in one transaction with the key's
+  // check, so that no line is ever kept twice: those below the count kept
+  // are skipped, a gap above it keeps nothing (gap), and so does a game
+  // whose lines would pass max_bytes (too_big). Announced on kLiveChannel.
+  virtual LiveAppended append_live(int64_t id, const std::string& key_hash, int64_t from,
+                                   const std::vector<LiveLine>& lines, int64_t max_bytes) = 0;
+  virtual std::optional<LiveGame> live_game(int64_t id) = 0;
+  // The kept lines from index from on, each without its "\n".
+  virtual std::vector<std::string> live_lines(int64_t id, int64_t from) = 0;
+  // The games in play, newest first, at most most of them.
+  virtual std::vector<LiveGame> live_games_in_play(int64_t most) = 0;
+  // Ends a game in play (game: the board's id, if it became one); false if
+  // it had ended already. Announced on kLiveChannel.
+  virtual bool end_live(int64_t id, LiveEnd why, int64_t game) = 0;
+  // Ends as abandoned every game in play that kept nothing for idle_ms;
+  // their ids. Each is announced on kLiveChannel.
+  virtual std::vector<int64_t> abandon_idle_live(int64_t idle_ms) = 0;
 
  protected:
   // Verified games numbered past after, in their numbers' order, at most
@@ -171,6 +243,30 @@ std::string daily_names_sql(const std::string& mark);
 // The verified games numbered after mark1, at most mark2 of them, in their
 // numbers' order: the keys the board's order learns new verdicts by.
 std::string verified_after_sql(const std::string& mark);
+
+// What append_live keeps of lines posted from index from to a game as kept
+// (key_matches: the key's hash is the game's), and the game once they are.
+struct LiveBatch {
+  LiveAppended::Outcome outcome = LiveAppended::Outcome::kept;
+  size_t skipped = 0;  // lines posted that were kept before
+  int64_t count = 0;   // lines to keep
+  std::string text;    // those lines, each with its "\n"
+  LiveGame after;
+};
+LiveBatch live_batch(const LiveGame& kept, bool key_matches, int64_t from, const std::vector<LiveLine>& lines,
+                     int64_t max_bytes);
+// A live game's columns as both engines read them, in LiveGame's order.
+constexpr const char* kLiveGameColumns = "id, name, day, started_ms, lines, bytes, polls, complete, ended, game";
+LiveEnd live_end_from_name(std::string_view name);
+// The batches of a live game (mark1) that hold lines from index mark2 on,
+// in order: their first index and text, cut by split_live_lines.
+std::string live_lines_sql(const std::string& mark);
+// A batch's lines from index from on, appended to lines.
+void split_live_lines(int64_t first, std::string_view text, int64_t from, std::vector<std::string>& lines);
+
+// Whether a key's hash is the one kept, in a time that does not tell how
+// much of it matched.
+bool same_key_hash(const std::string& given, const std::string& kept);
 
 // Milliseconds since 1970 as the submitted field shows them.
 std::string utc_date(int64_t ms);
