@@ -28,30 +28,19 @@ work=$(mktemp -d)
 server_pid=""
 holder_pid=""
 nginx_pid=""
-pg=""
 cleanup() {
   [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null && wait "$holder_pid" 2>/dev/null
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  [ -n "$pg" ] && "${as_pg[@]}" "$pg/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null
+  pg_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-as_pg=()
 on_server=() on_client=()
 [ -n "${SERVER_CPUS:-}" ] && on_server=(taskset -c "$SERVER_CPUS")
 [ -n "${CLIENT_CPUS:-}" ] && on_client=(taskset -c "$CLIENT_CPUS")
-
-# The same games on either engine: scores with many ties, so the order
-# needs every key.
-# Each verdict numbered as the server numbers them; g is a bigint, so that
-# g * 7919 does not overflow.
-# Every game is of one day's daily challenge too (2026-01-01, day 20454).
-day=2026-01-01
-day_number=20454
-fill_sql="INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq,
-  day) SELECT 'h' || g, 'P' || g, ''::bytea, 'verified', (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900,
-         1767225600000 + g * 1000, g, $day_number FROM generate_series(1::bigint, $entries) AS g"
+source "$(dirname "$0")/load_lib.sh"
+day=$board_day
 
 start_server() {  # URL: starts it, sets port
   # wrk's 100 connections come from one address; the idle ones from 100.
@@ -113,30 +102,13 @@ for engine in $engines; do
     sqlite)
       url="sqlite:$work/scores.db"
       start_server "$url"
-      python3 - "$work/scores.db" "$entries" "$day_number" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-n, day = int(sys.argv[2]), int(sys.argv[3])
-db.executemany(
-    "INSERT INTO games (content_hash, name, replay, status, score, wave, play_seconds, submitted_ms, verified_seq,"
-    " day) VALUES (?, ?, x'', 'verified', ?, ?, ?, ?, ?, ?)",
-    (("h%d" % g, "P%d" % g, (g * 7919) % 50000 * 10, 1 + g % 30, 100 + g % 900, 1767225600000 + g * 1000, g, day)
-     for g in range(1, n + 1)))
-db.execute("UPDATE totals SET verified = ?", (n,))
-db.commit()
-PY
+      board_fill sqlite "$work/scores.db" "$entries"
       ;;
     postgresql)
-      pg=$(pg_config --bindir)
-      mkdir "$work/pg"
-      if [ "$(id -u)" = 0 ]; then chown postgres "$work" "$work/pg"; as_pg=(runuser -u postgres --); fi
-      "${as_pg[@]}" "$pg/initdb" -D "$work/pg" -A trust -U zx --no-sync >/dev/null
-      pgport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-      "${on_server[@]}" "${as_pg[@]}" "$pg/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w \
-        -o "-k $work -c listen_addresses=127.0.0.1 -p $pgport -c max_connections=200" start >/dev/null
-      url="postgresql://zx@127.0.0.1:$pgport/postgres"
+      pg_start
+      url=$pg_url
       start_server "$url"
-      psql -q "$url" -c "$fill_sql" -c "UPDATE totals SET verified = $entries" -c "ANALYZE games" >/dev/null
+      board_fill postgresql "$url" "$entries"
       ;;
   esac
   # The first request reads the board's order from the database.
@@ -167,7 +139,7 @@ if command -v nginx >/dev/null; then
   # which PostgreSQL's user must still reach to be stopped.
   mkdir -p "$work/www" "$work/nginx"
   cp "$work/scores.json" "$work/www/scores"
-  nginxport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  nginxport=$(free_port)
   cat >"$work/nginx.conf" <<CONF
 worker_processes $threads;
 user $(id -un);
