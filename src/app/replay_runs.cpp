@@ -105,37 +105,41 @@ int run_recorded(Platform& p, const std::string& path, const char* program, cons
   return status;
 }
 
+void begin_kept_game(const Replay& replay) {
+  state_from_bytes(replay.start_state, game);
+  // The synthesizer is not part of the state: set up as the run that
+  // played the game had it, or every note would start silent.
+  set_up_synth();
+  for (const SoundStart& start : replay.opening) replay_sound_start(start);
+}
+
+void play_kept_pass(ReplayingPlatform& replayer, const Replay& replay) {
+  run_pass();
+  // A kept game ends at the latest in the pass its last ship is lost.
+  if (game_over() && replay.complete && replayer.polls() < replay.polls) {
+    replayer.depart("the game is over after " + std::to_string(replayer.polls()) + " polls; the recording goes on to " +
+                    std::to_string(replay.polls));
+  }
+}
+
 namespace {
 
 // One game's passes from the state it began with, as many as it had.
 int run_one_game(ReplayingPlatform& replayer, const Replay& replay, const std::string& caption) {
   return run_on_platform(replayer, caption, [&] {
-    state_from_bytes(replay.start_state, game);
-    // The synthesizer is not part of the state: set up as the run that
-    // played the game had it, or every note would start silent.
-    set_up_synth();
-    for (const SoundStart& start : replay.opening) replay_sound_start(start);
+    begin_kept_game(replay);
     // Ended as soon as it leaves the recording: what follows is not the
     // game that was kept, and a count of polls that lies would go on for
     // hours.
-    while (replayer.polls() < replay.polls && replayer.following()) {
-      run_pass();
-      // A kept game ends at the latest in the pass its last ship is lost.
-      if (game_over() && replayer.polls() < replay.polls) {
-        replayer.depart("the game is over after " + std::to_string(replayer.polls()) +
-                        " polls; the recording goes on to " + std::to_string(replay.polls));
-      }
-    }
+    while (replayer.polls() < replay.polls && replayer.following()) play_kept_pass(replayer, replay);
   });
 }
 
 }  // namespace
 
-ReplayOutcome play_replay(Platform& p, const Replay& replay, const std::string& caption) {
-  ReplayingPlatform replayer(p, replay);
+ReplayOutcome judge_replay(const ReplayingPlatform& replayer, const Replay& replay, int status, bool check_score) {
   ReplayOutcome outcome;
-  outcome.status =
-      replay.header.of_one_game() ? run_one_game(replayer, replay, caption) : run_program(replayer, {caption, nullptr});
+  outcome.status = status;
   outcome.left_early = replayer.left_early();
   if (outcome.status != 0 || outcome.left_early) return outcome;
   std::string departure = replayer.departure();
@@ -145,7 +149,7 @@ ReplayOutcome play_replay(Platform& p, const Replay& replay, const std::string& 
   }
   if (!replay.complete) return outcome;
   char line[200];
-  if (replay.header.of_one_game() && game.score != replay.header.score) {
+  if (check_score && replay.header.of_one_game() && game.score != replay.header.score) {
     std::snprintf(line, sizeof line, "the replay ended with score %" PRId32 ", the recording says %" PRId32, game.score,
                   replay.header.score);
     outcome.mismatch = line;
@@ -168,6 +172,22 @@ ReplayOutcome play_replay(Platform& p, const Replay& replay, const std::string& 
     outcome.mismatch = line;
   }
   return outcome;
+}
+
+ReplayOutcome play_replay(Platform& p, const Replay& replay, const std::string& caption) {
+  ReplayingPlatform replayer(p, replay);
+  int status =
+      replay.header.of_one_game() ? run_one_game(replayer, replay, caption) : run_program(replayer, {caption, nullptr});
+  return judge_replay(replayer, replay, status, true);
+}
+
+std::string fingerprint_words(const Replay& replay) {
+  char starts[32] = "";  // an older recording has none
+  if (replay.starts_hash) std::snprintf(starts, sizeof starts, " starts %016" PRIx64, *replay.starts_hash);
+  char line[160];
+  std::snprintf(line, sizeof line, "%" PRId32 " polls: state %016" PRIx64 " frame %016" PRIx64 "%s", replay.polls,
+                replay.state_hash, replay.frame_hash, starts);
+  return line;
 }
 
 int run_replayed(Platform& p, const std::string& path, const char* program, const ReplayCheck& check) {
@@ -194,11 +214,8 @@ int run_replayed(Platform& p, const std::string& path, const char* program, cons
                  program, path.c_str(), replay.polls);
     return 0;
   }
-  char starts[32] = "";  // an older recording has none
-  if (replay.starts_hash) std::snprintf(starts, sizeof starts, " starts %016" PRIx64, *replay.starts_hash);
-  std::printf("%s: %s: the replay ended on its recorded fingerprints, %" PRId32 " polls: state %016" PRIx64
-              " frame %016" PRIx64 "%s\n",
-              program, path.c_str(), replay.polls, outcome.state_hash, outcome.frame_hash, starts);
+  std::printf("%s: %s: the replay ended on its recorded fingerprints, %s\n", program, path.c_str(),
+              fingerprint_words(replay).c_str());
   std::fflush(stdout);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "platform/platform.h"
 #include "replay/replay_file.h"
+#include "replay/replaying_platform.h"
 
 // Plays as usual and writes every input the run read to path. A file that
 // cannot be written stops it at once with status 1.
@@ -37,6 +38,18 @@ struct ReplayOutcome {
 // Plays a loaded replay on p: the replay of one game from the state that
 // game began with, any other the whole program.
 ReplayOutcome play_replay(Platform& p, const Replay& replay, const std::string& caption = {});
+
+// The game of a replay of one game set up as it began: its start state, the
+// synthesizer, the sounds it began with.
+void begin_kept_game(const Replay& replay);
+// One pass of it; one that finds the game over before the recording's end
+// (once that is known) leaves the recording.
+void play_kept_pass(ReplayingPlatform& replayer, const Replay& replay);
+// What a run on replayer came to, given the run's exit status; the replay's
+// score is held to only with check_score (a live game's header has none).
+ReplayOutcome judge_replay(const ReplayingPlatform& replayer, const Replay& replay, int status, bool check_score);
+// "N polls: state .. frame .. starts ..", the final line's fingerprints.
+std::string fingerprint_words(const Replay& replay);
 
 // Shows the run recorded in path. A missing, unreadable or malformed file
 // stops it before the platform starts with status 1; so does a run that

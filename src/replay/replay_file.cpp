@@ -375,18 +375,23 @@ std::optional<FileError> ReplayReader::finish(bool cut) {
     return FileError{line_number_ + 1, "a game's replay without its final line: cut short"};
   }
   if (replay_.header.of_one_game()) {
-    // The game is played on from this state: one it can never reach (a
-    // sprite, a pool index, the text cursor out of range) is refused.
-    auto start = std::make_unique<GameState>();
-    state_from_bytes(replay_.start_state, *start);
-    std::string broken = check_start_state(*start);
-    if (!broken.empty()) return FileError{2, "a start state no game reaches: " + broken};
+    if (auto bad = check_game_start(replay_)) return bad;
   }
   if (!replay_.complete) {
     // Entries after the last flush line belong to polls the file does not
     // say have ended.
     replay_.entries.resize(flushed_entries_);
   }
+  return std::nullopt;
+}
+
+std::optional<FileError> check_game_start(const Replay& replay) {
+  // The game is played on from this state: one it can never reach (a
+  // sprite, a pool index, the text cursor out of range) is refused.
+  auto start = std::make_unique<GameState>();
+  state_from_bytes(replay.start_state, *start);
+  std::string broken = check_start_state(*start);
+  if (!broken.empty()) return FileError{2, "a start state no game reaches: " + broken};
   return std::nullopt;
 }
 

@@ -156,6 +156,10 @@ class ReplayReader {
   std::vector<uint8_t> packed_;  // format 4's start state so far
 };
 
+// The start state of a game's replay, read whole, checked as the game
+// will play on from it: what is wrong, if anything.
+std::optional<FileError> check_game_start(const Replay& replay);
+
 // Reads a whole replay; on failure says which line and what is wrong.
 std::optional<FileError> parse_replay(std::string_view text, Replay& replay,
                                       const StartReferenceSource& source = make_start_reference);

@@ -20,23 +20,23 @@ const char* kind_name(ReplayKind kind) {
 
 }  // namespace
 
-ReplayingPlatform::ReplayingPlatform(Platform& inner, const Replay& replay)
-    : ForwardingPlatform(inner), replay_(replay) {}
+ReplayingPlatform::ReplayingPlatform(Platform& inner, const Replay& replay, bool live)
+    : ForwardingPlatform(inner), replay_(replay), live_(live) {}
 
-void ReplayingPlatform::read_live_keys() {
-  KeyEvent live;
-  while (inner().poll_event(live)) {
-    if (!live.down) continue;
-    if (live.scancode == key::kEscape) left_early_ = true;
+void ReplayingPlatform::read_viewer_keys() {
+  KeyEvent pressed;
+  while (inner().poll_event(pressed)) {
+    if (!pressed.down) continue;
+    if (pressed.scancode == key::kEscape) left_early_ = true;
     // Straight to the platform: the game's own state never sees these keys.
-    if (const VideoMode* mode = display_mode_of_key(live.scancode)) inner().set_video_mode(*mode);
+    if (const VideoMode* mode = display_mode_of_key(pressed.scancode)) inner().set_video_mode(*mode);
   }
 }
 
 // A file cut short ends where its last flush line says; the run's reads
 // from there on are live, until the Escape of the next poll ends it.
 void ReplayingPlatform::check_for_the_cut() {
-  if (following() && !replay_.complete && polls_ >= replay_.polls) ran_out_ = true;
+  if (following() && !live_ && !replay_.complete && polls_ >= replay_.polls) ran_out_ = true;
 }
 
 bool ReplayingPlatform::poll_event(KeyEvent& event) {
@@ -69,7 +69,7 @@ bool ReplayingPlatform::poll_event(KeyEvent& event) {
   }
   // The poll ends, and with it one poll of the keyboard underneath, so a
   // platform that counts its polls counts the same ones.
-  read_live_keys();
+  read_viewer_keys();
   poll_open_ = false;
   ++polls_;
   return false;

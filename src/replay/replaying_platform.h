@@ -3,7 +3,9 @@
 // keyboard underneath is read too, but only the display-mode keys (applied
 // straight to the platform, outside the game) and Escape (which ends the
 // replay early) count. A file cut short is followed up to its last flush;
-// then the run is ended the same way.
+// then the run is ended the same way. A live game's replay is not cut short
+// but still coming: its runner plays a pass only once the lines for it have
+// come.
 #pragma once
 
 #include <string>
@@ -14,7 +16,9 @@
 
 class ReplayingPlatform : public ForwardingPlatform {
  public:
-  ReplayingPlatform(Platform& inner, const Replay& replay);
+  // live: the replay's lines still come (a live game's), so the end of
+  // them is no cut.
+  ReplayingPlatform(Platform& inner, const Replay& replay, bool live = false);
 
   bool poll_event(KeyEvent& event) override;
   uint32_t game_ticks() override;
@@ -37,15 +41,18 @@ class ReplayingPlatform : public ForwardingPlatform {
   // first departure is the one told, and every poll from here on hands out
   // Escape.
   void depart(std::string what);
+  // The viewer's keys read between passes, as a pass's poll reads them
+  // (a watcher waiting for the player).
+  void read_viewer_keys();
   // The sound starts' fingerprint so far, of the polls as the recording counts them.
   uint64_t starts() const { return starts_.value(); }
 
  private:
-  void read_live_keys();
   const ReplayEntry* take(ReplayKind kind, int32_t code);
   void check_for_the_cut();
 
   const Replay& replay_;
+  bool live_;
   size_t next_ = 0;
   int32_t polls_ = 0;
   SoundStartPrint starts_;

@@ -1,0 +1,63 @@
+// A game's replay read as it comes: the lines of a live game, handed over
+// one at a time while the player plays, and played only as far as they say
+// is complete. The lines are those of a kept game (replay_file.h), with a
+// header whose score is not known yet and more flush lines between.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "replay/replay_file.h"
+
+class LiveReplay {
+ public:
+  explicit LiveReplay(StartReferenceSource source = make_start_reference);
+  LiveReplay(const LiveReplay&) = delete;
+  LiveReplay& operator=(const LiveReplay&) = delete;
+
+  // The next line, without its line end. The first fault ends the replay:
+  // it is given again for every line after it.
+  std::optional<FileError> add_line(std::string_view line);
+
+  const Replay& replay() const { return replay_; }
+  int64_t lines() const { return lines_; }
+  // The game can begin: its start state and opening sounds are whole and
+  // checked (the first line after them has come).
+  bool ready() const { return ready_; }
+  // Poll P may be played once P is below this: the count of the last flush
+  // or final line, past which no more entries come for the polls before.
+  int32_t complete_polls() const { return replay_.polls; }
+  // The final line has come, with the player's fingerprints.
+  bool ended() const { return replay_.complete; }
+
+ private:
+  Replay replay_;
+  ReplayReader reader_;
+  int64_t lines_ = 0;
+  int64_t bytes_ = 0;
+  bool ready_ = false;
+  std::optional<FileError> fault_;
+};
+
+// How a watcher keeps pace with a live game: about a second behind the
+// newest complete poll, so that the player's next lines come before they
+// are needed; once caught up it waits until a second is in hand again;
+// more than two seconds behind (a late watcher, a hidden page come back)
+// it runs several passes a frame.
+constexpr int32_t kLiveLeadPolls = 60;
+constexpr int32_t kLiveCatchUpPolls = 120;
+constexpr int kLiveMostPassesAFrame = 16;
+
+class LivePace {
+ public:
+  // The passes to run in this displayed frame, with played passes played
+  // and complete the polls the lines have made complete; ended: no more
+  // lines will come, so nothing is held in hand.
+  int passes(int32_t played, int32_t complete, bool ended);
+  // The last call ran none, with more to come: the player is awaited.
+  bool waiting() const { return waiting_; }
+
+ private:
+  bool waiting_ = true;
+};
