@@ -2,16 +2,19 @@
 // game itself never loads a network or TLS library. The game runs it when a
 // network command needs it and speaks frames (src/net/net_frames.h) over its
 // standard input and output; each request is made on a thread of its own and
-// answered once, by its id. The end of its input ends it at once, requests
-// in flight or not.
+// answered once, by its id, a stream's events coming before its answer as
+// they arrive. The end of its input ends it at once, requests in flight or
+// not.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <thread>
 
 #include "net/net_frames.h"
+#include "net/sse_events.h"
 #include "transfer.h"
 
 #ifdef _WIN32
@@ -29,6 +32,10 @@ constexpr int kMaxInFlight = 8;
 
 std::mutex output_mutex;
 std::atomic<int> in_flight{0};
+// The streams open, each with whether the game gave up on it: no more
+// than the requests in flight.
+std::mutex streams_mutex;
+std::map<uint32_t, bool> open_streams;
 
 // Standard input and output as raw bytes on either system, without the C
 // library's buffering, which would hold a short frame back.
@@ -63,9 +70,38 @@ void write_output(const std::string& bytes) {
   }
 }
 
+// A stream's body read as events, each sent to the game as it comes.
+class EventFrames : public StreamSink {
+ public:
+  explicit EventFrames(uint32_t id) : id_(id) {}
+  bool take(std::string_view piece) override {
+    return parser_.add(piece, [this](SseEvent&& event) {
+      write_output(frame_bytes({FrameKind::event, id_, {}, {event.id, event.type, event.data}}));
+    });
+  }
+  bool cancelled() override {
+    std::lock_guard lock(streams_mutex);
+    auto open = open_streams.find(id_);
+    return open != open_streams.end() && open->second;
+  }
+  std::string failure() override { return cancelled() ? "cancelled" : parser_.error(); }
+
+ private:
+  uint32_t id_;
+  SseParser parser_;
+};
+
 void answer(const Frame& request) {
   bool post = request.kind == FrameKind::post;
-  TransferAnswer got = transfer(post, request.parts[0], post ? request.parts[1] : std::string());
+  TransferAnswer got;
+  if (request.kind == FrameKind::stream) {
+    EventFrames events(request.id);
+    got = stream_transfer(request.parts[0], request.parts[1], events);
+    std::lock_guard lock(streams_mutex);
+    open_streams.erase(request.id);
+  } else {
+    got = transfer(post, request.parts[0], post ? request.parts[1] : std::string());
+  }
   Frame out;
   out.id = request.id;
   if (got.status != 0) {
@@ -89,7 +125,12 @@ int main() {
   while (size_t got = read_input(buffer, sizeof buffer)) {
     frames.add(std::string_view(buffer, got));
     while (auto frame = frames.next()) {
-      if (frame->kind != FrameKind::get && frame->kind != FrameKind::post) {
+      if (frame->kind == FrameKind::cancel) {
+        std::lock_guard lock(streams_mutex);
+        if (auto open = open_streams.find(frame->id); open != open_streams.end()) open->second = true;
+        continue;
+      }
+      if (frame->kind != FrameKind::get && frame->kind != FrameKind::post && frame->kind != FrameKind::stream) {
         write_output(frame_bytes({FrameKind::failed, frame->id, {}, {"the helper makes requests, it answers none"}}));
         continue;
       }
@@ -98,6 +139,10 @@ int main() {
         continue;
       }
       ++in_flight;
+      if (frame->kind == FrameKind::stream) {
+        std::lock_guard lock(streams_mutex);
+        open_streams[frame->id] = false;
+      }
       std::thread(answer, std::move(*frame)).detach();
     }
     if (!frames.error().empty()) {

@@ -25,6 +25,28 @@ void start_transfers();
 // GET url, or POST body to it as text/plain. Redirects are not followed.
 TransferAnswer transfer(bool post, const std::string& url, const std::string& body);
 
+// A stream stays open while its server sends, be it only the comments that
+// say it is alive (every 15 s); this long without a byte ends it.
+constexpr std::chrono::seconds kStreamIdleBound{45};
+
+// Where a stream's body goes as it comes.
+class StreamSink {
+ public:
+  virtual ~StreamSink() = default;
+  // A piece of the body of a 200 answer; false ends the stream (a bound
+  // passed, the game gone), failure() saying why.
+  virtual bool take(std::string_view piece) = 0;
+  // Asked between reads: the game gave up on the stream.
+  virtual bool cancelled() = 0;
+  virtual std::string failure() = 0;
+};
+
+// GET url as text/event-stream, with Last-Event-ID if last_event_id is not
+// empty; a 200 answer's body goes to sink as it comes, until the server
+// ends it, the sink refuses, or the game cancels. Another status's body is
+// the answer's, as for transfer().
+TransferAnswer stream_transfer(const std::string& url, const std::string& last_event_id, StreamSink& sink);
+
 // The pieces both clients share.
 // Keeps a reply's body up to the answer's bound; false once past it.
 bool take_body(TransferAnswer& answer, std::string_view piece);

@@ -64,7 +64,10 @@ long timeout_ms(std::chrono::steady_clock::duration left) {
 
 void start_transfers() {}
 
-TransferAnswer transfer(bool post, const std::string& url, const std::string& body) {
+namespace {
+
+TransferAnswer perform(bool post, const std::string& url, const std::string& body, const std::string* last_event_id,
+                       StreamSink* sink) {
   TransferAnswer answer;
   auto fail = [&answer](DWORD error) {
     answer.status = 0;
@@ -102,7 +105,14 @@ TransferAnswer transfer(bool post, const std::string& url, const std::string& bo
   DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(request.handle, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof no_redirects);
 
-  const wchar_t* headers = post ? L"Content-Type: text/plain\r\n" : WINHTTP_NO_ADDITIONAL_HEADERS;
+  std::wstring stream_headers;
+  if (sink) {
+    stream_headers = L"Accept: text/event-stream\r\n";
+    if (!last_event_id->empty()) stream_headers += L"Last-Event-ID: " + widened(*last_event_id) + L"\r\n";
+  }
+  const wchar_t* headers = post   ? L"Content-Type: text/plain\r\n"
+                           : sink ? stream_headers.c_str()
+                                  : WINHTTP_NO_ADDITIONAL_HEADERS;
   auto length = static_cast<DWORD>(post ? body.size() : 0);
   void* data = post ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA;
   if (!WinHttpSendRequest(request.handle, headers, static_cast<DWORD>(-1L), data, length, length, 0))
@@ -142,6 +152,28 @@ TransferAnswer transfer(bool post, const std::string& url, const std::string& bo
       WinHttpQueryHeaders(request.handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
                           WINHTTP_HEADER_NAME_BY_INDEX, &declared, &declared_size, WINHTTP_NO_HEADER_INDEX) != FALSE;
   char buffer[1 << 14];
+  if (sink && status == 200) {
+    // A stream: no deadline but idleness, each read handed on as it comes,
+    // the game's cancel seen between reads (the server's comments come at
+    // least every 15 s).
+    DWORD idle_ms = static_cast<DWORD>(std::chrono::milliseconds(kStreamIdleBound).count());
+    WinHttpSetOption(request.handle, WINHTTP_OPTION_RECEIVE_TIMEOUT, &idle_ms, sizeof idle_ms);
+    for (;;) {
+      if (sink->cancelled()) {
+        answer.failure = sink->failure();
+        return answer;
+      }
+      DWORD got = 0;
+      if (!WinHttpReadData(request.handle, buffer, sizeof buffer, &got)) return fail(GetLastError());
+      if (got == 0) break;
+      if (!sink->take(std::string_view(buffer, got))) {
+        answer.failure = sink->failure();
+        return answer;
+      }
+    }
+    answer.status = static_cast<long>(status);
+    return answer;
+  }
   while (!has_length || answer.body.size() < declared) {
     Clock::duration left = deadline - Clock::now();
     if (left <= Clock::duration::zero()) return fail(ERROR_WINHTTP_TIMEOUT);
@@ -160,4 +192,14 @@ TransferAnswer transfer(bool post, const std::string& url, const std::string& bo
   }
   answer.status = static_cast<long>(status);
   return answer;
+}
+
+}  // namespace
+
+TransferAnswer transfer(bool post, const std::string& url, const std::string& body) {
+  return perform(post, url, body, nullptr, nullptr);
+}
+
+TransferAnswer stream_transfer(const std::string& url, const std::string& last_event_id, StreamSink& sink) {
+  return perform(false, url, "", &last_event_id, &sink);
 }

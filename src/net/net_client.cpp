@@ -91,9 +91,17 @@ void NetClient::read_answers() {
     frames.add(std::string_view(buffer, got));
     std::lock_guard lock(mutex_);
     while (auto frame = frames.next()) {
-      if (frame->kind != FrameKind::reply && frame->kind != FrameKind::failed) {
+      if (frame->kind != FrameKind::reply && frame->kind != FrameKind::failed && frame->kind != FrameKind::event) {
         why = "the network helper sent a request";
         break;
+      }
+      if (frame->kind == FrameKind::event) {
+        if (!awaited_.count(frame->id)) continue;  // a stream given up on
+        answers_.push_back(
+            {frame->id, 0, -1, "", "",
+             NetEvent{std::move(frame->parts[0]), std::move(frame->parts[1]), std::move(frame->parts[2])}});
+        answered_.notify_all();
+        continue;
       }
       if (!awaited_.erase(frame->id)) continue;  // an answer given up on
       NetAnswer answer;
@@ -129,14 +137,39 @@ uint32_t NetClient::send(const NetRequest& request) {
   if (request.url.size() > kMaxUrlBytes || request.body.size() > kMaxRequestBodyBytes) {
     answers_.push_back(
         {frame.id, 0, -1, "",
-         request.body.size() > kMaxRequestBodyBytes ? "the body is too long to send" : "the URL is too long"});
+         request.body.size() > kMaxRequestBodyBytes ? "the body is too long to send" : "the URL is too long",
+         std::nullopt});
     answered_.notify_all();
     return frame.id;
   }
+  return queue_locked(std::move(frame));
+}
+
+uint32_t NetClient::queue_locked(Frame frame) {
   awaited_.insert(frame.id);
   outgoing_.push_back(frame_bytes(frame));
   to_send_.notify_all();
   return frame.id;
+}
+
+uint32_t NetClient::stream(const std::string& url, const std::string& last_event_id) {
+  std::lock_guard lock(mutex_);
+  uint32_t id = ++last_id_;
+  if (url.size() > kMaxUrlBytes || last_event_id.size() > kMaxEventNameBytes) {
+    answers_.push_back(
+        {id, 0, -1, "", url.size() > kMaxUrlBytes ? "the URL is too long" : "the event id is too long", std::nullopt});
+    answered_.notify_all();
+    return id;
+  }
+  return queue_locked({FrameKind::stream, id, {}, {url, last_event_id}});
+}
+
+void NetClient::cancel(uint32_t id) {
+  std::lock_guard lock(mutex_);
+  awaited_.erase(id);
+  std::erase_if(answers_, [id](const NetAnswer& answer) { return answer.id == id; });
+  outgoing_.push_back(frame_bytes({FrameKind::cancel, id, {}, {}}));
+  to_send_.notify_all();
 }
 
 std::optional<NetAnswer> NetClient::take_locked(std::optional<uint32_t> id) {
@@ -150,7 +183,7 @@ std::optional<NetAnswer> NetClient::take_locked(std::optional<uint32_t> id) {
   if (!ended_.empty()) {
     auto left = id ? awaited_.find(*id) : awaited_.begin();
     if (left != awaited_.end()) {
-      NetAnswer answer{*left, 0, -1, "", ended_};
+      NetAnswer answer{*left, 0, -1, "", ended_, std::nullopt};
       awaited_.erase(left);
       return answer;
     }
@@ -171,5 +204,6 @@ NetAnswer NetClient::exchange(const NetRequest& request) {
   std::optional<NetAnswer> answer;
   if (answered_.wait_for(lock, kAnswerBound, [&] { return (answer = take_locked(id)).has_value(); })) return *answer;
   awaited_.erase(id);
-  return {id, 0, -1, "", "no answer from the network helper in " + std::to_string(kAnswerBound.count()) + " s"};
+  return {id,          0, -1, "", "no answer from the network helper in " + std::to_string(kAnswerBound.count()) + " s",
+          std::nullopt};
 }

@@ -24,11 +24,18 @@
 #include <thread>
 
 class ChildProcess;
+struct Frame;
 
 struct NetRequest {
   bool post = false;  // else a GET
   std::string url;    // http:// or https://
   std::string body;   // a POST's, sent as text/plain
+};
+
+struct NetEvent {
+  std::string id;  // the stream's last event id
+  std::string type;
+  std::string data;
 };
 
 struct NetAnswer {
@@ -37,6 +44,8 @@ struct NetAnswer {
   long retry_after = -1;  // s, if the server said
   std::string body;       // the reply's body, at most kMaxAnswerBytes
   std::string failure;    // why no reply came
+  // One event of a stream still open: its end is another answer, later.
+  std::optional<NetEvent> event;
 };
 
 class NetClient {
@@ -50,6 +59,12 @@ class NetClient {
 
   // The request's id; its answer comes through next() or exchange().
   uint32_t send(const NetRequest& request);
+  // A GET of Server-Sent Events at url, resumed after last_event_id if not
+  // empty: each event comes through next() as it arrives, then the answer
+  // that ends the stream.
+  uint32_t stream(const std::string& url, const std::string& last_event_id);
+  // Gives up on a request, a stream above all: nothing more of it comes.
+  void cancel(uint32_t id);
   // The next answer to any request, waiting up to wait for one (zero: only
   // what has come); none if none came.
   std::optional<NetAnswer> next(std::chrono::milliseconds wait);
@@ -61,6 +76,7 @@ class NetClient {
   void read_answers();
   void write_requests();
   std::optional<NetAnswer> take_locked(std::optional<uint32_t> id);
+  uint32_t queue_locked(Frame frame);
 
   std::unique_ptr<ChildProcess> helper_;
   std::mutex mutex_;

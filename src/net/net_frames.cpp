@@ -10,15 +10,18 @@ struct KindShape {
   FrameKind kind;
   std::string_view name;
   size_t numbers;
-  std::array<size_t, 2> part_bounds;  // one per part; a kind with one part leaves the second 0
+  std::array<size_t, 3> part_bounds;  // one per part; the rest 0
   size_t parts;
 };
 
-constexpr std::array<KindShape, 4> kShapes{{
-    {FrameKind::get, "get", 0, {kMaxUrlBytes, 0}, 1},
-    {FrameKind::post, "post", 0, {kMaxUrlBytes, kMaxRequestBodyBytes}, 2},
-    {FrameKind::reply, "reply", 2, {kMaxAnswerBytes, 0}, 1},
-    {FrameKind::failed, "failed", 0, {kMaxReasonBytes, 0}, 1},
+constexpr std::array<KindShape, 7> kShapes{{
+    {FrameKind::get, "get", 0, {kMaxUrlBytes, 0, 0}, 1},
+    {FrameKind::post, "post", 0, {kMaxUrlBytes, kMaxRequestBodyBytes, 0}, 2},
+    {FrameKind::reply, "reply", 2, {kMaxAnswerBytes, 0, 0}, 1},
+    {FrameKind::failed, "failed", 0, {kMaxReasonBytes, 0, 0}, 1},
+    {FrameKind::stream, "stream", 0, {kMaxUrlBytes, kMaxEventNameBytes, 0}, 2},
+    {FrameKind::event, "event", 0, {kMaxEventNameBytes, kMaxEventNameBytes, kMaxEventDataBytes}, 3},
+    {FrameKind::cancel, "cancel", 0, {0, 0, 0}, 0},
 }};
 
 // A header line is a kind, an id and a few numbers: far below this.
