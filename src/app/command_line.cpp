@@ -8,12 +8,16 @@
 
 namespace {
 
+// As many digits as a number of the command line takes.
+constexpr int64_t kMostLiveId = 9'999'999'999;
+
 // The --submit lines go only into the help of a build that can submit.
 const char kUsageFirstLine[] =
     "usage: zentharax [--no-sound] [--daily-seed S] [--record FILE | --replay FILE | --watch N]\n";
 const char kSubmitUsageLine[] =
     "       zentharax [--no-sound] --daily [--server URL] [--record FILE]\n"
-    "       zentharax --submit N --name NAME [--server URL]\n";
+    "       zentharax --submit N --name NAME [--server URL]\n"
+    "       zentharax [--no-sound] --watch-live ID [--server URL]\n";
 const char kRunOptions[] =
     "       zentharax --scores | --help | --version\n"
     "  --record FILE  play as usual and write every input of the run to FILE\n"
@@ -32,6 +36,9 @@ const char kSubmitOptions[] =
     "  --submit N     send entry N's replay to a score server, which re-runs it,\n"
     "                 and print its verdict (verified with its rank, or rejected\n"
     "                 with the server's reason)\n"
+    "  --watch-live ID  watch live game ID of a score server as it is played, a\n"
+    "                 second behind the player; it fails unless the game ends on\n"
+    "                 the player's fingerprints\n"
     "  --name NAME    the name the submitted score goes under (1-16 characters)\n"
     "  --server URL   the score server, e.g. http://127.0.0.1:8080 (else the\n"
     "                 ZENTHARAX_SERVER environment setting; none is built in)\n";
@@ -91,14 +98,16 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       std::optional<int64_t> seed = option_number(arg, argv[++i], 0, UINT32_MAX, error);
       if (!seed) return bad(error);
       line.daily_seed = static_cast<uint32_t>(*seed);
-    } else if (arg == "--record" || arg == "--replay" || arg == "--scores" || arg == "--watch" || arg == "--submit") {
-      if (runs) return bad("give one of --record, --replay, --scores, --watch and --submit, once");
+    } else if (arg == "--record" || arg == "--replay" || arg == "--scores" || arg == "--watch" || arg == "--submit" ||
+               arg == "--watch-live") {
+      if (runs) return bad("give one of --record, --replay, --scores, --watch, --watch-live and --submit, once");
       runs = true;
-      CommandLine::Action action = arg == "--record"   ? CommandLine::Action::record
-                                   : arg == "--replay" ? CommandLine::Action::replay
-                                   : arg == "--scores" ? CommandLine::Action::scores
-                                   : arg == "--watch"  ? CommandLine::Action::watch
-                                                       : CommandLine::Action::submit;
+      CommandLine::Action action = arg == "--record"       ? CommandLine::Action::record
+                                   : arg == "--replay"     ? CommandLine::Action::replay
+                                   : arg == "--scores"     ? CommandLine::Action::scores
+                                   : arg == "--watch"      ? CommandLine::Action::watch
+                                   : arg == "--watch-live" ? CommandLine::Action::watch_live
+                                                           : CommandLine::Action::submit;
       if (line.action == CommandLine::Action::play) line.action = action;
       if (action == CommandLine::Action::record || action == CommandLine::Action::replay) {
         if (i + 1 >= argc) return bad(arg + " needs a FILE");
@@ -109,6 +118,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         std::optional<int64_t> rank = option_number(arg, argv[++i], 1, kTableEntries, error);
         if (!rank) return bad(error);
         line.rank = static_cast<int>(*rank);
+      } else if (action == CommandLine::Action::watch_live) {
+        if (i + 1 >= argc) return bad("--watch-live needs a live game's ID");
+        std::string error;
+        std::optional<int64_t> id = option_number(arg, argv[++i], 1, kMostLiveId, error);
+        if (!id) return bad(error);
+        line.live_id = *id;
       }
     } else {
       return bad("unknown option '" + arg + "'");
@@ -122,8 +137,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     if (line.daily && line.daily_seed) return bad("give --daily or --daily-seed, not both");
     if (!plays) return bad(std::string(line.daily ? "--daily" : "--daily-seed") + " goes with play and --record only");
   }
-  if (!submits && !informs && (named || (served && !line.daily))) {
-    return bad(named ? "--name goes with --submit only" : "--server goes with --submit and --daily only");
+  bool watches_live = line.action == CommandLine::Action::watch_live;
+  if (!submits && !informs && (named || (served && !line.daily && !watches_live))) {
+    return bad(named ? "--name goes with --submit only" : "--server goes with --submit, --watch-live and --daily only");
   }
   return line;
 }

@@ -5,6 +5,7 @@
 #include "app/daily_world.h"
 #include "app/error_lines.h"
 #include "app/hall_of_fame_runs.h"
+#include "app/live_watch.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
 #if ZX_SUBMIT
@@ -66,6 +67,14 @@ int run(int argc, char** argv) {
   StoppablePlatform stoppable(*sdl);
   if (line.action == CommandLine::Action::replay) return run_replayed(stoppable, line.file, "zentharax");
   if (line.action == CommandLine::Action::watch) return run_watched(stoppable, line.rank, "zentharax");
+  if (line.action == CommandLine::Action::watch_live) {
+#if ZX_WATCH_LIVE
+    return watch_live_game(stoppable, line.live_id, line.server, "zentharax");
+#else
+    std::fputs("zentharax: this build cannot watch live games (it was built without its network helper)\n", stderr);
+    return 2;
+#endif
+  }
   return run_played(stoppable, line.action == CommandLine::Action::record ? line.file : "", "zentharax");
 }
 

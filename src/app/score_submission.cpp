@@ -34,27 +34,6 @@ constexpr std::chrono::milliseconds kPollEvery{500};
 // What of a server's text goes into a line.
 constexpr size_t kShownBytes = 200;
 
-// A server's text as a line may show it: every byte that is not printable
-// ASCII (a terminal's escape sequences, line ends) written as \xHH, a
-// backslash doubled, and no more than kShownBytes of it.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size() && i < kShownBytes; ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\\') {
-      out += "\\\\";
-    } else if (byte >= 32 && byte < 127) {
-      out += static_cast<char>(byte);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  if (text.size() > kShownBytes) out += "...";
-  return out;
-}
-
 json parsed(const NetAnswer& answer) { return json::parse(answer.body, nullptr, false); }
 
 // A member of a JSON object, if it is there with that type.
@@ -219,8 +198,26 @@ class Submission {
   const char* program_;
 };
 
-// The server named (else by ZENTHARAX_SERVER) without a trailing /; none,
-// with its line printed, when neither names an http(s) URL.
+}  // namespace
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kShownBytes; ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte >= 32 && byte < 127) {
+      out += static_cast<char>(byte);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  if (text.size() > kShownBytes) out += "...";
+  return out;
+}
+
 std::optional<std::string> server_url(const std::string& server, const char* program) {
   std::string url = server;
   if (url.empty()) {
@@ -240,8 +237,6 @@ std::optional<std::string> server_url(const std::string& server, const char* pro
   while (url.ends_with("/")) url.pop_back();
   return url;
 }
-
-}  // namespace
 
 std::optional<DailyChallenge> todays_daily_challenge(const std::string& server, const char* program) {
   std::optional<std::string> url = server_url(server, program);

@@ -6,6 +6,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+// The server named (else by the ZENTHARAX_SERVER environment setting)
+// without a trailing /; none, with its line printed, when neither names an
+// http(s) URL.
+std::optional<std::string> server_url(const std::string& server, const char* program);
+
+// A server's text as a line may show it: every byte that is not printable
+// ASCII (a terminal's escape sequences, line ends) written as \xHH, a
+// backslash doubled, and no more than 200 bytes of it.
+std::string printable(std::string_view text);
 
 // Sends the replay of hall-of-fame entry rank under name to server (if
 // empty, the one the ZENTHARAX_SERVER environment setting names) and prints

@@ -37,12 +37,12 @@ TEST(CommandLine, EachArgumentList) {
       {{"--record", "a", "--replay", "b"},
        Action::bad,
        "a",
-       "give one of --record, --replay, --scores, --watch and --submit, once"},
+       "give one of --record, --replay, --scores, --watch, --watch-live and --submit, once"},
       {{"--scores"}, Action::scores, "", ""},
       {{"--scores", "--watch", "1"},
        Action::bad,
        "",
-       "give one of --record, --replay, --scores, --watch and --submit, once"},
+       "give one of --record, --replay, --scores, --watch, --watch-live and --submit, once"},
       {{"--watch", "1"}, Action::watch, "", ""},
       {{"--watch", "10"}, Action::watch, "", ""},
       {{"--watch"}, Action::bad, "", "--watch needs an entry number N, 1 to 10"},
@@ -61,9 +61,12 @@ TEST(CommandLine, EachArgumentList) {
       {{"--watch", "1", "--submit", "1", "--name", "a"},
        Action::bad,
        "",
-       "give one of --record, --replay, --scores, --watch and --submit, once"},
+       "give one of --record, --replay, --scores, --watch, --watch-live and --submit, once"},
       {{"--name", "ada"}, Action::bad, "", "--name goes with --submit only"},
-      {{"--watch", "2", "--server", "http://h:1"}, Action::bad, "", "--server goes with --submit and --daily only"},
+      {{"--watch", "2", "--server", "http://h:1"},
+       Action::bad,
+       "",
+       "--server goes with --submit, --watch-live and --daily only"},
       {{"--daily"}, Action::play, "", ""},
       {{"--daily", "--server", "http://h:1", "--record", "d.replay"}, Action::record, "d.replay", ""},
       {{"--daily-seed", "4294967295"}, Action::play, "", ""},
@@ -71,7 +74,7 @@ TEST(CommandLine, EachArgumentList) {
       {{"--daily-seed", "7", "--server", "http://h:1"},
        Action::bad,
        "",
-       "--server goes with --submit and --daily only"},
+       "--server goes with --submit, --watch-live and --daily only"},
       {{"--daily-seed"}, Action::bad, "", "--daily-seed needs a seed S, 0 to 4294967295"},
       {{"--daily-seed", "4294967296"},
        Action::bad,
@@ -81,6 +84,21 @@ TEST(CommandLine, EachArgumentList) {
       {{"--replay", "r", "--daily"}, Action::bad, "r", "--daily goes with play and --record only"},
       {{"--daily-seed", "3", "--watch", "1"}, Action::bad, "", "--daily-seed goes with play and --record only"},
       {{"--submit", "1", "--name", "a", "--daily"}, Action::bad, "", "--daily goes with play and --record only"},
+      {{"--watch-live", "12"}, Action::watch_live, "", ""},
+      {{"--no-sound", "--server", "http://h:1", "--watch-live", "1"}, Action::watch_live, "", ""},
+      {{"--watch-live"}, Action::bad, "", "--watch-live needs a live game's ID"},
+      {{"--watch-live", "0"}, Action::bad, "", "--watch-live: expected a whole number from 1 to 9999999999, not '0'"},
+      {{"--watch-live", "10000000000"},
+       Action::bad,
+       "",
+       "--watch-live: expected a whole number from 1 to 9999999999, not '10000000000'"},
+      {{"--watch-live", "x1"}, Action::bad, "", "--watch-live: expected a whole number from 1 to 9999999999, not 'x1'"},
+      {{"--watch-live", "3", "--watch", "1"},
+       Action::bad,
+       "",
+       "give one of --record, --replay, --scores, --watch, --watch-live and --submit, once"},
+      {{"--watch-live", "3", "--name", "a"}, Action::bad, "", "--name goes with --submit only"},
+      {{"--watch-live", "3", "--daily"}, Action::bad, "", "--daily goes with play and --record only"},
       {{"--help", "--name", "ada"}, Action::help, "", ""},
       {{"--fullscreen"}, Action::bad, "", "unknown option '--fullscreen'"},
       {{"run.replay"}, Action::bad, "", "unknown option 'run.replay'"},
@@ -102,6 +120,9 @@ TEST(CommandLine, EachArgumentList) {
   EXPECT_EQ(submit.name, " a b ");
   EXPECT_EQ(submit.server, "http://127.0.0.1:8080");
   EXPECT_EQ(parse({"--submit", "4", "--name", "a"}).server, "");
+  CommandLine live = parse({"--watch-live", "9999999999", "--server", "https://s.example"});
+  EXPECT_EQ(live.live_id, 9999999999);
+  EXPECT_EQ(live.server, "https://s.example");
   EXPECT_EQ(parse({"--daily-seed", "4294967295"}).daily_seed, 4294967295u);
   EXPECT_EQ(parse({"--daily-seed", "0"}).daily_seed, 0u);
   EXPECT_FALSE(parse({"--daily"}).daily_seed);
@@ -141,17 +162,29 @@ TEST(CommandLine, NoSoundGoesWithEveryOption) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
   std::string help = usage_text(true);
-  for (const char* word : {"--daily-seed S", "--daily ",
-                           "--record FILE",  "--replay FILE",
-                           "--scores",       "--watch N",
-                           "--submit N",     "--name NAME",
-                           "--server URL",   "ZENTHARAX_SERVER",
-                           "--no-sound",     "--help",
-                           "--version",      "right Shift",
-                           "Return",         "Tab",
-                           "Space",          "F1 F2 F3",
-                           "F5 F6 F7",       "F12",
-                           "Escape",         "P "}) {
+  for (const char* word : {"--daily-seed S",
+                           "--daily ",
+                           "--record FILE",
+                           "--replay FILE",
+                           "--scores",
+                           "--watch N",
+                           "--submit N",
+                           "--name NAME",
+                           "--watch-live ID",
+                           "--server URL",
+                           "ZENTHARAX_SERVER",
+                           "--no-sound",
+                           "--help",
+                           "--version",
+                           "right Shift",
+                           "Return",
+                           "Tab",
+                           "Space",
+                           "F1 F2 F3",
+                           "F5 F6 F7",
+                           "F12",
+                           "Escape",
+                           "P "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -161,7 +194,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
 TEST(CommandLine, HelpOfABuildThatCannotSubmitLeavesOutItsOptionsAlone) {
   const std::string with = usage_text(true);
   const std::string without = usage_text(false);
-  for (const char* word : {"--submit", "--name", "--server", "ZENTHARAX_SERVER", "--daily "})
+  for (const char* word : {"--submit", "--name", "--server", "ZENTHARAX_SERVER", "--daily ", "--watch-live"})
     EXPECT_EQ(without.find(word), std::string::npos) << word;
   std::istringstream lines(without);
   size_t at = 0;
