@@ -57,7 +57,7 @@ bool data_files_usable(const char* program) {
 
 }  // namespace
 
-int run_played(Platform& p, const std::string& record_path, const char* program) {
+int run_played(Platform& p, const std::string& record_path, const char* program, GameRecorder::LinesSink game_lines) {
   if (!data_files_usable(program)) return 1;
   const std::string directory = data_directory();
   auto hall = std::make_shared<HallOfFame>(directory, error_printer(program));
@@ -71,7 +71,8 @@ int run_played(Platform& p, const std::string& record_path, const char* program)
       },
       caption);
   KeeperNews news(p, keeper, directory);
-  RunExtras extras{caption, [&](FinishedGame&& done) { keeper.keep(std::move(done), local_date_now()); }};
+  RunExtras extras{caption, [&](FinishedGame&& done) { keeper.keep(std::move(done), local_date_now()); },
+                   std::move(game_lines)};
   int status = record_path.empty() ? run_program(news, extras) : run_recorded(news, record_path, program, extras);
   // A game that ended just before the run did is kept all the same, unless
   // the disk takes longer than any disk should; so is one a held lock kept

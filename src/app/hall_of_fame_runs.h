@@ -7,11 +7,14 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "scores/game_recorder.h"
 
 // Plays as usual, recording to record_path as --record does if it is not
 // empty, and keeps the games that make the table; the window's caption
-// shows the best score kept.
-int run_played(Platform& p, const std::string& record_path, const char* program);
+// shows the best score kept. Every game's lines go to game_lines, if given,
+// as they are written (a run played live).
+int run_played(Platform& p, const std::string& record_path, const char* program,
+               GameRecorder::LinesSink game_lines = nullptr);
 
 // Prints the table; status 0, also when it is empty.
 int print_scores(const char* program);

@@ -37,13 +37,14 @@ void play_intro() {
 AudioRequest game_audio_request() { return {22050, true, 1, 1024, audio_callback, &synth}; }
 
 int run_program(Platform& p, const RunExtras& extras) {
-  if (!extras.keep_game) {
+  if (!extras.keep_game && !extras.game_lines) {
     return run_on_platform(p, extras.caption, [&] {
       play_intro();
       run_game();
     });
   }
-  GameRecorder games(p, extras.keep_game);
+  GameRecorder games(p, extras.keep_game ? extras.keep_game : GameRecorder::Sink([](FinishedGame&&) {}));
+  games.write_lines_to(extras.game_lines);
   return run_on_platform(games, extras.caption, [&] {
     play_intro();
     run_game(&games);

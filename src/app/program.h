@@ -17,6 +17,9 @@ struct RunExtras {
   // Given, every game that ends is handed to it with its replay: the run
   // goes through a GameRecorder, which the main loop tells of every pass.
   GameRecorder::Sink keep_game;
+  // Given, every game's lines are handed to it as they are written (a game
+  // played live); the run goes through a GameRecorder as for keep_game.
+  GameRecorder::LinesSink game_lines = nullptr;
 };
 
 // Runs the whole program on the given platform and returns main's exit status.

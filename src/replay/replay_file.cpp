@@ -618,20 +618,28 @@ std::string replay_flush_line(int32_t polls, std::optional<uint32_t> clock_ms) {
   return line + "\n";
 }
 
-std::string written_game_replay(const Replay& replay, const StartReference* reference) {
-  std::string text = game_replay_opening(replay.header.score, replay.start_state, replay.opening, reference);
-  // A flush line's reading before the entries of the polls after it.
-  auto reading = replay.flush_clock.begin();
+void write_replay_body(const std::vector<ReplayEntry>& entries, const std::vector<Replay::FlushClock>& readings,
+                       int32_t first_poll, size_t entries_end, int32_t polls, ReplayBodyWritten& written,
+                       std::string& text) {
   auto readings_up_to = [&](int32_t poll) {
-    for (; reading != replay.flush_clock.end() && reading->polls <= poll; ++reading) {
-      text += replay_flush_line(reading->polls, reading->ms);
+    for (; written.readings < readings.size() && readings[written.readings].polls <= poll; ++written.readings) {
+      const Replay::FlushClock& c = readings[written.readings];
+      text += replay_flush_line(c.polls - first_poll, c.ms);
     }
   };
-  for (const ReplayEntry& e : replay.entries) {
+  for (; written.entries < entries_end; ++written.entries) {
+    ReplayEntry e = entries[written.entries];
     readings_up_to(e.poll);
+    e.poll -= first_poll;
     text += replay_line(e);
   }
-  readings_up_to(replay.polls);
+  readings_up_to(polls);
+}
+
+std::string written_game_replay(const Replay& replay, const StartReference* reference) {
+  std::string text = game_replay_opening(replay.header.score, replay.start_state, replay.opening, reference);
+  ReplayBodyWritten written;
+  write_replay_body(replay.entries, replay.flush_clock, 0, replay.entries.size(), replay.polls, written, text);
   return text + replay_final_line(replay.polls, {replay.state_hash, replay.frame_hash, replay.starts_hash});
 }
 

@@ -188,6 +188,22 @@ struct Fingerprints {
 };
 std::string replay_final_line(int32_t polls, const Fingerprints& prints);
 
+// How far the entry and flush lines of a game's replay have been written:
+// the entries and clock readings written so far.
+struct ReplayBodyWritten {
+  size_t entries = 0;
+  size_t readings = 0;
+};
+// Appends to text the entry and flush lines not written yet (see written)
+// of the entries before entries_end and of the readings up to polls, each
+// reading before the entries of its poll and after; both in poll order.
+// Polls are counted from first_poll (the game's first, in a run's numbers).
+// Written in pieces, each ending where the entries still to come are of
+// polls or later, the lines are those written whole.
+void write_replay_body(const std::vector<ReplayEntry>& entries, const std::vector<Replay::FlushClock>& readings,
+                       int32_t first_poll, size_t entries_end, int32_t polls, ReplayBodyWritten& written,
+                       std::string& text);
+
 // A complete replay of one game written back as the recorder writes it
 // (format 4, packed against the reference if one is given): its entries,
 // the clock readings of its flush lines where they were read, its final line.

@@ -9,6 +9,29 @@
 #include "replay/state_hash.h"
 #include "sound/synth.h"
 
+namespace {
+
+// A game's replay's first lines. Packed against a fresh game's state; with
+// the data files gone since the game began, the state goes in whole rather
+// than not at all.
+std::string opening_lines(int32_t score, const GameState& start, const std::vector<SoundStart>& opening) {
+  StartReference reference;
+  bool against_reference = !make_start_reference(reference);
+  return game_replay_opening(score, state_bytes(start), opening, against_reference ? &reference : nullptr);
+}
+
+// The first n of v, taken out of it: moved whole when that is all of it, so
+// that the end of a long game copies none of its reads.
+template <typename T>
+std::vector<T> take_front(std::vector<T>& v, size_t n) {
+  if (n == v.size()) return std::exchange(v, {});
+  std::vector<T> front(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+  v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+  return front;
+}
+
+}  // namespace
+
 GameRecorder::GameRecorder(Platform& inner, Sink sink)
     : InputTap(inner),
       sink_(std::move(sink)),
@@ -38,6 +61,19 @@ void GameRecorder::pass_starts() {
     starts_with_next_pass_ = false;
     begin_at_pass_start(true);
   }
+  if (playing_) write_lines_so_far();
+}
+
+void GameRecorder::write_lines_so_far() {
+  if (!lines_) return;
+  // A read between passes (a voice's level) is of the poll to come, which
+  // has not ended: it is written with that poll's lines.
+  size_t complete = pass_start_entries_;
+  while (complete > lines_written_.entries && entries_[complete - 1].poll >= pass_start_polls_) --complete;
+  GameLines piece;
+  write_replay_body(entries_, clock_, game_start_polls_, complete, pass_start_polls_, lines_written_, piece.text);
+  piece.polls = pass_start_polls_ - game_start_polls_;
+  lines_(std::move(piece));
 }
 
 void GameRecorder::poll_ended() {
@@ -81,6 +117,14 @@ void GameRecorder::begin_at_pass_start(bool with_opening) {
   sounds_.erase(sounds_.begin(), sounds_.begin() + static_cast<std::ptrdiff_t>(pass_start_sounds_));
   pass_start_sounds_ = 0;
   playing_ = true;
+  lines_written_ = {};
+  if (lines_) {
+    GameLines piece;
+    piece.begins = true;
+    piece.text = opening_lines(0, *game_start_, opening_);
+    piece.daily = daily_;
+    lines_(std::move(piece));
+  }
 }
 
 void GameRecorder::pass_ends() {
@@ -98,20 +142,6 @@ void GameRecorder::run_ends() {
   entries_.clear();
   sounds_.clear();
 }
-
-namespace {
-
-// The first n of v, taken out of it: moved whole when that is all of it, so
-// that the end of a long game copies none of its reads.
-template <typename T>
-std::vector<T> take_front(std::vector<T>& v, size_t n) {
-  if (n == v.size()) return std::exchange(v, {});
-  std::vector<T> front(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
-  v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
-  return front;
-}
-
-}  // namespace
 
 FinishedGame GameRecorder::ended_at(const End& end) {
   FinishedGame done;
@@ -154,30 +184,24 @@ void GameRecorder::finish(const End& end) {
   done.clock.push_back({end.polls, end.polls == pass_start_polls_ ? pass_start_ms_ : inner().ticks()});
   pass_start_entries_ -= std::min(pass_start_entries_, end.entries);
   pass_start_sounds_ -= std::min(pass_start_sounds_, end.sounds);
+  if (lines_) {
+    GameLines piece;
+    piece.ends = true;
+    piece.text = done.replay_rest(lines_written_);
+    piece.polls = done.polls;
+    piece.score = done.score;
+    lines_(std::move(piece));
+  }
   sink_(std::move(done));
 }
 
-std::string FinishedGame::replay_text() const {
-  // Packed against a fresh game's state; with the data files gone since the
-  // game began, the state goes in whole rather than not at all.
-  StartReference reference;
-  bool against_reference = !make_start_reference(reference);
-  Replay r;
-  r.header.score = score;
-  r.start_state = state_bytes(*start);
-  r.opening = opening;
-  r.entries.reserve(entries.size());
-  for (ReplayEntry e : entries) {
-    e.poll -= first_poll;
-    r.entries.push_back(e);
-  }
-  for (Replay::FlushClock c : clock) r.flush_clock.push_back({c.polls - first_poll, c.ms});
-  r.polls = polls;
-  r.state_hash = hash_game_state(*end);
-  r.frame_hash = hash_frame(*end);
+std::string FinishedGame::replay_text() const { return opening_lines(score, *start, opening) + replay_rest({}); }
+
+std::string FinishedGame::replay_rest(ReplayBodyWritten written) const {
+  std::string text;
+  write_replay_body(entries, clock, first_poll, entries.size(), first_poll + polls, written, text);
   SoundStartPrint prints;
   for (const SoundStart& s : opening) prints.add(0, s);
   for (const PolledSound& s : sounds) prints.add(s.poll - first_poll, s.start);
-  r.starts_hash = prints.value();
-  return written_game_replay(r, against_reference ? &reference : nullptr);
+  return text + replay_final_line(polls, {hash_game_state(*end), hash_frame(*end), prints.value()});
 }

@@ -56,6 +56,22 @@ struct FinishedGame {
 
   // The whole replay file.
   std::string replay_text() const;
+  // Its lines past those written (what was sent of it as it was played),
+  // the final line last.
+  std::string replay_rest(ReplayBodyWritten written) const;
+};
+
+// A piece of the replay of the game in play, handed out as it is written,
+// for a game sent as it is played: whole lines, in order. A game's pieces
+// put together are its replay_text() with score=0 in its header, the score
+// not being known before its end.
+struct GameLines {
+  bool begins = false;  // its first piece: the header, start and opening lines
+  bool ends = false;    // its last: the final line last
+  std::string text;
+  int32_t polls = 0;  // its polls whose lines are all written (at its end, all)
+  int32_t score = 0;  // at its end
+  std::string daily;  // at its beginning, as FinishedGame::daily
 };
 
 class GameRecorder : public InputTap {
@@ -63,7 +79,13 @@ class GameRecorder : public InputTap {
   // A second of play at 60 passes a second.
   static constexpr int32_t kClockReadingPolls = 60;
   using Sink = std::function<void(FinishedGame&&)>;
+  using LinesSink = std::function<void(GameLines&&)>;
   GameRecorder(Platform& inner, Sink sink);
+
+  // Every game from here on is handed to lines as it is written, a piece
+  // as it begins, one at the start of each of its passes (the lines of the
+  // passes before) and one as it ends, before it goes to the sink.
+  void write_lines_to(LinesSink lines) { lines_ = std::move(lines); }
 
   void pass_starts();
   // Right before new_game(): a game in play ends where this pass began.
@@ -101,7 +123,12 @@ class GameRecorder : public InputTap {
   // and clock readings.
   FinishedGame ended_at(const End& end);
 
+  // The game in play's lines written up to where this pass began.
+  void write_lines_so_far();
+
   Sink sink_;
+  LinesSink lines_;
+  ReplayBodyWritten lines_written_;        // of the game in play
   std::vector<ReplayEntry> entries_;       // of the game in play; poll numbers of the run
   std::vector<PolledSound> sounds_;        // likewise
   std::vector<SoundStart> opening_;        // of the game in play
