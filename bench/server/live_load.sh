@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Live watching against real score servers (bench/server/live_load.mjs
+# drives them), over the bot's longest game of a run (about 3 minutes):
+#   one      one live game, one watcher: the bytes a second and the lag alone;
+#   crowd    100 live games at once, the first watched by 1,000 watchers
+#            and each other by one, on one server of THREADS threads, while
+#            wrk asks the board (ENTRIES games) for its front page and then
+#            pages at random depths from 100 clients, 60 s each;
+#   two      two servers on one PostgreSQL: the player posts to one, 100
+#            watchers watch on the other.
+# Everything on 127.0.0.1 and removed after.
+#   bench/server/live_load.sh BUILD_DIR [SCENARIOS (default "one crowd two")] [ENGINES (default "sqlite postgresql")]
+# "two" runs on PostgreSQL alone. SERVER_CPUS and CLIENT_CPUS (taskset
+# lists, default 3-6 and 7-10) keep the servers with their database and the
+# load apart; THREADS (default 4) and ENTRIES (default 1,000,000) set the
+# rest.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+scenarios=${2:-one crowd two}
+engines=${3:-sqlite postgresql}
+threads=${THREADS:-4}
+entries=${ENTRIES:-1000000}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+server_pids=()
+cleanup() {
+  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  pg_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+on_server=(taskset -c "${SERVER_CPUS:-3-6}")
+on_client=(taskset -c "${CLIENT_CPUS:-7-10}")
+source "$here/load_lib.sh"
+# A thousand streams and wrk's connections in this shell's children.
+ulimit -n "$(ulimit -Hn)"
+
+# The bot's longest kept game (by its play time in the table) of a run
+# that keeps several.
+(cd "$work" && XDG_DATA_HOME="$work" "$build/zentharax-sim" --bot --passes 40000 --keep-scores >/dev/null)
+game=$work/zentharax/$(awk '$1 == "entry" { print $5, $6 }' "$work/zentharax/scores.txt" | sort -n | tail -1 | cut -d' ' -f2)
+
+start_server() {  # DB-URL: starts one more server, sets url
+  local n=${#server_pids[@]}
+  # wrk's 100 connections come from one address; the watchers and players
+  # from many.
+  "${on_server[@]}" "$build/zentharax-server" --db "$1" --listen 127.0.0.1:0 --threads "$threads" \
+    --per-address 128 >"$work/server$n.out" 2>"$work/requests$n.log" &
+  server_pids+=($!)
+  for _ in $(seq 100); do grep -q "serving" "$work/server$n.out" && break; sleep 0.1; done
+  url=$(grep -o 'http://127.0.0.1:[0-9]*' "$work/server$n.out" | head -1)
+  [ -n "$url" ] || { cat "$work/server$n.out"; exit 1; }
+}
+
+stop_servers() {
+  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+  server_pids=()
+}
+
+fresh_database() {  # ENGINE: sets db (a new database's URL)
+  case $1 in
+    sqlite) db="sqlite:$work/scores-$RANDOM.db" ;;
+    postgresql)
+      pg_stop
+      rm -rf "$work/pg"
+      pg_start
+      db=$pg_url
+      ;;
+  esac
+}
+
+live() {  # ARGUMENTS of live_load.mjs
+  "${on_client[@]}" node "$here/live_load.mjs" --game "$game" "$@"
+}
+
+board_reads() {  # URL: wrk's front page, then deep pages, while the live load runs
+  cat >"$work/deep.lua" <<LUA
+math.randomseed(7)
+request = function() return wrk.format("GET", "/api/scores?offset=" .. math.random(0, $entries - 10)) end
+LUA
+  sleep 20  # every stream open and the games under way
+  for kind in front deep; do
+    local script=()
+    [ "$kind" = deep ] && script=(-s "$work/deep.lua")
+    echo "   board, $kind, $entries entries, 100 clients, 60 s, under the live load:"
+    "${on_client[@]}" wrk -t 4 -c 100 -d 60s --latency "${script[@]}" "$1/api/scores" |
+      grep -E "Requests/sec|99%|Non-2xx|Socket errors" | sed 's/^/     /'
+  done
+}
+
+for scenario in $scenarios; do
+  for engine in $engines; do
+    [ "$scenario" = two ] && [ "$engine" != postgresql ] && continue
+    echo "== $scenario, $engine, $threads threads a server"
+    fresh_database "$engine"
+    case $scenario in
+      one)
+        start_server "$db"
+        live --server "$url" --games 1 --watchers 1
+        ;;
+      crowd)
+        start_server "$db"
+        [ "$engine" = sqlite ] && board_fill sqlite "${db#sqlite:}" "$entries"
+        [ "$engine" = postgresql ] && board_fill postgresql "$db" "$entries"
+        # The first request reads the board's order from the database.
+        curl -sf "$url/api/scores" >/dev/null
+        board_reads "$url" >"$work/board.out" &
+        reads=$!
+        live --server "$url" --games 100 --watchers 1 --crowd 1000
+        wait "$reads"
+        cat "$work/board.out"
+        ;;
+      two)
+        start_server "$db"
+        player=$url
+        start_server "$db"
+        live --server "$player" --watch-server "$url" --games 1 --watchers 100
+        ;;
+    esac
+    echo "   the servers' peak memory: $(for pid in "${server_pids[@]}"; do
+      sed -n 's/^VmHWM:\s*//p' "/proc/$pid/status"; done | paste -sd ' ')"
+    stop_servers
+  done
+done
