@@ -207,15 +207,6 @@ class PostgresStorage : public Storage {
     return in_transaction(*c, [&] { return submit_in(*c, g, bounds); });
   }
 
-  std::optional<GameRecord> game(int64_t id) override {
-    auto c = pool_.take();
-    Result r =
-        c->run("SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games WHERE id = $1",
-               {number(id)});
-    if (r.rows() == 0) return std::nullopt;
-    return read_game(r, 0);
-  }
-
   std::optional<std::string> replay(int64_t id) override {
     auto c = pool_.take();
     Result r = c->run("SELECT replay FROM games WHERE id = $1", {number(id)}, true);
@@ -393,12 +384,13 @@ class PostgresStorage : public Storage {
     return keys;
   }
 
-  std::optional<VerifiedKey> verified_key(int64_t id) override {
+  std::optional<KeyedGame> keyed_game(int64_t id) override {
     auto c = pool_.take();
-    Result r = c->run("SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE id = $1 AND verified_seq > 0",
-                      {number(id)});
+    Result r = c->run(keyed_game_sql("$"), {number(id)});
     if (r.rows() == 0) return std::nullopt;
-    return key_of(r, 0);
+    KeyedGame kept{read_game(r, 0)};
+    if (r.integer(0, kKeyColumn) > 0) kept.key = key_of(r, 0, kKeyColumn);
+    return kept;
   }
 
   std::vector<GameRecord> games(const std::vector<int64_t>& ids) override {
@@ -451,9 +443,12 @@ class PostgresStorage : public Storage {
     return {theirs.integer(0, 0), true};
   }
 
-  static VerifiedKey key_of(const Result& r, int row) {
-    VerifiedKey key{r.integer(row, 0), {static_cast<int32_t>(r.integer(row, 1)), r.integer(row, 2), r.integer(row, 3)}};
-    if (PQgetisnull(r.get(), row, 4) == 0) key.day = static_cast<int32_t>(r.integer(row, 4));
+  // From the columns of verified_after_sql, from column first on.
+  static VerifiedKey key_of(const Result& r, int row, int first = 0) {
+    VerifiedKey key{
+        r.integer(row, first),
+        {static_cast<int32_t>(r.integer(row, first + 1)), r.integer(row, first + 2), r.integer(row, first + 3)}};
+    if (PQgetisnull(r.get(), row, first + 4) == 0) key.day = static_cast<int32_t>(r.integer(row, first + 4));
     return key;
   }
 

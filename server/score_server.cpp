@@ -176,9 +176,9 @@ void ScoreServer::install_routes() {
 
   r.get("/api/games/{digits}", [this](const HttpRequest&, const Captures& id_text) {
     std::optional<int64_t> id = parse_count(id_text[0], INT64_MAX);
-    std::optional<GameRecord> g = id ? storage_->game(*id) : std::nullopt;
+    std::optional<GameWithRank> g = id ? storage_->game_with_rank(*id) : std::nullopt;
     if (!g) return error_answer(404, "no such game");
-    return json_answer(200, game_json(*g, g->status == GameStatus::verified ? storage_->rank(g->id) : std::nullopt));
+    return json_answer(200, game_json(g->game, g->rank));
   });
 
   r.get("/api/games/{digits}/replay", [this](const HttpRequest&, const Captures& id_text) {

@@ -236,15 +236,6 @@ class SqliteStorage : public Storage {
     return added;
   }
 
-  std::optional<GameRecord> game(int64_t id) override {
-    auto c = pool_.take();
-    auto s =
-        c->prepare("SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms FROM games WHERE id = ?1");
-    s.bind(1, id);
-    if (!s.step()) return std::nullopt;
-    return read_game(s, 0);
-  }
-
   std::optional<std::string> replay(int64_t id) override {
     auto c = pool_.take();
     auto s = c->prepare("SELECT replay FROM games WHERE id = ?1");
@@ -438,13 +429,14 @@ class SqliteStorage : public Storage {
     return keys;
   }
 
-  std::optional<VerifiedKey> verified_key(int64_t id) override {
+  std::optional<KeyedGame> keyed_game(int64_t id) override {
     auto c = pool_.take();
-    auto s =
-        c->prepare("SELECT verified_seq, score, submitted_ms, id, day FROM games WHERE id = ?1 AND verified_seq > 0");
+    auto s = c->prepare(keyed_game_sql("?"));
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
-    return key_of(s);
+    KeyedGame kept{read_game(s, 0)};
+    if (s.integer(kKeyColumn) > 0) kept.key = key_of(s, kKeyColumn);
+    return kept;
   }
 
   std::vector<GameRecord> games(const std::vector<int64_t>& ids) override {
@@ -464,9 +456,11 @@ class SqliteStorage : public Storage {
   }
 
  private:
-  static VerifiedKey key_of(Connection::Statement& s) {
-    VerifiedKey key{s.integer(0), {static_cast<int32_t>(s.integer(1)), s.integer(2), s.integer(3)}};
-    if (!s.is_null(4)) key.day = static_cast<int32_t>(s.integer(4));
+  // From the columns of verified_after_sql, from column first on.
+  static VerifiedKey key_of(Connection::Statement& s, int first = 0) {
+    VerifiedKey key{s.integer(first),
+                    {static_cast<int32_t>(s.integer(first + 1)), s.integer(first + 2), s.integer(first + 3)}};
+    if (!s.is_null(first + 4)) key.day = static_cast<int32_t>(s.integer(first + 4));
     return key;
   }
 

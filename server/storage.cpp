@@ -190,15 +190,31 @@ std::string verified_after_sql(const std::string& mark) {
          "1 AND verified_seq > 0 ORDER BY verified_seq LIMIT " + mark + "2";
 }
 
-std::optional<int64_t> Storage::rank(int64_t id) {
-  std::optional<VerifiedKey> key = verified_key(id);
-  if (!key) return std::nullopt;
+std::string keyed_game_sql(const std::string& mark) {
+  return "SELECT id, name, status, reason, score, wave, play_seconds, submitted_ms,"
+         " verified_seq, score, submitted_ms, id, day FROM games WHERE id = " +
+         mark + "1";
+}
+
+std::optional<GameRecord> Storage::game(int64_t id) {
+  std::optional<KeyedGame> kept = keyed_game(id);
+  if (!kept) return std::nullopt;
+  return std::move(kept->game);
+}
+
+std::optional<GameWithRank> Storage::game_with_rank(int64_t id) {
+  std::optional<KeyedGame> kept = keyed_game(id);
+  if (!kept) return std::nullopt;
+  return GameWithRank{std::move(kept->game), kept->key ? place_of(*kept->key) : std::nullopt};
+}
+
+std::optional<int64_t> Storage::place_of(const VerifiedKey& key) {
   // Its place among every verified game there is now, not only those
   // before it.
   int64_t total = verified_total();
   std::lock_guard lock(board_mutex_);
-  catch_up(std::max(total, key->number));
-  std::optional<int64_t> place = board_.place(key->key);
+  catch_up(std::max(total, key.number));
+  std::optional<int64_t> place = board_.place(key.key);
   if (!place) return std::nullopt;
   return *place + 1;
 }

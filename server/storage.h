@@ -143,6 +143,16 @@ struct LiveAppended {
 constexpr const char* kLiveChannel = "zx_live";  // "ID COUNT" when lines are kept, "ID ended" at the end
 const std::vector<std::string>& heard_channels();
 
+struct GameWithRank {
+  GameRecord game;
+  std::optional<int64_t> rank;  // none unless it is verified
+};
+
+struct KeyedGame {
+  GameRecord game;
+  std::optional<VerifiedKey> key = std::nullopt;  // none unless it is verified
+};
+
 class Storage {
  public:
   virtual ~Storage() = default;
@@ -151,7 +161,11 @@ class Storage {
   // bounds leave room, behind the games its address has waiting: the queue
   // is taken in turns, each address one game a turn, oldest first.
   virtual Submitted submit(const NewGame& game, const QueueBounds& bounds) = 0;
-  virtual std::optional<GameRecord> game(int64_t id) = 0;
+  std::optional<GameRecord> game(int64_t id);
+  // A game and its place on the board (1 is the best; none unless it is
+  // verified), from one read of the database: the place comes from the
+  // order in memory.
+  std::optional<GameWithRank> game_with_rank(int64_t id);
   virtual std::optional<std::string> replay(int64_t id) = 0;
   // Verified games, best first, ties to the earlier: the page from the
   // board's order held in memory, brought up to date first.
@@ -159,9 +173,6 @@ class Storage {
   // How many games are verified: verified games never change or go, so
   // the board is the same for exactly as long as this count is.
   virtual int64_t verified_total() = 0;
-  // A verified game's place on the board (1 is the best); none for a game
-  // that is not verified.
-  std::optional<int64_t> rank(int64_t id);
   // The next queued game in turn no live lease holds, leased for lease_ms.
   virtual std::optional<Job> claim(int64_t lease_ms) = 0;
   // The verdict, if the lease is still this job's: false when another
@@ -210,8 +221,8 @@ class Storage {
   // Verified games numbered past after, in their numbers' order, at most
   // most of them.
   virtual std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) = 0;
-  // The key of a game if it is verified.
-  virtual std::optional<VerifiedKey> verified_key(int64_t id) = 0;
+  // A game as kept, with its key if it is verified.
+  virtual std::optional<KeyedGame> keyed_game(int64_t id) = 0;
   // The games of these ids that there are, in any order.
   virtual std::vector<GameRecord> games(const std::vector<int64_t>& ids) = 0;
 
@@ -221,6 +232,8 @@ class Storage {
   void catch_up(int64_t number);
   // A page of the main board, or of a day's.
   ScorePage board_page(std::optional<int32_t> day, int64_t limit, int64_t offset);
+  // A verified game's place on the main board, from 1.
+  std::optional<int64_t> place_of(const VerifiedKey& key);
 
   std::mutex board_mutex_;
   BoardIndex board_;
@@ -243,6 +256,11 @@ std::string daily_names_sql(const std::string& mark);
 // The verified games numbered after mark1, at most mark2 of them, in their
 // numbers' order: the keys the board's order learns new verdicts by.
 std::string verified_after_sql(const std::string& mark);
+// A game's record (id, name, status, reason, score, wave, play_seconds,
+// submitted_ms), then from column kKeyColumn its key as verified_after_sql
+// reads it (verified_seq 0: not verified); the id is mark1.
+std::string keyed_game_sql(const std::string& mark);
+constexpr int kKeyColumn = 8;
 
 // What append_live keeps of lines posted from index from to a game as kept
 // (key_matches: the key's hash is the game's), and the game once they are.

@@ -193,7 +193,7 @@ void BM_BoardAtAMillionGames(benchmark::State& state) {
     if (kind == 0) {
       benchmark::DoNotOptimize(storage.scores(10, at));
     } else if (kind == 1) {
-      if (!storage.rank(at + 1)) state.SkipWithError("a game without a rank");
+      if (!storage.game_with_rank(at + 1)->rank) state.SkipWithError("a game without a rank");
     } else {
       std::string hash =
           "new-" + std::to_string(postgres) + "-" + std::to_string(++made) + "-" + std::to_string(state.iterations());

@@ -148,8 +148,14 @@ TEST_P(StorageTest, RanksVerifiedGamesBestFirstTiesToTheEarlier) {
   EXPECT_EQ(storage_->game(bad)->status, GameStatus::rejected);
 
   // Each game's own rank is its place on the board, ties included.
-  for (const RankedGame& r : all.entries) EXPECT_EQ(storage_->rank(r.game.id), r.rank) << r.game.name;
-  for (int64_t unranked : {bad, waiting, waiting + 1}) EXPECT_FALSE(storage_->rank(unranked)) << unranked;
+  for (const RankedGame& r : all.entries) {
+    std::optional<GameWithRank> g = storage_->game_with_rank(r.game.id);
+    ASSERT_TRUE(g) << r.game.name;
+    EXPECT_EQ(g->game.name, r.game.name);
+    EXPECT_EQ(g->rank, r.rank) << r.game.name;
+  }
+  for (int64_t unranked : {bad, waiting}) EXPECT_FALSE(storage_->game_with_rank(unranked)->rank) << unranked;
+  EXPECT_FALSE(storage_->game_with_rank(waiting + 1)) << "no such game";
   EXPECT_EQ(storage_->verified_total(), 4);
 }
 
@@ -244,7 +250,7 @@ TEST_P(StorageTest, ABoardReadWhileVerdictsComeLearnsEachOfThem) {
   // asked there again is among them all.
   int64_t lowest = ranked("LOWEST", 0);
   auto early = open_storage(url_, 1);
-  EXPECT_EQ(early->rank(lowest), 1);
+  EXPECT_EQ(early->game_with_rank(lowest)->rank, 1);
   for (int i = 0; i < kWorkers * kEach; ++i) submit("P", "game-" + std::to_string(i), "r");
   std::atomic<int> done{0};
   std::vector<std::thread> workers;
@@ -264,7 +270,7 @@ TEST_P(StorageTest, ABoardReadWhileVerdictsComeLearnsEachOfThem) {
   auto reader = open_storage(url_, 1);
   while (done < kWorkers) reader->scores(10, 0);
   for (std::thread& t : workers) t.join();
-  EXPECT_EQ(early->rank(lowest), kWorkers * kEach + 1);
+  EXPECT_EQ(early->game_with_rank(lowest)->rank, kWorkers * kEach + 1);
   ScorePage board = reader->scores(100, 60);
   EXPECT_EQ(board.total, kWorkers * kEach + 1);
   std::vector<RankedGame> all;
@@ -278,7 +284,7 @@ TEST_P(StorageTest, ABoardReadWhileVerdictsComeLearnsEachOfThem) {
     const GameRecord& b = all[i].game;
     EXPECT_TRUE(a.score > b.score || (a.score == b.score && a.id < b.id)) << i;
   }
-  for (const RankedGame& r : all) ASSERT_EQ(reader->rank(r.game.id), r.rank) << r.game.id;
+  for (const RankedGame& r : all) ASSERT_EQ(reader->game_with_rank(r.game.id)->rank, r.rank) << r.game.id;
 }
 
 // A disk that fills up, under SQLite: while it is installed, every database

@@ -114,7 +114,7 @@ TEST(VerifierProcess, AVerifierThatFailsNeverRejectsAnHonestGame) {
   EXPECT_STREQ(status(second.id), "error");
   EXPECT_NE(storage->game(second.id)->reason.find("failed 2 times"), std::string::npos)
       << storage->game(second.id)->reason;
-  EXPECT_FALSE(storage->rank(second.id));
+  EXPECT_FALSE(storage->game_with_rank(second.id)->rank);
   SubmissionAnswer again = desk.submit("AGAIN", "192.0.2.1", kept_games()[1].replay);
   EXPECT_EQ(again.id, second.id);
   EXPECT_NE(again.body.find("\"queued\""), std::string::npos) << again.body;
