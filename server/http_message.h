@@ -3,6 +3,7 @@
 // connection layer knows no route.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,30 @@ struct HttpRequest {
   std::optional<std::string_view> param(std::string_view name) const;
 };
 
+// An answer that stays open (Server-Sent Events): the connection sends the
+// head, then what the stream hands it as it comes, until the stream ends or
+// the client goes.
+class HttpStream {
+ public:
+  virtual ~HttpStream() = default;
+  // Once, on the connection's thread, after the head went out. wake may be
+  // called from any thread, any number of times, until close(): the
+  // connection then calls take() on its own thread (many wakes before it
+  // runs make one take()).
+  virtual void open(std::function<void()> wake) = 0;
+  // What to send now (may be empty); ended set once nothing more will come.
+  // Also called every HttpSettings::stream_poll_seconds (15 by default)
+  // when nothing was woken, so a stream can send a keep-alive comment.
+  // Called only once what the last take() gave has been sent: what a slow
+  // client has not read yet waits in the stream, never in the connection.
+  virtual std::string take(bool& ended) = 0;
+  // Once, on the connection's thread, when the connection is done with the
+  // stream: it ended, the client went, a write failed or ran past its
+  // deadline, or the server stops; wake must do nothing after this (the
+  // connection ignores it if it does).
+  virtual void close() = 0;
+};
+
 struct HttpResponse {
   int status = 200;
   std::string content_type;
@@ -31,6 +56,8 @@ struct HttpResponse {
   // Shared: a page kept in memory goes out without a copy.
   std::shared_ptr<const std::string> body = std::make_shared<const std::string>();
   bool close = false;  // end the connection after this answer
+  // Set: the body is not sent; the answer stays open (see HttpStream).
+  std::shared_ptr<HttpStream> stream;
 
   HttpResponse() = default;
   HttpResponse(int status_code, std::string type, std::string text)

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -37,6 +38,14 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr size_t kSlowestBytesPerSecond = 16 * 1024;
 // How long to wait before accepting again when no descriptor is left.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+// Where what a client sends and nobody reads goes (a lingering client's
+// rest, a watcher's bytes). Only its loop's thread reads into it, and
+// nothing reads from it: one a thread, not a buffer a connection.
+std::array<char, 16384>& discarded() {
+  static thread_local std::array<char, 16384> bytes;
+  return bytes;
+}
 
 }  // namespace
 
@@ -84,11 +93,32 @@ struct HttpServer::State {
     auto it = per_address.find(address);
     if (it != per_address.end() && --it->second <= 0) per_address.erase(it);
   }
+
+  // The answers that stay open, each with what ends it: once the loops
+  // have stopped, run() ends those left, so every stream is closed before
+  // the server goes.
+  void stream_opened(const void* connection, std::function<void()> end) {
+    std::lock_guard lock(mutex);
+    open_streams.emplace(connection, std::move(end));
+  }
+  void stream_closed(const void* connection) {
+    std::lock_guard lock(mutex);
+    open_streams.erase(connection);
+  }
+  void end_streams() {
+    std::unordered_map<const void*, std::function<void()>> left;
+    {
+      std::lock_guard lock(mutex);
+      left.swap(open_streams);
+    }
+    for (auto& [connection, end] : left) end();
+  }
   HttpSettings settings;
   HttpHandler& handler;
   std::string busy;
   std::mutex mutex;
   std::unordered_map<std::string, int> per_address;
+  std::unordered_map<const void*, std::function<void()>> open_streams;
   // A loop a thread, each with connections of its own: no lock between
   // threads on a request's way. The acceptor has a loop of its own, so a
   // request waiting on the storage never holds up new connections.
@@ -113,6 +143,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection(tcp::socket&& socket, HttpServer::State& state, std::string peer, bool counted)
       : state_(state), stream_(std::move(socket)), peer_(std::move(peer)), counted_(counted) {}
   ~Connection() {
+    end_stream();
     if (counted_) state_.give_back(peer_);
   }
   Connection(const Connection&) = delete;
@@ -223,6 +254,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void send(HttpResponse r) {
     bool head_only = request_.method == "HEAD";
+    if (r.stream && !head_only) return start_stream(std::move(r));
+    if (r.stream) {
+      // A HEAD request's answer: the head alone, the stream never opened.
+      r.stream->close();
+      r.stream.reset();
+    }
     // A body left unread ends the connection: none of it is ever read as
     // a request.
     bool keep = !r.close && parser_ && parser_->is_done() && parser_->keep_alive();
@@ -252,6 +289,149 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
+  // An answer that stays open. HTTP/1.1 gets it chunked, so that a client
+  // tells the stream's end from a connection lost; HTTP/1.0 gets it until
+  // the connection closes. Either way the connection ends with the stream.
+  void start_stream(HttpResponse r) {
+    streaming_ = std::make_unique<Streaming>(stream_.get_executor());
+    streaming_->feed = std::move(r.stream);
+    unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
+    streaming_->chunked = version >= 11;
+    auto& head = streaming_->head;
+    head.version(version);
+    head.result(static_cast<unsigned>(r.status));
+    if (!r.content_type.empty()) head.set(http::field::content_type, r.content_type);
+    head.set("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : r.headers) head.set(name, value);
+    head.keep_alive(false);
+    head.chunked(streaming_->chunked);
+    status_ = r.status;
+    stream_.expires_after(std::chrono::seconds(settings().request_seconds));
+    http::async_write_header(stream_, streaming_->serializer,
+                             [self = shared_from_this()](beast::error_code ec, size_t) {
+                               if (ec) return self->stop_stream();
+                               self->open_stream();
+                             });
+  }
+
+  void open_stream() {
+    Streaming& s = *streaming_;
+    // While it streams, neither the request's deadline nor the idle one
+    // ends the connection; each write has a deadline of its own.
+    stream_.expires_never();
+    watch_client();
+    state_.stream_opened(this, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->stop_stream();
+    });
+    s.opened = true;
+    s.feed->open([waker = s.waker, weak = weak_from_this(), loop = stream_.get_executor()] {
+      std::lock_guard lock(waker->mutex);
+      if (!waker->open || waker->posted) return;
+      waker->posted = true;
+      net::post(loop, [weak] {
+        if (auto self = weak.lock()) self->woken();
+      });
+    });
+    pull();
+  }
+
+  void woken() {
+    if (!streaming_) return;
+    {
+      std::lock_guard lock(streaming_->waker->mutex);
+      streaming_->waker->posted = false;
+    }
+    pull();
+  }
+
+  // Takes what the stream has, once the last write has gone: a client that
+  // reads slowly holds up the stream, never fills the connection.
+  void pull() {
+    if (!streaming_ || !streaming_->feed) return;
+    Streaming& s = *streaming_;
+    if (s.writing) {
+      s.again = true;
+      return;
+    }
+    s.again = false;
+    bool ended = false;
+    std::string bytes = s.feed->take(ended);
+    if (bytes.empty() && !ended) return wait_for_more();
+    s.out.clear();
+    if (s.chunked && !bytes.empty()) {
+      char size[20];
+      std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+      s.out.append(size).append(bytes).append("\r\n");
+    } else {
+      s.out = std::move(bytes);
+    }
+    if (ended && s.chunked) s.out.append("0\r\n\r\n");
+    if (s.out.empty()) return finish_stream();
+    s.writing = true;
+    stream_.expires_after(std::chrono::seconds(settings().request_seconds));
+    net::async_write(stream_, net::buffer(s.out), [self = shared_from_this(), ended](beast::error_code ec, size_t) {
+      Streaming& written = *self->streaming_;
+      written.writing = false;
+      written.out.clear();
+      written.out.shrink_to_fit();
+      if (ec) return self->stop_stream();
+      if (ended) return self->finish_stream();
+      if (written.again) return self->pull();
+      self->wait_for_more();
+    });
+  }
+
+  // Nothing woken: the stream is asked again after a while all the same.
+  void wait_for_more() {
+    Streaming& s = *streaming_;
+    s.timer.expires_after(std::chrono::seconds(settings().stream_poll_seconds));
+    s.timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->pull();
+    });
+  }
+
+  // What the client sends while it watches is dropped; its end (a close,
+  // a half-close, a reset) or a write's failure ends the stream at once.
+  void watch_client() {
+    stream_.async_read_some(net::buffer(discarded()), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->stop_stream();
+      self->watch_client();
+    });
+  }
+
+  // The stream has ended and all of it went out: said done, and the
+  // client's own close awaited (the pending read sees it), for a while.
+  void finish_stream() {
+    end_stream();
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    streaming_->timer.expires_after(kLingerTime);
+    streaming_->timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->close();
+    });
+  }
+
+  void stop_stream() {
+    end_stream();
+    close();
+  }
+
+  // Tells the stream the connection is done with it: once, whatever the
+  // reason, and no wake reaches the connection after.
+  void end_stream() {
+    if (!streaming_ || !streaming_->feed) return;
+    Streaming& s = *streaming_;
+    {
+      std::lock_guard lock(s.waker->mutex);
+      s.waker->open = false;
+    }
+    s.timer.cancel();
+    std::shared_ptr<HttpStream> feed = std::move(s.feed);
+    feed->close();
+    if (s.opened) state_.stream_closed(this);
+    log_request();
+  }
+
   void log_request() const {
     if (settings().log_fd < 0) return;
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
@@ -270,7 +450,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     drain();
   }
   void drain() {
-    stream_.async_read_some(net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, size_t) {
+    stream_.async_read_some(net::buffer(discarded()), [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->close();
       self->drain();
     });
@@ -280,6 +460,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::error_code ignored;
     stream_.socket().close(ignored);
   }
+
+  // What wake reaches from any thread: whether the stream is still the
+  // connection's, and whether a take is on its way already.
+  struct Waker {
+    std::mutex mutex;
+    bool open = true;
+    bool posted = false;
+  };
+  // What an answer that stays open needs, made only for one.
+  struct Streaming {
+    explicit Streaming(const net::any_io_executor& loop) : timer(loop) {}
+    std::shared_ptr<HttpStream> feed;  // null once closed
+    std::shared_ptr<Waker> waker = std::make_shared<Waker>();
+    http::response<http::empty_body> head;
+    http::response_serializer<http::empty_body> serializer{head};
+    net::steady_timer timer;  // the next poll, or the linger after the end
+    std::string out;          // the write on its way
+    bool chunked = true;
+    bool opened = false;
+    bool writing = false;
+    bool again = false;  // woken while writing
+  };
 
   HttpServer::State& state_;
   beast::tcp_stream stream_;
@@ -292,7 +494,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::shared_ptr<const std::string> body_;
   int status_ = 0;
   Clock::time_point started_ = Clock::now();
-  std::array<char, 16384> discard_{};
+  std::unique_ptr<Streaming> streaming_;
 };
 // NOLINTEND(misc-no-recursion)
 
@@ -371,6 +573,7 @@ void HttpServer::run() {
   for (size_t i = 1; i < state_->loops.size(); ++i) others.emplace_back([this, i] { state_->loops[i]->run(); });
   state_->loops.front()->run();
   for (std::thread& t : others) t.join();
+  state_->end_streams();
 }
 
 void HttpServer::stop() {

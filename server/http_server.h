@@ -18,6 +18,7 @@ struct HttpSettings {
   int threads = 8;                   // each an event loop with connections of its own
   int request_seconds = 10;          // a request's head and body, and an answer's sending
   int idle_seconds = 60;             // a kept connection waiting for its next request
+  int stream_poll_seconds = 15;      // an open answer's stream asked anyway when not woken
   int connections_per_address = 64;  // 0: no bound
   size_t max_body_bytes = 1 << 20;
   bool behind_proxy = false;   // the client is the last address in X-Forwarded-For
