@@ -96,7 +96,7 @@ void NetClient::read_answers() {
         break;
       }
       if (frame->kind == FrameKind::event) {
-        if (!awaited_.count(frame->id)) continue;  // a stream given up on
+        if (!awaited_.contains(frame->id)) continue;  // a stream given up on
         answers_.push_back(
             {frame->id, 0, -1, "", "",
              NetEvent{std::move(frame->parts[0]), std::move(frame->parts[1]), std::move(frame->parts[2])}});
@@ -142,10 +142,10 @@ uint32_t NetClient::send(const NetRequest& request) {
     answered_.notify_all();
     return frame.id;
   }
-  return queue_locked(std::move(frame));
+  return queue_locked(frame);
 }
 
-uint32_t NetClient::queue_locked(Frame frame) {
+uint32_t NetClient::queue_locked(const Frame& frame) {
   awaited_.insert(frame.id);
   outgoing_.push_back(frame_bytes(frame));
   to_send_.notify_all();

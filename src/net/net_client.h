@@ -76,7 +76,7 @@ class NetClient {
   void read_answers();
   void write_requests();
   std::optional<NetAnswer> take_locked(std::optional<uint32_t> id);
-  uint32_t queue_locked(Frame frame);
+  uint32_t queue_locked(const Frame& frame);
 
   std::unique_ptr<ChildProcess> helper_;
   std::mutex mutex_;

@@ -161,7 +161,7 @@ TEST(LiveWatch, StoppedLinesAreWaitedForOnTheLastFrame) {
 }
 
 TEST(LiveWatch, AGameThatEndsWithoutItsFinalLineOrWithADamagedOneFails) {
-  const std::vector<std::string> lines = live_lines();
+  const std::vector<std::string>& lines = live_lines();
   // Up to a flush line in the middle: the player left there.
   size_t flush = lines.size() / 2;
   while (lines[flush].rfind("flush ", 0) != 0) ++flush;
