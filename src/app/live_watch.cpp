@@ -8,6 +8,7 @@
 #include "app/error_lines.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
+#include "gfx/text.h"
 #include "platform/forwarding_platform.h"
 #include "replay/live_replay.h"
 #include "replay/replaying_platform.h"
@@ -19,6 +20,8 @@ namespace {
 // Lines taken a frame at most: a late watcher's backlog comes in over a few
 // frames rather than holding one.
 constexpr int kMostLinesAFrame = 4096;
+// How long the end stays said in the frame: two seconds.
+constexpr int kEndFrames = 120;
 
 // The display of a watch: passes run to catch up are not shown (nor paced),
 // and the last frame shown is kept to wait on.
@@ -53,6 +56,7 @@ int run_live_watch(Platform& p, LiveSource& source, const std::string& what, con
   WatchDisplay display(replayer);
   LivePace pace;
   std::string fault;
+  ReplayOutcome outcome;
   auto take_lines = [&] {
     std::string line;
     for (int i = 0; fault.empty() && i < kMostLinesAFrame && source.next_line(line); ++i) {
@@ -60,16 +64,21 @@ int run_live_watch(Platform& p, LiveSource& source, const std::string& what, con
     }
   };
   // Waits a frame on the last one shown, the viewer's keys read.
-  auto wait_a_frame = [&] {
+  auto wait_a_frame = [&](const char* notice) {
     replayer.read_viewer_keys();
-    present_with_notice(display.last_frame(), kWaitingForThePlayer);
+    present_with_notice(display.last_frame(), notice);
   };
   int status = run_on_platform(display, "ZENTHARAX  " + what, [&] {
+    // The font, for the notice, before the game's start state brings its own.
+    load_font();
     while (!live.ready()) {
       take_lines();
       if (!fault.empty() || live.ready() || !source.ended().empty()) break;
-      wait_a_frame();
-      if (!replayer.following()) return;
+      wait_a_frame(kWaitingForThePlayer);
+      if (!replayer.following()) {
+        outcome.left_early = true;
+        return;
+      }
     }
     if (!live.ready()) return;
     begin_kept_game(live.replay());
@@ -79,8 +88,8 @@ int run_live_watch(Platform& p, LiveSource& source, const std::string& what, con
       bool over = live.ended() || !source.ended().empty();
       int passes = pace.passes(replayer.polls(), live.complete_polls(), over);
       if (passes == 0) {
-        if (over) return;  // all there is has been played
-        wait_a_frame();
+        if (over) break;  // all there is has been played
+        wait_a_frame(kWaitingForThePlayer);
         continue;
       }
       for (int i = 0; i < passes && replayer.following(); ++i) {
@@ -89,13 +98,19 @@ int run_live_watch(Platform& p, LiveSource& source, const std::string& what, con
       }
       display.hide(false);
     }
+    outcome = judge_replay(replayer, live.replay(), 0, false);
+    if (outcome.left_early) return;
+    // The end said in the frame too, for a while or until Escape.
+    const char* end = !outcome.mismatch.empty() ? "not the player's fingerprints"
+                      : live.ended()            ? "ended on the player's fingerprints"
+                                                : "the player's game has stopped";
+    for (int frame = 0; frame < kEndFrames && replayer.following(); ++frame) wait_a_frame(end);
   });
   if (!fault.empty()) {
     print_error_line(program, fault);
     return 1;
   }
-  ReplayOutcome outcome = judge_replay(replayer, live.replay(), status, false);
-  if (outcome.status != 0) return outcome.status;
+  if (status != 0) return status;
   if (outcome.left_early) {
     std::printf("%s: %s: left at poll %" PRId32 ", before the game's end\n", program, what.c_str(), replayer.polls());
     std::fflush(stdout);

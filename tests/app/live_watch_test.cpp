@@ -92,6 +92,27 @@ Watch watch(FakePlatform& fake, LiveSource& source) {
   return {status, out, testing::internal::GetCapturedStderr(), fake.presents};
 }
 
+// Whether a frame presented while the watch polled showed text centred on
+// the notice's row (the watch's words at its end).
+struct Shown {
+  FakePlatform* fake;
+  std::string text;
+  bool seen = false;
+};
+
+void look_for(FakePlatform& fake, Shown& shown) {
+  shown.fake = &fake;
+  fake.after_poll = [](int, void* context) {
+    auto& s = *static_cast<Shown*>(context);
+    int col = 20 - static_cast<int>(s.text.size()) / 2;
+    if (s.fake->surface.size() >= size_t{kScreenWidth} * kScreenHeight &&
+        screen_text::shows(s.fake->surface.data(), col, 24, s.text)) {
+      s.seen = true;
+    }
+  };
+  fake.after_poll_context = &shown;
+}
+
 // The count on the final line.
 int32_t final_polls(const std::vector<std::string>& lines) {
   return static_cast<int32_t>(std::stol(lines.back().substr(6)));
@@ -124,8 +145,11 @@ TEST(LiveWatch, AllLinesAtOnceAreCaughtUpWithSeveralPassesAFrame) {
   FakePlatform fake;
   fake.log_calls = false;
   PiecesSource source(lines, lines.size());
+  Shown end{nullptr, "ended on the player's fingerprints"};
+  look_for(fake, end);
   Watch w = watch(fake, source);
   EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_TRUE(end.seen);
   // The intro and the screens around the game present a few dozen frames;
   // one a pass would present the game's polls again.
   EXPECT_LT(w.presents, final_polls(lines) / 2) << w.out;
@@ -192,7 +216,10 @@ TEST(LiveWatch, AGameThatEndsWithoutItsFinalLineOrWithADamagedOneFails) {
     FakePlatform fake;
     fake.log_calls = false;
     PiecesSource source(c.lines, 40, c.end);
+    Shown stopped{nullptr, "the player's game has stopped"};
+    look_for(fake, stopped);
     Watch w = watch(fake, source);
+    EXPECT_EQ(stopped.seen, c.end == "the player left the game");
     EXPECT_EQ(w.status, 1);
     EXPECT_EQ(w.err.substr(0, c.err.size()), c.err);
     EXPECT_EQ(w.out, "");
