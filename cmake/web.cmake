@@ -17,7 +17,7 @@ set(ZX_WEB_RUNTIME_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=
 set(ZX_WEB_LINK_OPTIONS
   ${ZX_WEB_RUNTIME_OPTIONS} -sINVOKE_RUN=0
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sABORTING_MALLOC=1
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_zx_hall_of_fame','_zx_merge_hall_of_fame','_zx_keep_game_in_play','_zx_drop_kept','_free']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_zx_hall_of_fame','_zx_merge_hall_of_fame','_zx_keep_game_in_play','_zx_drop_kept','_zx_live_line','_zx_live_end','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','allocateUTF8','setValue','UTF8ToString']"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/des.txt@/des.txt"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/charset.txt@/charset.txt")
@@ -25,11 +25,13 @@ set(ZX_WEB_LINK_OPTIONS
 target_compile_options(zentharax_core PUBLIC "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/web_bit_cast.h")
 
 set(ZX_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
-add_executable(zentharax src/app/main.cpp src/app/web_hall_of_fame.cpp src/platform/web_platform.cpp
+add_executable(zentharax src/app/main.cpp src/app/web_hall_of_fame.cpp src/app/web_live.cpp src/platform/web_platform.cpp
   src/platform/sdl_platform.cpp)
 set_target_properties(zentharax PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZX_WEB_PAGE})
 target_link_libraries(zentharax PRIVATE zentharax_core)
 target_link_options(zentharax PRIVATE ${ZX_WEB_LINK_OPTIONS})
+# The page hands a live game's lines to --watch-live (src/app/web_live.cpp).
+target_compile_definitions(zentharax PRIVATE ZX_WATCH_LIVE=1)
 set_property(TARGET zentharax APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/data/des.txt ${CMAKE_SOURCE_DIR}/data/charset.txt)
 

@@ -129,9 +129,10 @@ window.zxTouch = (function () {
     for (const element of [panel, stage]) element.addEventListener('gesturestart', (event) => event.preventDefault());
 
     return {
-      // A run begins: a game on its start screen, or a replay.
+      // A run begins: a game on its start screen, or a replay (a live game
+      // watched is one).
       run(kind) {
-        screen = kind === 'replay' ? 'replay' : 'start';
+        screen = kind === 'replay' || kind === 'live' ? 'replay' : 'start';
         label();
       },
       // Every key pressed for the game, from any control: the screen it
