@@ -113,10 +113,11 @@ class NumberedEvents : public HttpStream {
   int closes_ = 0;
 };
 
-// Endless: each take hands a big piece and asks for the next at once, as a
-// stream far ahead of its client would.
+// Endless: each take hands a big piece (piece k all of letter 'a' + k % 26)
+// and asks for the next at once, as a stream far ahead of its client would.
 class Flood : public HttpStream {
  public:
+  static constexpr size_t kPiece = 64 * 1024;
   void open(std::function<void()> wake) override {
     std::lock_guard lock(mutex_);
     wake_ = std::move(wake);
@@ -125,13 +126,20 @@ class Flood : public HttpStream {
   std::string take(bool& ended) override {
     ended = false;
     std::function<void()> wake;
+    char letter = 0;
     {
       std::lock_guard lock(mutex_);
+      letter = static_cast<char>('a' + taken_ / kPiece % 26);
       taken_ += kPiece;
       wake = wake_;
     }
     wake();
-    return std::string(kPiece, 'x');
+    return std::string(kPiece, letter);
+  }
+  static std::string pieces(size_t count) {
+    std::string all;
+    for (size_t k = 0; k < count; ++k) all += std::string(kPiece, static_cast<char>('a' + k % 26));
+    return all;
   }
   void close() override {
     std::lock_guard lock(mutex_);
@@ -146,9 +154,12 @@ class Flood : public HttpStream {
     std::lock_guard lock(mutex_);
     return taken_;
   }
+  bool closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
 
  private:
-  static constexpr size_t kPiece = 64 * 1024;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::function<void()> wake_;
@@ -394,6 +405,16 @@ TEST(HttpStream, AClientThatStopsReadingIsDroppedAndNothingPilesUp) {
   });
   RawClient client(serving.port(), 4096);
   client.get("/events");
+  // Read through a small buffer first: the writes wait on the client often,
+  // and what arrives is still every piece, whole and in turn.
+  constexpr size_t kPieces = 40;
+  ASSERT_TRUE(client.read_until([&](const std::string& got) { return got.size() > kPieces * Flood::kPiece + 4096; }));
+  std::optional<Unchunked> body = unchunked(after_head(client.got()));
+  ASSERT_TRUE(body);
+  ASSERT_GE(body->body.size(), kPieces * Flood::kPiece);
+  EXPECT_TRUE(body->body.starts_with(Flood::pieces(kPieces)));
+  EXPECT_FALSE(stream->closed());
+  // Then nothing more is read.
   ASSERT_TRUE(stream->wait_closed()) << "a client that reads nothing kept its stream";
   // What was taken went to the sockets' buffers, a few MB at most; a
   // connection that kept taking while its writes waited would hold far more.
