@@ -143,7 +143,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection(tcp::socket&& socket, HttpServer::State& state, std::string peer, bool counted)
       : state_(state), stream_(std::move(socket)), peer_(std::move(peer)), counted_(counted) {}
   ~Connection() {
-    end_stream();
     if (counted_) state_.give_back(peer_);
   }
   Connection(const Connection&) = delete;
@@ -306,6 +305,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     head.keep_alive(false);
     head.chunked(streaming_->chunked);
     status_ = r.status;
+    // From here on whatever ends the connection closes the stream, a
+    // server stop while the head is on its way included.
+    state_.stream_opened(this, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->stop_stream();
+    });
     stream_.expires_after(std::chrono::seconds(settings().request_seconds));
     http::async_write_header(stream_, streaming_->serializer,
                              [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -320,10 +324,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // ends the connection; each write has a deadline of its own.
     stream_.expires_never();
     watch_client();
-    state_.stream_opened(this, [weak = weak_from_this()] {
-      if (auto self = weak.lock()) self->stop_stream();
-    });
-    s.opened = true;
     s.feed->open([waker = s.waker, weak = weak_from_this(), loop = stream_.get_executor()] {
       std::lock_guard lock(waker->mutex);
       if (!waker->open || waker->posted) return;
@@ -428,7 +428,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     s.timer.cancel();
     std::shared_ptr<HttpStream> feed = std::move(s.feed);
     feed->close();
-    if (s.opened) state_.stream_closed(this);
+    state_.stream_closed(this);
     log_request();
   }
 
@@ -478,7 +478,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     net::steady_timer timer;  // the next poll, or the linger after the end
     std::string out;          // the write on its way
     bool chunked = true;
-    bool opened = false;
     bool writing = false;
     bool again = false;  // woken while writing
   };
