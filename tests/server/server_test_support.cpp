@@ -233,6 +233,8 @@ void run_sql(const std::string& url, const std::string& sql) {
   if (url.starts_with("sqlite:")) {
     sqlite3* db = nullptr;
     sqlite3_open(url.substr(7).c_str(), &db);
+    // The server under test writes too (a worker's claims): wait our turn.
+    sqlite3_busy_timeout(db, 10000);
     char* message = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
     std::string why = message ? message : "";
