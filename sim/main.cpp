@@ -4,6 +4,7 @@
 // every pass and prints fingerprints of the state, the frame, every sound
 // sample made so far and the sound starts; the same input gives the same
 // lines everywhere.
+#include <chrono>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +14,15 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/daily_world.h"
 #include "app/hall_of_fame_runs.h"
+#if ZX_SUBMIT
+#include "app/live_play.h"
+#endif
 #include "app/main_loop.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
@@ -42,7 +48,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: zentharax-sim [--passes N] [--seed S | --script FILE | --bot] [--daily-seed S] [--record FILE] [--every "
     "K]\n"
-    "                     [--escape]\n"
+    "                     [--escape] [--pace N] [--live URL --name NAME]\n"
     "       zentharax-sim --replay FILE [--every K] [--sounds] [--stats]\n"
     "       zentharax-sim --help\n"
     "  --passes N     run N passes (default 10000), then hold Escape\n"
@@ -62,6 +68,13 @@ constexpr const char* kUsage =
     "  --game-lines   before each fingerprint line, the game in words: score, wave,\n"
     "                 ships, smart bombs, active objects of each kind\n"
     "  --escape       let the monkey press Escape too\n"
+    "  --pace N       N passes a second on the real clock (1 to 1000), as a player's\n"
+    "                 game goes at 60; else as fast as it runs\n"
+    "  --live URL     play every game live on the score server at URL, as\n"
+    "                 zentharax --live does: its lines sent as they are played,\n"
+    "                 then the board's verdict; the status is 1 unless each game\n"
+    "                 ended verified\n"
+    "  --name NAME    the name the live games go under (1-16 characters)\n"
     "  --edges        once the first game runs, jump to wave 30 with a score of\n"
     "                 999000 and 12 ships and smart bombs\n"
     "  --long-pause N pause at pass 5000 for N passes\n"
@@ -91,6 +104,9 @@ struct Options {
   std::string record_keys;
   std::string replay;
   long long_pause = 0;
+  long pace = 0;  // passes a second on the real clock; 0: unpaced
+  std::string live;
+  std::string name;
 };
 
 struct Run {
@@ -103,6 +119,7 @@ struct Run {
   std::FILE* record_keys = nullptr;
   bool edges_done = false;
   std::string failure;
+  std::chrono::steady_clock::time_point paced_from;
   uint64_t sound = kFingerprintStart;  // every sample the audio callback made
   SoundStartPrint starts;              // at the polls of the fake platform
 };
@@ -177,6 +194,10 @@ void after_poll(int poll, void* context) {
     run->edges_done = true;
   }
   if (run->options.stats) run->stats.after_pass();
+  if (run->options.pace > 0) {
+    if (poll <= 0) run->paced_from = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(run->paced_from + std::chrono::microseconds(1'000'000) * poll / run->options.pace);
+  }
   if (run->options.every > 0 && poll > 0 && poll % run->options.every == 0) print_fingerprints(*run, "pass", poll);
   if (!run->options.replay.empty()) return;  // the keys come from the recording
   int next = poll + 1;
@@ -266,6 +287,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.game_lines = true;
     } else if (arg == "--rollback") {
       o.rollback = true;
+    } else if (arg == "--pace" && has_value) {
+      if (!number_option(arg, argv[++i], 1, 1000, o.pace, error)) return false;
+    } else if (arg == "--live" && has_value) {
+      o.live = argv[++i];
+    } else if (arg == "--name" && has_value) {
+      o.name = argv[++i];
     } else if (arg == "--help") {
       o.help = true;
     } else {
@@ -280,8 +307,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
   bool recordable = o.record.empty() || (!o.edges && !o.rollback);
   // A kept game's replay holds only its input too.
   bool keepable = !o.keep_scores || (!o.edges && !o.rollback);
+  // A live game is judged by its replay too; its name goes with it.
+  bool live = o.live.empty() ? o.name.empty()
+                             : !o.name.empty() && o.replay.empty() && !o.edges && !o.rollback && !o.keep_scores;
   // The rollback check begins its game itself, never from the title.
-  return o.passes > 0 && o.every >= 0 && replay_alone && recordable && keepable && !(o.rollback && o.daily_seed);
+  return o.passes > 0 && o.every >= 0 && replay_alone && recordable && keepable && live &&
+         !(o.rollback && o.daily_seed);
 }
 
 // Plays one pass of the main loop with the monkey's keys.
@@ -391,6 +422,20 @@ int run_sim(int argc, char** argv) {
   int status = 0;
   if (!run.options.replay.empty()) {
     status = run_replayed(platform, run.options.replay, "zentharax-sim");
+  } else if (!run.options.live.empty()) {
+#if ZX_SUBMIT
+    status = play_live(platform, run.options.live, run.options.name, "zentharax-sim",
+                       [&](Platform& live, GameRecorder::LinesSink lines) {
+                         RunExtras extras;
+                         extras.game_lines = std::move(lines);
+                         return run.options.record.empty()
+                                    ? run_program(live, extras)
+                                    : run_recorded(live, run.options.record, "zentharax-sim", extras);
+                       });
+#else
+    std::fputs("zentharax-sim: this build cannot play live (it was built without its network helper)\n", stderr);
+    return 2;
+#endif
   } else if (run.options.keep_scores) {
     status = run_played(platform, run.options.record, "zentharax-sim");
   } else if (!run.options.record.empty()) {

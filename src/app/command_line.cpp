@@ -17,7 +17,8 @@ const char kUsageFirstLine[] =
 const char kSubmitUsageLine[] =
     "       zentharax [--no-sound] --daily [--server URL] [--record FILE]\n"
     "       zentharax --submit N --name NAME [--server URL]\n"
-    "       zentharax [--no-sound] --watch-live ID [--server URL]\n";
+    "       zentharax [--no-sound] --watch-live ID [--server URL]\n"
+    "       zentharax [--no-sound] --live --name NAME [--server URL] [--daily] [--record FILE]\n";
 const char kRunOptions[] =
     "       zentharax --scores | --help | --version\n"
     "  --record FILE  play as usual and write every input of the run to FILE\n"
@@ -39,7 +40,11 @@ const char kSubmitOptions[] =
     "  --watch-live ID  watch live game ID of a score server as it is played, a\n"
     "                 second behind the player; it fails unless the game ends on\n"
     "                 the player's fingerprints\n"
-    "  --name NAME    the name the submitted score goes under (1-16 characters)\n"
+    "  --live         play as usual, every game live on the score server in turn\n"
+    "                 (--server URL, as for --submit): watched there as it is\n"
+    "                 played, and on the board (verdict printed) when it ends\n"
+    "  --name NAME    the name the submitted or live game goes under (1-16\n"
+    "                 characters)\n"
     "  --server URL   the score server, e.g. http://127.0.0.1:8080 (else the\n"
     "                 ZENTHARAX_SERVER environment setting; none is built in)\n";
 const char kOtherOptionsAndKeys[] =
@@ -92,6 +97,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       (arg == "--name" ? named : served) = true;
     } else if (arg == "--daily") {
       line.daily = true;
+    } else if (arg == "--live") {
+      line.live = true;
     } else if (arg == "--daily-seed") {
       if (i + 1 >= argc) return bad("--daily-seed needs a seed S, 0 to 4294967295");
       std::string error;
@@ -133,13 +140,18 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   bool informs = line.action == CommandLine::Action::help || line.action == CommandLine::Action::version;
   bool plays = line.action == CommandLine::Action::play || line.action == CommandLine::Action::record;
   if (submits && !named) return bad("--submit needs --name NAME, the name the score goes under");
+  if (line.live && !informs) {
+    if (!plays) return bad("--live goes with play and --record only");
+    if (!named) return bad("--live needs --name NAME, the name the live games go under");
+  }
   if (!informs && (line.daily || line.daily_seed)) {
     if (line.daily && line.daily_seed) return bad("give --daily or --daily-seed, not both");
     if (!plays) return bad(std::string(line.daily ? "--daily" : "--daily-seed") + " goes with play and --record only");
   }
   bool watches_live = line.action == CommandLine::Action::watch_live;
-  if (!submits && !informs && (named || (served && !line.daily && !watches_live))) {
-    return bad(named ? "--name goes with --submit only" : "--server goes with --submit, --watch-live and --daily only");
+  if (!submits && !informs && !line.live && (named || (served && !line.daily && !watches_live))) {
+    return bad(named ? "--name goes with --submit and --live only"
+                     : "--server goes with --submit, --live, --watch-live and --daily only");
   }
   return line;
 }

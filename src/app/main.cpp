@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "app/replay_runs.h"
 #if ZX_SUBMIT
+#include "app/live_play.h"
 #include "app/score_submission.h"
 #endif
 #include "platform/console.h"
@@ -75,7 +76,19 @@ int run(int argc, char** argv) {
     return 2;
 #endif
   }
-  return run_played(stoppable, line.action == CommandLine::Action::record ? line.file : "", "zentharax");
+  std::string record = line.action == CommandLine::Action::record ? line.file : "";
+  if (line.live) {
+#if ZX_SUBMIT
+    return play_live(stoppable, line.server, line.name, "zentharax",
+                     [&record](Platform& live, GameRecorder::LinesSink lines) {
+                       return run_played(live, record, "zentharax", std::move(lines));
+                     });
+#else
+    std::fputs("zentharax: this build cannot play live (it was built without its network helper)\n", stderr);
+    return 2;
+#endif
+  }
+  return run_played(stoppable, record, "zentharax");
 }
 
 }  // namespace

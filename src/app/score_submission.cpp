@@ -57,7 +57,20 @@ std::string servers_reason(const NetAnswer& answer) {
   return answer.body.empty() ? "no reason given" : printable(answer.body);
 }
 
-// The line for an answer that is not the one hoped for.
+}  // namespace
+
+std::string not_its_answer(const NetAnswer& answer) {
+  return "the score server's answer is not one it gives: " + printable(answer.body);
+}
+
+std::optional<int64_t> answer_number(const NetAnswer& answer, const char* key) {
+  return number_member(parsed(answer), key);
+}
+
+std::optional<std::string> answer_text(const NetAnswer& answer, const char* key) {
+  return text_member(parsed(answer), key);
+}
+
 std::string failed_answer(const NetAnswer& answer, const std::string& server) {
   if (answer.status == 0) return "cannot reach the score server at " + server + ": " + printable(answer.failure);
   std::string http = "(HTTP " + std::to_string(answer.status) + ")";
@@ -72,20 +85,6 @@ std::string failed_answer(const NetAnswer& answer, const std::string& server) {
   return "the score server refused the game " + http + ": " + servers_reason(answer);
 }
 
-std::string not_its_answer(const NetAnswer& answer) {
-  return "the score server's answer is not one it gives: " + printable(answer.body);
-}
-
-std::optional<std::string> read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
-// A query's value: every byte but the unreserved ones as %HH.
 std::string percent_encoded(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -99,6 +98,17 @@ std::string percent_encoded(const std::string& text) {
     }
   }
   return out;
+}
+
+namespace {
+
+std::optional<std::string> read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
 }
 
 NetRequest get(const std::string& url) { return {false, url, ""}; }
@@ -143,49 +153,15 @@ class Submission {
   }
 
   int await_verdict(int64_t id) {
-    std::string game_url = server_ + "/api/games/" + std::to_string(id);
-    Clock::time_point give_up = Clock::now() + kVerdictBound;
-    std::string last_failure;
-    for (;;) {
-      NetAnswer answer = net_.exchange(get(game_url));
-      if (answer.status == 200) {
-        json j = parsed(answer);
-        std::optional<std::string> status = text_member(j, "status");
-        if (!status) return refuse(not_its_answer(answer));
-        if (*status == "verified") {
-          std::optional<int64_t> score = number_member(j, "score"), wave = number_member(j, "wave");
-          if (!score || !wave) return refuse(not_its_answer(answer));
-          std::printf("%s: game %lld verified: score %lld, wave %lld, %s (%s)\n", program_, static_cast<long long>(id),
-                      static_cast<long long>(*score), static_cast<long long>(*wave), rank_of(j).c_str(),
-                      game_url.c_str());
-          return 0;
-        }
-        if (*status == "rejected")
-          return refuse("game " + std::to_string(id) +
-                        " rejected: " + printable(text_member(j, "reason").value_or("no reason given")));
-        last_failure = "";
-      } else if (answer.status != 0 && answer.status < 500) {
-        // Not a server briefly away: it will not answer otherwise.
-        return refuse(failed_answer(answer, server_));
+    VerdictWatch watch(server_, id, program_, Clock::now());
+    while (!watch.outcome()) {
+      if (std::optional<NetRequest> request = watch.due(Clock::now())) {
+        watch.answered(net_.exchange(*request), Clock::now());
       } else {
-        last_failure = failed_answer(answer, server_);
+        std::this_thread::sleep_until(watch.next_time());
       }
-      // A server that is briefly away is asked again, within the same bound.
-      if (Clock::now() + kPollEvery >= give_up) break;
-      std::this_thread::sleep_for(kPollEvery);
     }
-    return refuse("no verdict for game " + std::to_string(id) + " after " + std::to_string(kVerdictBound.count()) +
-                  " s" + (last_failure.empty() ? "" : " (" + last_failure + ")") + "; it will be at " + game_url);
-  }
-
-  // "rank R of T": the rank from the game's own record, the count of ranked
-  // games from the board.
-  std::string rank_of(const json& game) {
-    std::optional<int64_t> rank = number_member(game, "rank");
-    if (!rank) return "rank not known";
-    NetAnswer answer = net_.exchange(get(server_ + "/api/scores?limit=1"));
-    std::optional<int64_t> total = answer.status == 200 ? number_member(parsed(answer), "total") : std::nullopt;
-    return "rank " + std::to_string(*rank) + " of " + (total ? std::to_string(*total) : "?");
+    return *watch.outcome();
   }
 
   int refuse(const std::string& line) {
@@ -199,6 +175,74 @@ class Submission {
 };
 
 }  // namespace
+
+VerdictWatch::VerdictWatch(std::string server, int64_t id, const char* program, Clock::time_point now)
+    : server_(std::move(server)),
+      game_url_(server_ + "/api/games/" + std::to_string(id)),
+      id_(id),
+      program_(program),
+      next_(now),
+      give_up_(now + kVerdictBound) {}
+
+std::optional<NetRequest> VerdictWatch::due(Clock::time_point now) {
+  if (outcome_ || asked_ || now < next_) return std::nullopt;
+  if (!verified_ && now >= give_up_) {
+    decide(1, "no verdict for game " + std::to_string(id_) + " after " + std::to_string(kVerdictBound.count()) + " s" +
+                  (last_failure_.empty() ? "" : " (" + last_failure_ + ")") + "; it will be at " + game_url_);
+    return std::nullopt;
+  }
+  asked_ = true;
+  return get(verified_ ? server_ + "/api/scores?limit=1" : game_url_);
+}
+
+void VerdictWatch::answered(const NetAnswer& answer, Clock::time_point now) {
+  asked_ = false;
+  if (verified_) {
+    // The board's count, for "rank R of T"; without it the rank still shows.
+    std::optional<int64_t> total = answer.status == 200 ? number_member(parsed(answer), "total") : std::nullopt;
+    decide(0, *verified_ + (total ? std::to_string(*total) : "?") + " (" + game_url_ + ")");
+    return;
+  }
+  next_ = now + kPollEvery;
+  if (answer.status != 200) {
+    // Not a server briefly away: it will not answer otherwise.
+    if (answer.status != 0 && answer.status < 500) return decide(1, failed_answer(answer, server_));
+    last_failure_ = failed_answer(answer, server_);
+    return;
+  }
+  last_failure_.clear();
+  json j = parsed(answer);
+  std::optional<std::string> status = text_member(j, "status");
+  if (!status) return decide(1, not_its_answer(answer));
+  std::string reason = printable(text_member(j, "reason").value_or("no reason given"));
+  std::string named = "game " + std::to_string(id_);
+  if (*status == "rejected") return decide(1, named + " rejected: " + reason);
+  if (*status == "error") {
+    return decide(1,
+                  named + ": the score server could not judge it (" + reason + "); sending it again queues it again");
+  }
+  if (*status != "verified") return;
+  std::optional<int64_t> score = number_member(j, "score"), wave = number_member(j, "wave");
+  if (!score || !wave) return decide(1, not_its_answer(answer));
+  std::string line = named + " verified: score " + std::to_string(*score) + ", wave " + std::to_string(*wave) + ", ";
+  std::optional<int64_t> rank = number_member(j, "rank");
+  if (!rank) return decide(0, line + "rank not known (" + game_url_ + ")");
+  // The rank from the game's own record, the count of ranked games from the board.
+  verified_ = line + "rank " + std::to_string(*rank) + " of ";
+  next_ = now;
+}
+
+VerdictWatch::Clock::time_point VerdictWatch::next_time() const { return next_; }
+
+void VerdictWatch::decide(int status, const std::string& line) {
+  outcome_ = status;
+  if (status == 0) {
+    std::printf("%s: %s\n", program_, line.c_str());
+    std::fflush(stdout);
+  } else {
+    print_error_line(program_, line);
+  }
+}
 
 std::string printable(std::string_view text) {
   std::string out;
@@ -216,6 +260,13 @@ std::string printable(std::string_view text) {
   }
   if (text.size() > kShownBytes) out += "...";
   return out;
+}
+
+std::unique_ptr<NetClient> started_net_client(const char* program) {
+  std::string why;
+  std::unique_ptr<NetClient> net = NetClient::start(why);
+  if (!net) print_error_line(program, why);
+  return net;
 }
 
 std::optional<std::string> server_url(const std::string& server, const char* program) {
@@ -241,12 +292,8 @@ std::optional<std::string> server_url(const std::string& server, const char* pro
 std::optional<DailyChallenge> todays_daily_challenge(const std::string& server, const char* program) {
   std::optional<std::string> url = server_url(server, program);
   if (!url) return std::nullopt;
-  std::string why;
-  std::unique_ptr<NetClient> net = NetClient::start(why);
-  if (!net) {
-    print_error_line(program, why);
-    return std::nullopt;
-  }
+  std::unique_ptr<NetClient> net = started_net_client(program);
+  if (!net) return std::nullopt;
   NetAnswer answer = net->exchange(get(*url + "/api/daily"));
   if (answer.status == 0) {
     print_error_line(program, "no daily challenge: " + failed_answer(answer, *url));
@@ -287,11 +334,7 @@ int submit_kept_game(int rank, const std::string& name, const std::string& serve
     print_error_line(program, path + ": cannot read the kept game");
     return 1;
   }
-  std::string why;
-  std::unique_ptr<NetClient> net = NetClient::start(why);
-  if (!net) {
-    print_error_line(program, why);
-    return 1;
-  }
+  std::unique_ptr<NetClient> net = started_net_client(program);
+  if (!net) return 1;
   return Submission(*net, url, program).submit(entry, rank, *replay, name);
 }

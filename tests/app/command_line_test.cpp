@@ -62,11 +62,11 @@ TEST(CommandLine, EachArgumentList) {
        Action::bad,
        "",
        "give one of --record, --replay, --scores, --watch, --watch-live and --submit, once"},
-      {{"--name", "ada"}, Action::bad, "", "--name goes with --submit only"},
+      {{"--name", "ada"}, Action::bad, "", "--name goes with --submit and --live only"},
       {{"--watch", "2", "--server", "http://h:1"},
        Action::bad,
        "",
-       "--server goes with --submit, --watch-live and --daily only"},
+       "--server goes with --submit, --live, --watch-live and --daily only"},
       {{"--daily"}, Action::play, "", ""},
       {{"--daily", "--server", "http://h:1", "--record", "d.replay"}, Action::record, "d.replay", ""},
       {{"--daily-seed", "4294967295"}, Action::play, "", ""},
@@ -74,7 +74,7 @@ TEST(CommandLine, EachArgumentList) {
       {{"--daily-seed", "7", "--server", "http://h:1"},
        Action::bad,
        "",
-       "--server goes with --submit, --watch-live and --daily only"},
+       "--server goes with --submit, --live, --watch-live and --daily only"},
       {{"--daily-seed"}, Action::bad, "", "--daily-seed needs a seed S, 0 to 4294967295"},
       {{"--daily-seed", "4294967296"},
        Action::bad,
@@ -97,8 +97,17 @@ TEST(CommandLine, EachArgumentList) {
        Action::bad,
        "",
        "give one of --record, --replay, --scores, --watch, --watch-live and --submit, once"},
-      {{"--watch-live", "3", "--name", "a"}, Action::bad, "", "--name goes with --submit only"},
+      {{"--watch-live", "3", "--name", "a"}, Action::bad, "", "--name goes with --submit and --live only"},
       {{"--watch-live", "3", "--daily"}, Action::bad, "", "--daily goes with play and --record only"},
+      {{"--live", "--name", "ada"}, Action::play, "", ""},
+      {{"--name", "ada", "--server", "http://h:1", "--live", "--record", "l.replay", "--daily"},
+       Action::record,
+       "l.replay",
+       ""},
+      {{"--live"}, Action::bad, "", "--live needs --name NAME, the name the live games go under"},
+      {{"--live", "--watch", "1", "--name", "a"}, Action::bad, "", "--live goes with play and --record only"},
+      {{"--live", "--submit", "1", "--name", "a"}, Action::bad, "", "--live goes with play and --record only"},
+      {{"--help", "--live"}, Action::help, "", ""},
       {{"--help", "--name", "ada"}, Action::help, "", ""},
       {{"--fullscreen"}, Action::bad, "", "unknown option '--fullscreen'"},
       {{"run.replay"}, Action::bad, "", "unknown option 'run.replay'"},
@@ -129,6 +138,11 @@ TEST(CommandLine, EachArgumentList) {
   EXPECT_TRUE(parse({"--daily"}).daily);
   EXPECT_FALSE(parse({}).daily);
   EXPECT_EQ(parse({"--daily", "--server", "http://h:2"}).server, "http://h:2");
+  CommandLine played_live = parse({"--live", "--server", "http://h:3", "--name", "ada"});
+  EXPECT_TRUE(played_live.live);
+  EXPECT_EQ(played_live.name, "ada");
+  EXPECT_EQ(played_live.server, "http://h:3");
+  EXPECT_FALSE(parse({"--record", "r"}).live);
 }
 
 // --no-sound goes with every other option, in any place, and changes nothing
@@ -162,29 +176,11 @@ TEST(CommandLine, NoSoundGoesWithEveryOption) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
   std::string help = usage_text(true);
-  for (const char* word : {"--daily-seed S",
-                           "--daily ",
-                           "--record FILE",
-                           "--replay FILE",
-                           "--scores",
-                           "--watch N",
-                           "--submit N",
-                           "--name NAME",
-                           "--watch-live ID",
-                           "--server URL",
-                           "ZENTHARAX_SERVER",
-                           "--no-sound",
-                           "--help",
-                           "--version",
-                           "right Shift",
-                           "Return",
-                           "Tab",
-                           "Space",
-                           "F1 F2 F3",
-                           "F5 F6 F7",
-                           "F12",
-                           "Escape",
-                           "P "}) {
+  for (const char* word :
+       {"--daily-seed S", "--daily ",    "--record FILE",   "--replay FILE", "--scores",     "--watch N",
+        "--submit N",     "--name NAME", "--watch-live ID", "--live ",       "--server URL", "ZENTHARAX_SERVER",
+        "--no-sound",     "--help",      "--version",       "right Shift",   "Return",       "Tab",
+        "Space",          "F1 F2 F3",    "F5 F6 F7",        "F12",           "Escape",       "P "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -194,7 +190,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheKeys) {
 TEST(CommandLine, HelpOfABuildThatCannotSubmitLeavesOutItsOptionsAlone) {
   const std::string with = usage_text(true);
   const std::string without = usage_text(false);
-  for (const char* word : {"--submit", "--name", "--server", "ZENTHARAX_SERVER", "--daily ", "--watch-live"})
+  for (const char* word : {"--submit", "--name", "--server", "ZENTHARAX_SERVER", "--daily ", "--watch-live", "--live "})
     EXPECT_EQ(without.find(word), std::string::npos) << word;
   std::istringstream lines(without);
   size_t at = 0;

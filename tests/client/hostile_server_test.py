@@ -54,6 +54,10 @@ CASES = [
      r"^zentharax: game 5 rejected: \\x1B\]0;pwned\\x07 forged$"),
     ("a rejection whose reason is an object", QUEUED, verdict('{"status": "rejected", "reason": {"a": 1}}'), 1,
      r"^zentharax: game 5 rejected: no reason given$"),
+    ("a game the server could not judge", QUEUED,
+     verdict('{"status": "error", "reason": "the verifier was killed: signal 9"}'), 1,
+     r"^zentharax: game 5: the score server could not judge it \(the verifier was killed: signal 9\); "
+     r"sending it again queues it again$"),
     ("a record that is not JSON", QUEUED, verdict("<html>" + ESC + "[5m"), 1,
      r"^zentharax: the score server's answer is not one it gives: <html>\\x1B\[5m$"),
     ("an answer with more bytes after its length", (400, {}, '{"error": "bad name"}', "HTTP/1.1 400 Bad\r\n\r\n"),
