@@ -163,8 +163,14 @@ TransferAnswer perform(bool post, const std::string& url, const std::string& bod
         answer.failure = sink->failure();
         return answer;
       }
+      // What has come, without waiting for a buffer's worth: a read asks
+      // for no more than is there, or it waits for more that may not come.
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(request.handle, &available)) return fail(GetLastError());
+      if (available == 0) break;
       DWORD got = 0;
-      if (!WinHttpReadData(request.handle, buffer, sizeof buffer, &got)) return fail(GetLastError());
+      if (!WinHttpReadData(request.handle, buffer, std::min<DWORD>(available, sizeof buffer), &got))
+        return fail(GetLastError());
       if (got == 0) break;
       if (!sink->take(std::string_view(buffer, got))) {
         answer.failure = sink->failure();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -14,6 +15,7 @@
 
 #include "app/live_watch.h"
 #include "app/program.h"
+#include "parsing/line_reader.h"
 #include "platform/fake_platform.h"
 #include "platform/keys.h"
 #include "replay/live_replay.h"
@@ -45,6 +47,31 @@ const std::vector<std::string>& live_lines() {
   return lines;
 }
 
+// The same lines with a clockless flush line wherever a player's sending
+// may put one: between any two passes. Flush N says passes 0 to N - 1 are
+// whole: it stands after their entries (a pass's readings after its poll
+// count one poll more) and before the next pass's key events.
+std::vector<std::string> flushed_every_pass(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  int32_t next = 0;  // the next flush count not yet written
+  for (const std::string& line : lines) {
+    std::vector<std::string_view> f = split_fields(line);
+    bool entry = !f.empty() && f[0].find_first_not_of("0123456789") == std::string_view::npos;
+    if (entry || f[0] == "final") {
+      int32_t poll = static_cast<int32_t>(*parse_number(f[entry ? 0 : 1], 0, INT32_MAX));
+      bool key = entry && (f[2] == "down" || f[2] == "up");
+      while (next < poll || (next == poll && key)) {
+        std::string flush = replay_flush_line(next++);
+        out.push_back(flush.substr(0, flush.size() - 1));
+      }
+    } else if (f[0] == "flush") {
+      next = std::max(next, static_cast<int32_t>(*parse_number(f[1], 0, INT32_MAX)) + 1);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 // The lines come piece lines a frame (each time the watcher has taken all
 // there was); a piece of 0 stops them after stop_after lines until
 // resumed. ended() says why once all are taken.
@@ -60,12 +87,13 @@ class PiecesSource : public LiveSource {
     }
     ++frames_;
     if (on_frame) on_frame(*this);
-    if (!held_) released_ = std::min(lines_.size(), released_ + piece_);
+    if (!held_) released_ = std::min({lines_.size(), released_ + piece_, limit});
     return false;
   }
   std::string ended() override { return given_ == lines_.size() ? end_ : ""; }
 
   std::function<void(PiecesSource&)> on_frame;
+  size_t limit = SIZE_MAX;  // released at most
   bool held_ = false;
   size_t given_ = 0;
   size_t released_ = 0;
@@ -119,10 +147,25 @@ int32_t final_polls(const std::vector<std::string>& lines) {
 }
 
 TEST(LiveWatch, PiecesOfEverySizePlayToThePlayersFingerprints) {
-  const std::vector<std::string>& lines = live_lines();
-  const std::string prints = lines.back().substr(lines.back().find(" state ") + 7);
-  for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{17}, size_t{64}, size_t{500}, lines.size()}) {
-    SCOPED_TRACE("lines a frame: " + std::to_string(piece));
+  const std::vector<std::string> kept = live_lines();
+  const std::vector<std::string> every_pass = flushed_every_pass(kept);
+  ASSERT_GT(every_pass.size(), kept.size() + 500);
+  struct Case {
+    const char* lines_are;
+    const std::vector<std::string>& lines;
+    size_t piece;
+  };
+  std::vector<Case> cases;
+  for (size_t piece :
+       {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{17}, size_t{64}, size_t{500}, size_t{100000}}) {
+    cases.push_back({"the kept game's", kept, piece});
+    cases.push_back({"flushed every pass", every_pass, piece});
+  }
+  for (const Case& c : cases) {
+    const std::vector<std::string>& lines = c.lines;
+    const std::string prints = lines.back().substr(lines.back().find(" state ") + 7);
+    size_t piece = c.piece;
+    SCOPED_TRACE(std::string(c.lines_are) + ", lines a frame: " + std::to_string(piece));
     FakePlatform fake;
     fake.log_calls = false;
     PiecesSource source(lines, piece);
@@ -137,6 +180,37 @@ TEST(LiveWatch, PiecesOfEverySizePlayToThePlayersFingerprints) {
               0u)
         << w.out;
     EXPECT_EQ(fake.caption, "ZENTHARAX  live game 7");
+  }
+}
+
+// The lines held just past a pass whose readings after its poll count one
+// poll more than the flush line after them: the watcher plays that pass to
+// its end, which is the last complete one, and goes on when the lines do.
+TEST(LiveWatch, APassReadingAfterItsPollIsPlayedWhenItIsTheLastComplete) {
+  const std::vector<std::string> lines = flushed_every_pass(live_lines());
+  std::vector<size_t> holds;  // the index just past such a flush line
+  for (size_t i = 1; i + 1 < lines.size() && holds.size() < 4; ++i) {
+    std::vector<std::string_view> f = split_fields(lines[i]);
+    bool reading = f.size() >= 2 && (f[1] == "clock" || f[1] == "voice");
+    if (reading && lines[i + 1] == "flush " + std::string(f[0]) && std::stoi(std::string(f[0])) > 2 * kLiveLeadPolls)
+      holds.push_back(i + 2);
+  }
+  ASSERT_FALSE(holds.empty());
+  for (size_t hold : holds) {
+    SCOPED_TRACE("held after " + lines[hold - 1]);
+    FakePlatform fake;
+    fake.log_calls = false;
+    PiecesSource source(lines, 100000);
+    int held_frames = 0;
+    source.on_frame = [&](PiecesSource& s) {
+      // Up to the hold at once, then nothing for a while, then the rest.
+      if (s.released_ >= hold && held_frames <= 300) ++held_frames;
+      s.limit = held_frames <= 300 ? hold : SIZE_MAX;
+    };
+    Watch w = watch(fake, source);
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.out.find("the game ended on the player's fingerprints"), std::string::npos) << w.out;
+    EXPECT_GT(held_frames, 300);
   }
 }
 

@@ -138,6 +138,7 @@ def main():
     failures = []
 
     def check(name, got, wanted):
+        print("ok:" if got == wanted else "FAIL:", name, flush=True)
         if got != wanted:
             failures.append(f"{name}: got {got!r}, wanted {wanted!r}")
 

@@ -48,6 +48,7 @@ TEST(SseEvents, EachWayOfWritingReadsTheSameInAnyPieces) {
        "[0|message|zentharax-replay 4][1|message|start eNrs]"},
       {"crlf", "id: 0\r\ndata: a b\r\n\r\nid: 1\r\ndata: c\r\n\r\n", "[0|message|a b][1|message|c]"},
       {"cr", "id: 7\rdata: x\r\rdata: y\r\r", "[7|message|x][7|message|y]"},
+      {"crlf between data lines", "data: a\r\ndata: b\r\n\r\n", "[|message|a\nb]"},
       {"mixed ends", "data: a\r\n\ndata: b\r\rdata: c\n\r\n", "[|message|a][|message|b][|message|c]"},
       {"comments", ":\n\n: keep-alive\n\nid: 3\n:between\ndata: z\n\n:\n\n", "[3|message|z]"},
       {"multi-line data", "data: one\ndata:two\ndata:  three\n\n", "[|message|one\ntwo\n three]"},

@@ -4,7 +4,8 @@
 # network helper on WinHTTP, from a folder whose name is not ASCII: a kept
 # game verified and ranked, a refused name and a server gone each in one
 # line; then the hostile server's cases, as the Linux game meets them. The
-# game itself imports no network library, and its --help lists --submit.
+# game itself imports no network library, and its --help lists --submit;
+# the helper's event streams, as the Linux helper meets them.
 # Needs ZX_WINDOWS_BUILD (the unpacked zip), ZX_LINUX_SIM and ZX_LINUX_SERVER.
 source "$(dirname "$0")/lib.sh"
 linux_sim=${ZX_LINUX_SIM:?path of the Linux zentharax-sim}
@@ -57,3 +58,7 @@ expect gone 1 "^zentharax: cannot reach the score server at $url: Could not conn
 
 python3 "$here/../client/hostile_server_test.py" "$windows/zentharax.exe" "$linux_sim" "$here/../../README.md" --wine ||
   zx_fail "submit: the Windows game against a hostile server"
+
+# The helper's event streams on WinHTTP, as on libcurl.
+python3 "$here/../client/event_stream_test.py" "$windows/zentharax-net.exe" --wine ||
+  zx_fail "submit: the Windows helper's event streams"
