@@ -2,7 +2,7 @@
 
 std::shared_ptr<const std::string> BoardCache::page(int64_t limit, int64_t offset) {
   std::pair<int64_t, int64_t> key{limit, offset};
-  int64_t total = storage_.verified_total();
+  int64_t total = storage_.verdicts_known();
   {
     std::lock_guard lock(mutex_);
     auto at = pages_.find(key);

@@ -1,8 +1,10 @@
 // The board's pages as last made, each kept for as long as the verified
-// count it was read at is still the database's. Verified games never change
-// or go, so an equal count means an equal board: a verdict given by any
-// server on the same database is seen at the next request, which reads one
-// number instead of a page.
+// count it was read at is still the newest. Verified games never change or
+// go, so an equal count means an equal board. Where every server hears each
+// verdict (PostgreSQL), a page is sent with no question to the database
+// until one is heard of, from any server, a few milliseconds after it is
+// committed; else each request reads the count, one number instead of a
+// page.
 #pragma once
 
 #include <cstdint>

@@ -78,6 +78,7 @@ bool PostgresListener::listen_once() {
     PQfreemem(quoted);
     if (!ok) return false;
   }
+  connected_ = true;
   heard_("", "");
   int socket = PQsocket(c.get());
   while (!stopping_) {
@@ -93,5 +94,6 @@ bool PostgresListener::listen_once() {
       heard_(channel, payload);
     }
   }
+  connected_ = false;
   return true;
 }

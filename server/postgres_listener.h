@@ -19,6 +19,9 @@ class PostgresListener {
   PostgresListener& operator=(const PostgresListener&) = delete;
   // Stops the thread at once, whatever it waits for.
   ~PostgresListener();
+  // Listening now: from the moment its LISTENs hold until the connection is
+  // found lost.
+  bool connected() const { return connected_; }
 
  private:
   void run();
@@ -33,5 +36,6 @@ class PostgresListener {
   Storage::Heard heard_;
   int stop_pipe_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> connected_{false};
   std::thread thread_;
 };

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -235,18 +236,21 @@ class PostgresStorage : public Storage {
 
   bool finish(const Job& job, const VerifiedResult& v) override {
     auto c = pool_.take();
-    Result r = c->run(
-        "UPDATE games SET status = $1, reason = $2, score = $3, wave = $4, play_seconds = $5, lease_until_ms = 0,"
-        " address = ''"
-        " WHERE id = $6 AND lease_token = $7 AND status = 'queued' RETURNING id",
-        {{status_name(status_of(v))},
-         {v.reason},
-         number(v.score),
-         number(v.wave),
-         {std::to_string(v.play_seconds)},
-         number(job.id),
-         number(job.token)});
-    return r.rows() == 1;
+    return in_transaction(*c, [&] {
+      Result r = c->run(
+          "UPDATE games SET status = $1, reason = $2, score = $3, wave = $4, play_seconds = $5, lease_until_ms = 0,"
+          " address = ''"
+          " WHERE id = $6 AND lease_token = $7 AND status = 'queued' RETURNING verified_seq",
+          {{status_name(status_of(v))},
+           {v.reason},
+           number(v.score),
+           number(v.wave),
+           {std::to_string(v.play_seconds)},
+           number(job.id),
+           number(job.token)});
+      if (r.rows() == 1 && r.integer(0, 0) > 0) announce(*c, kVerdictChannel, r.text(0, 0));
+      return r.rows() == 1;
+    });
   }
 
   int schema_version() override {
@@ -273,7 +277,9 @@ class PostgresStorage : public Storage {
 
   void listen(Heard heard) override {
     std::lock_guard lock(listener_mutex_);
-    if (!listener_) listener_ = std::make_unique<PostgresListener>(url_, heard_channels(), std::move(heard));
+    if (listener_) return;
+    listener_ = std::make_unique<PostgresListener>(url_, heard_channels(), std::move(heard));
+    listening_ = listener_.get();
   }
 
   int64_t open_live(const NewLiveGame& g, int64_t per_address) override {
@@ -375,6 +381,11 @@ class PostgresStorage : public Storage {
   }
 
  protected:
+  bool hears_every_verdict() override {
+    const PostgresListener* listener = listening_;
+    return listener && listener->connected();
+  }
+
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
     Result r = c->run(verified_after_sql("$"), {number(after), number(most)});
@@ -474,7 +485,8 @@ class PostgresStorage : public Storage {
   std::string url_;
   ConnectionPool<Connection> pool_;
   std::mutex listener_mutex_;
-  std::unique_ptr<PostgresListener> listener_;  // stopped before the pool goes: what it hears may read
+  std::unique_ptr<PostgresListener> listener_;               // stopped before the pool goes: what it hears may read
+  std::atomic<const PostgresListener*> listening_{nullptr};  // listener_, once there is one
 };
 
 }  // namespace

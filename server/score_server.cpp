@@ -83,6 +83,10 @@ ScoreServer::ScoreServer(const ServerSettings& settings)
           }(),
           router_) {
   install_routes();
+  // One hearer for all that this server hears, each channel to its own.
+  storage_->listen([&storage = *storage_](const std::string& channel, const std::string& payload) {
+    storage.board_heard(channel, payload);
+  });
 }
 
 ScoreServer::~ScoreServer() = default;

@@ -269,7 +269,7 @@ class SqliteStorage : public Storage {
         "UPDATE games SET status = ?1, reason = ?2, score = ?3, wave = ?4, play_seconds = ?5, lease_until_ms = 0,"
         " address = '',"
         " verified_seq = CASE WHEN ?1 = 'verified' THEN (SELECT verified FROM totals) + 1 ELSE 0 END"
-        " WHERE id = ?6 AND lease_token = ?7 AND status = 'queued'");
+        " WHERE id = ?6 AND lease_token = ?7 AND status = 'queued' RETURNING verified_seq");
     s.bind(1, std::string(status_name(status_of(r))))
         .bind(2, r.reason)
         .bind(3, int64_t{r.score})
@@ -277,8 +277,11 @@ class SqliteStorage : public Storage {
         .bind(5, r.play_seconds)
         .bind(6, job.id)
         .bind(7, job.token);
+    if (!s.step()) return false;
+    int64_t number = s.integer(0);
     s.run_to_end();
-    return c->changes() == 1;
+    if (number > 0) heard_.say(kVerdictChannel, std::to_string(number));
+    return true;
   }
 
   int schema_version() override {
@@ -420,6 +423,9 @@ class SqliteStorage : public Storage {
   }
 
  protected:
+  // Other processes may write the file too: what this one says is not all.
+  bool hears_every_verdict() override { return false; }
+
   std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) override {
     auto c = pool_.take();
     auto s = c->prepare(verified_after_sql("?"));

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -58,7 +59,7 @@ LiveEnd live_end_from_name(std::string_view name) {
 }
 
 const std::vector<std::string>& heard_channels() {
-  static const std::vector<std::string> channels = {kLiveChannel};
+  static const std::vector<std::string> channels = {kLiveChannel, kVerdictChannel};
   return channels;
 }
 
@@ -140,12 +141,49 @@ void Storage::catch_up(int64_t number) {
   }
 }
 
+namespace {
+
+void raise_to(std::atomic<int64_t>& value, int64_t to) {
+  int64_t was = value;
+  while (was < to && !value.compare_exchange_weak(was, to)) {
+  }
+}
+
+}  // namespace
+
+int64_t Storage::verdicts_known() {
+  // Read afresh once after anything may have been missed: whoever clears
+  // the mark reads.
+  if (hears_every_verdict() && !read_afresh_.exchange(false)) return verdicts_heard_;
+  try {
+    raise_to(verdicts_heard_, verified_total());
+  } catch (...) {
+    read_afresh_ = true;
+    throw;
+  }
+  return verdicts_heard_;
+}
+
+void Storage::board_heard(const std::string& channel, const std::string& payload) {
+  if (channel.empty()) {
+    read_afresh_ = true;
+  } else if (channel == kVerdictChannel) {
+    int64_t number = 0;
+    auto [end, error] = std::from_chars(payload.data(), payload.data() + payload.size(), number);
+    if (error == std::errc() && end == payload.data() + payload.size()) {
+      raise_to(verdicts_heard_, number);
+    } else {
+      read_afresh_ = true;
+    }
+  }
+}
+
 ScorePage Storage::scores(int64_t limit, int64_t offset) { return board_page(std::nullopt, limit, offset); }
 
 ScorePage Storage::daily_scores(int32_t day, int64_t limit, int64_t offset) { return board_page(day, limit, offset); }
 
 ScorePage Storage::board_page(std::optional<int32_t> day, int64_t limit, int64_t offset) {
-  int64_t total = verified_total();
+  int64_t total = verdicts_known();
   std::vector<int64_t> ids;
   ScorePage page;
   {
@@ -211,7 +249,7 @@ std::optional<GameWithRank> Storage::game_with_rank(int64_t id) {
 std::optional<int64_t> Storage::place_of(const VerifiedKey& key) {
   // Its place among every verified game there is now, not only those
   // before it.
-  int64_t total = verified_total();
+  int64_t total = verdicts_known();
   std::lock_guard lock(board_mutex_);
   catch_up(std::max(total, key.number));
   std::optional<int64_t> place = board_.place(key.key);

@@ -2,6 +2,7 @@
 // (SQLite for one machine, PostgreSQL for many), chosen by a URL.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -140,7 +141,8 @@ struct LiveAppended {
 
 // What every server on the database hears of another's writes: the
 // channels, and what is said on each.
-constexpr const char* kLiveChannel = "zx_live";  // "ID COUNT" when lines are kept, "ID ended" at the end
+constexpr const char* kLiveChannel = "zx_live";         // "ID COUNT" when lines are kept, "ID ended" at the end
+constexpr const char* kVerdictChannel = "zx_verdicts";  // a verified game's verdict number, once committed
 const std::vector<std::string>& heard_channels();
 
 struct GameWithRank {
@@ -173,6 +175,13 @@ class Storage {
   // How many games are verified: verified games never change or go, so
   // the board is the same for exactly as long as this count is.
   virtual int64_t verified_total() = 0;
+  // The number of the newest verdict the board must show (the count of
+  // verified games): while every verdict is heard, the newest heard, with
+  // no question to the database; else verified_total().
+  int64_t verdicts_known();
+  // What the board learns of what this storage hears (listen): a verdict
+  // on kVerdictChannel, and "" (read the count afresh once).
+  void board_heard(const std::string& channel, const std::string& payload);
   // The next queued game in turn no live lease holds, leased for lease_ms.
   virtual std::optional<Job> claim(int64_t lease_ms) = 0;
   // The verdict, if the lease is still this job's: false when another
@@ -218,6 +227,9 @@ class Storage {
   virtual std::vector<int64_t> abandon_idle_live(int64_t idle_ms) = 0;
 
  protected:
+  // Whether every verdict any writer commits is heard now (listening, and
+  // connected), so that the count heard may stand for the database's.
+  virtual bool hears_every_verdict() = 0;
   // Verified games numbered past after, in their numbers' order, at most
   // most of them.
   virtual std::vector<VerifiedKey> verified_after(int64_t after, int64_t most) = 0;
@@ -237,8 +249,10 @@ class Storage {
 
   std::mutex board_mutex_;
   BoardIndex board_;
-  std::map<int32_t, BoardIndex> days_;  // each daily challenge's board
-  int64_t board_number_ = 0;            // the last verdict's number that board_ holds
+  std::map<int32_t, BoardIndex> days_;      // each daily challenge's board
+  int64_t board_number_ = 0;                // the last verdict's number that board_ holds
+  std::atomic<int64_t> verdicts_heard_{0};  // the newest verdict's number heard or read
+  std::atomic<bool> read_afresh_{true};     // anything may have been missed since the count was read
 };
 
 // sqlite:PATH or postgresql://... (the libpq form); migrates the schema to

@@ -3,7 +3,8 @@
 // form costs, how many games 1, 4 and 8 workers verify a second on either
 // engine (storage, the verifier's own process), and what a page, a rank and
 // a page after a new verdict cost at a million games on either engine (the
-// storage alone; bench/server/scores_load.sh asks over HTTP). Games: the
+// storage alone; bench/server/scores_load.sh asks over HTTP), and how soon
+// a verdict reaches another server's board on PostgreSQL. Games: the
 // simulator's bot and monkeys keep them.
 #include <benchmark/benchmark.h>
 
@@ -209,6 +210,40 @@ BENCHMARK(BM_BoardAtAMillionGames)
     ->ArgNames({"postgresql", "page_rank_after_verdict"})
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
+
+// How long a verdict committed through one server takes to reach another
+// server's board on the same PostgreSQL database: from the writer's commit
+// until the other's board knows of it, heard, with no question asked.
+void BM_AVerdictReachesAnotherServersBoard(benchmark::State& state) {
+  std::string url = new_database_url("postgresql");
+  std::unique_ptr<Storage> writer = open_storage(url, 1);
+  std::unique_ptr<Storage> reader = open_storage(url, 1);
+  std::atomic<bool> listening{false};
+  reader->listen([&](const std::string& channel, const std::string& payload) {
+    reader->board_heard(channel, payload);
+    if (channel.empty()) listening = true;
+  });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!listening && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  if (!listening) state.SkipWithError("the reader never listened");
+  int64_t verdicts = reader->verdicts_known();
+  for (auto _ : state) {
+    std::string hash = "heard-" + std::to_string(verdicts);
+    writer->submit({"NEW", hash, "r", "192.0.2.1"}, {});
+    std::optional<Job> job = writer->claim(60000);
+    if (!job) state.SkipWithError("nothing to claim");
+    writer->finish(*job, {true, "", 100, 1, 100});
+    auto committed = std::chrono::steady_clock::now();
+    ++verdicts;
+    while (reader->verdicts_known() < verdicts &&
+           std::chrono::steady_clock::now() - committed < std::chrono::seconds(10)) {
+    }
+    auto seen = std::chrono::steady_clock::now();
+    if (reader->verdicts_known() < verdicts) state.SkipWithError("the verdict was never heard");
+    state.SetIterationTime(std::chrono::duration<double>(seen - committed).count());
+  }
+}
+BENCHMARK(BM_AVerdictReachesAnotherServersBoard)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

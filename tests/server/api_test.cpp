@@ -202,17 +202,24 @@ TEST_P(ApiTest, AKeptGameIsVerifiedRankedAndListedWithItsNameEscaped) {
 
 // The board and page are served from what was last read while no verdict
 // came since: a verdict given by another server on the same database shows
-// at the next request, on every page it moves.
-TEST_P(ApiTest, TheBoardShowsEachVerdictAtTheNextRequestWhoeverGaveIt) {
+// on every page it moves, on SQLite at the next request, on PostgreSQL once
+// this server hears of it (moments later).
+TEST_P(ApiTest, TheBoardShowsEachVerdictWhoeverGaveIt) {
   RunningServer server(GetParam(), 0, 0);
   std::unique_ptr<Storage> elsewhere = open_storage(server.database_url(), 1);
+  auto board = [&](const std::string& query) { return json::parse(server.client().Get("/api/scores" + query)->body); };
+  int64_t verified = 0;
   auto verify = [&](const std::string& name, int32_t score) {
     int64_t id = elsewhere->submit({name, "hash-" + name, "replay", "192.0.2.1"}, QueueBounds{}).id;
     std::optional<Job> job = elsewhere->claim(60000);
     EXPECT_TRUE(job && elsewhere->finish(*job, {true, "", score, 3, 70}));
+    ++verified;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetParam() == "postgresql" && board("")["total"] != verified && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return id;
   };
-  auto board = [&](const std::string& query) { return json::parse(server.client().Get("/api/scores" + query)->body); };
   auto names = [](const json& b) {
     std::vector<std::string> shown;
     for (const json& e : b["entries"]) shown.push_back(e["name"]);

@@ -23,6 +23,7 @@
 #include "replay/replay_file.h"
 #include "server_test_support.h"
 #include "state/game_state.h"
+#include "storage.h"
 
 namespace {
 
@@ -103,6 +104,18 @@ json verdict(httplib::Client& c, int64_t id, std::chrono::seconds most = 30s) {
     std::this_thread::sleep_for(20ms);
   }
   return g;
+}
+
+// Whether the server's board comes to hold total games (bounded wait): a
+// verdict given elsewhere reaches it once it is heard of.
+bool board_reaches(httplib::Client& c, int64_t total, std::chrono::seconds most = 10s) {
+  auto until = std::chrono::steady_clock::now() + most;
+  while (std::chrono::steady_clock::now() < until) {
+    auto r = c.Get("/api/scores");
+    if (r && r->status == 200 && json::parse(r->body)["total"] == total) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
 }
 
 // A distinct file the verifier rejects: with the header's score changed,
@@ -188,12 +201,60 @@ TEST(ScaleOut, TwoServersAndThreeWorkersShareOneDatabase) {
     json g = verdict(i % 2 ? b : a, ids[i]);
     EXPECT_EQ(g["status"], i % 3 == 0 ? "verified" : "rejected") << i << ": " << g.dump();
   }
+  EXPECT_TRUE(board_reaches(a, static_cast<int64_t>(kept_games().size())));
+  EXPECT_TRUE(board_reaches(b, static_cast<int64_t>(kept_games().size())));
   json scores = json::parse(b.Get("/api/scores?limit=100")->body);
   EXPECT_EQ(scores["total"], kept_games().size()) << "each verified game once";
   std::set<int64_t> listed;
   for (const json& e : scores["entries"]) listed.insert(e["id"].get<int64_t>());
   EXPECT_EQ(listed.size(), kept_games().size());
   EXPECT_EQ(a.Get("/api/scores?limit=100")->body, b.Get("/api/scores?limit=100")->body);
+}
+
+// Each server's board learns every verdict, whoever gives it, without
+// asking the database at each request: heard of as it is committed. Once
+// the servers' listening connections are lost, a verdict given before they
+// are back is read afresh then.
+TEST(ScaleOut, EachVerdictReachesEveryServersBoard) {
+  std::string db = shared_cluster().new_database();
+  ServerProcess first(http_server(db));
+  ServerProcess second(http_server(db));
+  httplib::Client a("127.0.0.1", first.port());
+  httplib::Client b("127.0.0.1", second.port());
+  std::unique_ptr<Storage> elsewhere = open_storage(db, 1);
+  const std::string listeners =
+      "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'zentharax-server listener'"
+      " AND datname = current_database()";
+  auto listening = [&] {
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (run_sql(db, listeners) != "2" && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    return run_sql(db, listeners) == "2";
+  };
+  int64_t given = 0;
+  auto verify = [&] {
+    ++given;
+    std::string name = std::string("V").append(std::to_string(given));
+    elsewhere->submit({name, std::string("hash-").append(name), "replay", "192.0.2.1"}, QueueBounds{});
+    std::optional<Job> job = elsewhere->claim(60000);
+    ASSERT_TRUE(job && elsewhere->finish(*job, {true, "", 100 * static_cast<int32_t>(given), 1, 10}));
+  };
+  ASSERT_TRUE(listening());
+  // Each server has read the count once, and trusts it from then on.
+  EXPECT_TRUE(board_reaches(a, 0));
+  EXPECT_TRUE(board_reaches(b, 0));
+  for (int i = 0; i < 3; ++i) {
+    verify();
+    EXPECT_TRUE(board_reaches(a, given)) << given;
+    EXPECT_TRUE(board_reaches(b, given)) << given;
+  }
+  run_sql(db,
+          "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = "
+          "'zentharax-server listener' AND datname = current_database()");
+  verify();
+  ASSERT_TRUE(listening()) << "both servers listen again";
+  EXPECT_TRUE(board_reaches(a, given));
+  EXPECT_TRUE(board_reaches(b, given));
+  EXPECT_EQ(json::parse(a.Get("/api/scores")->body)["entries"][0]["name"], "V4");
 }
 
 TEST(ScaleOut, AGameWhoseWorkerWasKilledIsVerifiedByAnotherAfterTheLease) {

@@ -229,25 +229,32 @@ const KeptGame& first_kept(bool after_title) {
 const KeptGame& game_begun_after_the_title() { return first_kept(true); }
 const KeptGame& game_begun_in_play() { return first_kept(false); }
 
-void run_sql(const std::string& url, const std::string& sql) {
+std::string run_sql(const std::string& url, const std::string& sql) {
+  std::string last;
   if (url.starts_with("sqlite:")) {
     sqlite3* db = nullptr;
     sqlite3_open(url.substr(7).c_str(), &db);
     // The server under test writes too (a worker's claims): wait our turn.
     sqlite3_busy_timeout(db, 10000);
     char* message = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    auto keep = [](void* into, int columns, char** values, char**) {
+      if (columns > 0 && values[0]) *static_cast<std::string*>(into) = values[0];
+      return 0;
+    };
+    int rc = sqlite3_exec(db, sql.c_str(), keep, &last, &message);
     std::string why = message ? message : "";
     sqlite3_free(message);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw std::runtime_error("sqlite: " + why);
-    return;
+    return last;
   }
   PGconn* c = PQconnectdb(url.c_str());
   PGresult* r = PQexec(c, sql.c_str());
   bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+  if (ok && PQntuples(r) > 0 && PQnfields(r) > 0) last = PQgetvalue(r, PQntuples(r) - 1, 0);
   std::string why = PQerrorMessage(c);
   PQclear(r);
   PQfinish(c);
   if (!ok) throw std::runtime_error("postgresql: " + why);
+  return last;
 }

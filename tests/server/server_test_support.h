@@ -73,5 +73,6 @@ std::string with_start_state(const std::string& replay, void (*edit)(GameState&)
 const KeptGame& game_begun_after_the_title();
 const KeptGame& game_begun_in_play();
 
-// Runs SQL statements straight on the database at url (either engine).
-void run_sql(const std::string& url, const std::string& sql);
+// Runs SQL statements straight on the database at url (either engine); the
+// first value of the last row they give, if any.
+std::string run_sql(const std::string& url, const std::string& sql);
