@@ -52,7 +52,7 @@ class WatchDisplay : public ForwardingPlatform {
 
 int run_live_watch(Platform& p, LiveSource& source, const std::string& what, const char* program) {
   LiveReplay live;
-  ReplayingPlatform replayer(p, live.replay(), true);
+  ReplayingPlatform replayer(p, live.replay());
   WatchDisplay display(replayer);
   LivePace pace;
   std::string fault;
@@ -86,7 +86,7 @@ int run_live_watch(Platform& p, LiveSource& source, const std::string& what, con
       take_lines();
       if (!fault.empty()) return;
       bool over = live.ended() || !source.ended().empty();
-      int passes = pace.passes(replayer.polls(), live.complete_polls(), over);
+      int passes = pace.passes(replayer.polls(), live.playable_passes(over), over);
       if (passes == 0) {
         if (over) break;  // all there is has been played
         wait_a_frame(kWaitingForThePlayer);

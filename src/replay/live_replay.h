@@ -4,6 +4,7 @@
 // header whose score is not known yet and more flush lines between.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -25,9 +26,15 @@ class LiveReplay {
   // The game can begin: its start state and opening sounds are whole and
   // checked (the first line after them has come).
   bool ready() const { return ready_; }
-  // Poll P may be played once P is below this: the count of the last flush
-  // or final line, past which no more entries come for the polls before.
-  int32_t complete_polls() const { return replay_.polls; }
+  // The passes that may be played: those whose lines have all come. A
+  // flush line's count says the polls before it are whole; a pass's
+  // readings after its poll count one poll more, so the pass of the last
+  // of them waits for the next flush line, unless no more lines will come
+  // (the final line, or a stream that ended without it: played then as a
+  // file cut short is).
+  int32_t playable_passes(bool no_more_lines) const {
+    return replay_.complete || no_more_lines ? replay_.polls : std::max(0, replay_.polls - 1);
+  }
   // The final line has come, with the player's fingerprints.
   bool ended() const { return replay_.complete; }
 
@@ -52,8 +59,8 @@ constexpr int kLiveMostPassesAFrame = 16;
 class LivePace {
  public:
   // The passes to run in this displayed frame, with played passes played
-  // and complete the polls the lines have made complete; ended: no more
-  // lines will come, so nothing is held in hand.
+  // and complete of them playable; ended: no more lines will come, so
+  // nothing is held in hand.
   int passes(int32_t played, int32_t complete, bool ended);
   // The last call ran none, with more to come: the player is awaited.
   bool waiting() const { return waiting_; }

@@ -20,8 +20,8 @@ const char* kind_name(ReplayKind kind) {
 
 }  // namespace
 
-ReplayingPlatform::ReplayingPlatform(Platform& inner, const Replay& replay, bool live)
-    : ForwardingPlatform(inner), replay_(replay), live_(live) {}
+ReplayingPlatform::ReplayingPlatform(Platform& inner, const Replay& replay)
+    : ForwardingPlatform(inner), replay_(replay) {}
 
 void ReplayingPlatform::read_viewer_keys() {
   KeyEvent pressed;
@@ -36,7 +36,7 @@ void ReplayingPlatform::read_viewer_keys() {
 // A file cut short ends where its last flush line says; the run's reads
 // from there on are live, until the Escape of the next poll ends it.
 void ReplayingPlatform::check_for_the_cut() {
-  if (following() && !live_ && !replay_.complete && polls_ >= replay_.polls) ran_out_ = true;
+  if (following() && !replay_.complete && polls_ >= replay_.polls) ran_out_ = true;
 }
 
 bool ReplayingPlatform::poll_event(KeyEvent& event) {

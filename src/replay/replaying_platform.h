@@ -3,9 +3,8 @@
 // keyboard underneath is read too, but only the display-mode keys (applied
 // straight to the platform, outside the game) and Escape (which ends the
 // replay early) count. A file cut short is followed up to its last flush;
-// then the run is ended the same way. A live game's replay is not cut short
-// but still coming: its runner plays a pass only once the lines for it have
-// come.
+// then the run is ended the same way. A live game's replay grows as it is
+// played: its runner plays a pass only once the lines for it have come.
 #pragma once
 
 #include <string>
@@ -16,9 +15,7 @@
 
 class ReplayingPlatform : public ForwardingPlatform {
  public:
-  // live: the replay's lines still come (a live game's), so the end of
-  // them is no cut.
-  ReplayingPlatform(Platform& inner, const Replay& replay, bool live = false);
+  ReplayingPlatform(Platform& inner, const Replay& replay);
 
   bool poll_event(KeyEvent& event) override;
   uint32_t game_ticks() override;
@@ -52,7 +49,6 @@ class ReplayingPlatform : public ForwardingPlatform {
   void check_for_the_cut();
 
   const Replay& replay_;
-  bool live_;
   size_t next_ = 0;
   int32_t polls_ = 0;
   SoundStartPrint starts_;

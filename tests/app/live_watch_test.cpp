@@ -48,9 +48,10 @@ const std::vector<std::string>& live_lines() {
 }
 
 // The same lines with a clockless flush line wherever a player's sending
-// may put one: between any two passes. Flush N says passes 0 to N - 1 are
-// whole: it stands after their entries (a pass's readings after its poll
-// count one poll more) and before the next pass's key events.
+// may put one: at the start of any pass, after the lines of the polls
+// before it. Flush N says no more entries come for polls 0 to N - 1; the
+// readings the pass before made after its poll (counted poll N) may still
+// follow it.
 std::vector<std::string> flushed_every_pass(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   int32_t next = 0;  // the next flush count not yet written
@@ -59,8 +60,7 @@ std::vector<std::string> flushed_every_pass(const std::vector<std::string>& line
     bool entry = !f.empty() && f[0].find_first_not_of("0123456789") == std::string_view::npos;
     if (entry || f[0] == "final") {
       int32_t poll = static_cast<int32_t>(*parse_number(f[entry ? 0 : 1], 0, INT32_MAX));
-      bool key = entry && (f[2] == "down" || f[2] == "up");
-      while (next < poll || (next == poll && key)) {
+      while (next <= poll) {
         std::string flush = replay_flush_line(next++);
         out.push_back(flush.substr(0, flush.size() - 1));
       }
@@ -147,7 +147,7 @@ int32_t final_polls(const std::vector<std::string>& lines) {
 }
 
 TEST(LiveWatch, PiecesOfEverySizePlayToThePlayersFingerprints) {
-  const std::vector<std::string> kept = live_lines();
+  const std::vector<std::string>& kept = live_lines();
   const std::vector<std::string> every_pass = flushed_every_pass(kept);
   ASSERT_GT(every_pass.size(), kept.size() + 500);
   struct Case {
@@ -183,21 +183,21 @@ TEST(LiveWatch, PiecesOfEverySizePlayToThePlayersFingerprints) {
   }
 }
 
-// The lines held just past a pass whose readings after its poll count one
-// poll more than the flush line after them: the watcher plays that pass to
-// its end, which is the last complete one, and goes on when the lines do.
-TEST(LiveWatch, APassReadingAfterItsPollIsPlayedWhenItIsTheLastComplete) {
+// The lines held just past a flush line that the pass before it still
+// has readings after (counted its poll): the watcher plays up to that
+// pass, not into it, and goes on when the lines do.
+TEST(LiveWatch, APassIsNotPlayedBeforeItsReadingsAfterItsPoll) {
   const std::vector<std::string> lines = flushed_every_pass(live_lines());
   std::vector<size_t> holds;  // the index just past such a flush line
   for (size_t i = 1; i + 1 < lines.size() && holds.size() < 4; ++i) {
-    std::vector<std::string_view> f = split_fields(lines[i]);
-    bool reading = f.size() >= 2 && (f[1] == "clock" || f[1] == "voice");
-    if (reading && lines[i + 1] == "flush " + std::string(f[0]) && std::stoi(std::string(f[0])) > 2 * kLiveLeadPolls)
-      holds.push_back(i + 2);
+    std::vector<std::string_view> next = split_fields(lines[i + 1]);
+    bool reading = next.size() >= 2 && (next[1] == "clock" || next[1] == "voice");
+    if (reading && lines[i] == "flush " + std::string(next[0]) && std::stoi(std::string(next[0])) > 2 * kLiveLeadPolls)
+      holds.push_back(i + 1);
   }
   ASSERT_FALSE(holds.empty());
   for (size_t hold : holds) {
-    SCOPED_TRACE("held after " + lines[hold - 1]);
+    SCOPED_TRACE("held after " + lines[hold - 1] + ", before " + lines[hold]);
     FakePlatform fake;
     fake.log_calls = false;
     PiecesSource source(lines, 100000);
@@ -240,11 +240,11 @@ TEST(LiveWatch, StoppedLinesAreWaitedForOnTheLastFrame) {
   int held_frames = 0;
   bool waiting_shown = false;
   source.on_frame = [&](PiecesSource& s) {
-    if (s.released_ >= lines.size() / 2 && held_frames < 200) {
+    if (s.released_ >= lines.size() / 2 && held_frames < 500) {
       s.held_ = true;
       ++held_frames;
       // Some frames on, the lines in hand are all played.
-      if (held_frames > 150 && fake.surface.size() >= size_t{kScreenWidth} * kScreenHeight) {
+      if (held_frames > 450 && fake.surface.size() >= size_t{kScreenWidth} * kScreenHeight) {
         waiting_shown = screen_text::shows(fake.surface.data(), 9, 24, kWaitingForThePlayer);
       }
     } else {
