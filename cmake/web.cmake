@@ -25,13 +25,15 @@ set(ZX_WEB_LINK_OPTIONS
 target_compile_options(zentharax_core PUBLIC "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/web_bit_cast.h")
 
 set(ZX_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
-add_executable(zentharax src/app/main.cpp src/app/web_hall_of_fame.cpp src/app/web_live.cpp src/platform/web_platform.cpp
-  src/platform/sdl_platform.cpp)
+add_executable(zentharax src/app/main.cpp src/app/web_hall_of_fame.cpp src/app/web_live.cpp src/app/web_live_play.cpp
+  src/platform/web_platform.cpp src/platform/sdl_platform.cpp)
 set_target_properties(zentharax PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZX_WEB_PAGE})
 target_link_libraries(zentharax PRIVATE zentharax_core)
 target_link_options(zentharax PRIVATE ${ZX_WEB_LINK_OPTIONS})
 # The page hands a live game's lines to --watch-live (src/app/web_live.cpp).
 target_compile_definitions(zentharax PRIVATE ZX_WATCH_LIVE=1)
+# --live hands each game's lines to the page, which sends them (src/app/web_live_play.cpp).
+target_compile_definitions(zentharax PRIVATE ZX_PLAY_LIVE=1)
 set_property(TARGET zentharax APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/data/des.txt ${CMAKE_SOURCE_DIR}/data/charset.txt)
 

@@ -8,8 +8,10 @@
 #include "app/live_watch.h"
 #include "app/program.h"
 #include "app/replay_runs.h"
-#if ZX_SUBMIT
+#if ZX_PLAY_LIVE
 #include "app/live_play.h"
+#endif
+#if ZX_SUBMIT
 #include "app/score_submission.h"
 #endif
 #include "platform/console.h"
@@ -78,7 +80,7 @@ int run(int argc, char** argv) {
   }
   std::string record = line.action == CommandLine::Action::record ? line.file : "";
   if (line.live) {
-#if ZX_SUBMIT
+#if ZX_PLAY_LIVE
     return play_live(stoppable, line.server, line.name, "zentharax",
                      [&record](Platform& live, GameRecorder::LinesSink lines) {
                        return run_played(live, record, "zentharax", std::move(lines));
