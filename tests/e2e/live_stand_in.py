@@ -2,11 +2,12 @@
 """A stand-in for a score server's live game stream, for the watcher's tests.
 
 Serves the lines of LINES (a kept game's, as a live game sends them) as the
-event stream of live game 7 at /api/live/7/stream, on 127.0.0.1 at a free
+event stream of live games 7 and 9 (/api/live/ID/stream), on 127.0.0.1 at a free
 port, which it writes to DIR/port. A stream from the start gives the first
 third of the lines at once, then holds (alive, with comments) until DIR/go
 exists, then gives lines up to two thirds and drops; a stream resumed
-(Last-Event-ID or ?after=) gives the rest and the end event. Each stream's
+(Last-Event-ID or ?after=) gives the rest and the end event, game 9's
+from five lines before the one asked for. Each stream's
 resumed index ("-" for none) is appended to DIR/streams. Any other live
 game is not there (404).
 
@@ -37,7 +38,7 @@ class Stream(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
-        if url.path != "/api/live/7/stream":
+        if url.path not in ("/api/live/7/stream", "/api/live/9/stream"):
             self.send_error(404)
             return
         after = self.headers.get("Last-Event-ID") or urllib.parse.parse_qs(url.query).get("after", [None])[0]
@@ -59,7 +60,9 @@ class Stream(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.2)
                 self.wfile.write(self.events(THIRD, 2 * THIRD))
                 return  # dropped, without the end
-            start = 0 if after is None else int(after) + 1
+            # Live game 9's resumed stream gives a few lines again that the
+            # watcher had; a server may, and the watcher passes them over.
+            start = int(after) + 1 - (5 if self.path.startswith("/api/live/9/") else 0)
             self.wfile.write(self.events(start, len(LINES)))
             self.wfile.write(b'event: end\ndata: {"reason": "finished", "game": 3}\n\n')
         except OSError:

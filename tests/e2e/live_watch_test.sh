@@ -3,15 +3,16 @@
 # server's stream (live_stand_in.py) that gives a kept game's lines as a
 # live game's: a third at once (caught up), then none for a while ("waiting
 # for the player" over the last frame), then a third more, and a drop; the
-# game takes the stream up again after the last line it has and plays the
-# rest to the player's fingerprints, which its status and last line say.
+# game takes the stream up again after the last line it has (passing over
+# lines a server gives again) and plays the rest to the player's
+# fingerprints, which its status and last line say.
 # A live game that is not there ends with its line and status.
 source "$(dirname "$0")/lib.sh"
 SIM=$(zx_sim)
 zx_start_xvfb
 export SDL_AUDIODRIVER=dummy
 export SDL12COMPAT_WINDOW_SCALING=1
-ZX_WINDOW_NAME='^ZENTHARAX  live game 7$'
+ZX_WINDOW_NAME='^ZENTHARAX  live game [79]$'
 HERE=$(cd "$(dirname "$0")" && pwd)
 
 # A game of the simulator's bot, kept; its lines as a live game sends them.
@@ -29,10 +30,13 @@ trap 'kill $STAND_IN 2>/dev/null || true; zx_cleanup' EXIT
 zx_until "the stand-in serving" test -s "$ZX_TMP/stand-in/port"
 server=http://127.0.0.1:$(cat "$ZX_TMP/stand-in/port")
 
-for runtime in classic compat; do
-  zx_runtime $runtime
+# Game 9's stream, taken up again, gives some lines again that the watcher
+# had: they are passed over.
+for run in "classic 7" "compat 9"; do
+  read -r runtime game <<<"$run"
+  zx_runtime "$runtime"
   rm -f "$ZX_TMP/stand-in/go" "$ZX_TMP/stand-in/streams"
-  zx_launch --watch-live 7 --server "$server"
+  zx_launch --watch-live "$game" --server "$server"
   zx_window >/dev/null
   # The lines stop: the last frame, and the words over it.
   zx_shot_until waiting text @ "$ZX_CHARSET" 9 24 "waiting for the player" >/dev/null
@@ -41,7 +45,7 @@ for runtime in classic compat; do
   [ "$ZX_STATUS" = 0 ] || zx_fail "$runtime: the watch ended with status $ZX_STATUS: $(cat "$ZX_TMP/stderr")"
   [ -s "$ZX_TMP/stderr" ] && zx_fail "$runtime: the watch wrote to stderr: $(cat "$ZX_TMP/stderr")"
   polls=$(echo "$final" | cut -d' ' -f2)
-  wanted="zentharax: live game 7: the game ended on the player's fingerprints, $polls polls: ${final#final "$polls" }"
+  wanted="zentharax: live game $game: the game ended on the player's fingerprints, $polls polls: ${final#final "$polls" }"
   [ "$(tail -n 1 "$ZX_TMP/stdout")" = "$wanted" ] ||
     zx_fail "$runtime: the last line is '$(tail -n 1 "$ZX_TMP/stdout")', not '$wanted'"
   # Two streams: the first from the start, the second after the last line

@@ -46,7 +46,7 @@ const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 
 
 // The page under /play/ and the lines as live game 7's stream: the first
 // stream gives lines up to dropAt and drops; a stream resumed after line K
-// gives the rest and the end.
+// gives the rest, from a few lines before K, and the end.
 async function standIn(lines, dropAt) {
   const streams = [];
   const server = http.createServer((request, response) => {
@@ -57,7 +57,9 @@ async function standIn(lines, dropAt) {
       response.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-cache' });
       // Taken up again soon after a drop.
       response.write('retry: 100\n\n');
-      const from = resumed === null || resumed === undefined ? 0 : Number(resumed) + 1;
+      // A resumed stream gives a few lines again that the page had: a
+      // server may, and the page passes them over.
+      const from = resumed === null || resumed === undefined ? 0 : Number(resumed) - 4;
       const to = streams.length === 1 ? dropAt : lines.length;
       let events = '';
       for (let i = from; i < to; i += 1) events += `id: ${i}\ndata: ${lines[i]}\n\n`;
