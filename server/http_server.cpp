@@ -159,6 +159,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // own deadline starts at its first byte.
   void wait_for_request() {
     if (buffer_.size() > 0) return read_head();
+    // What a large request grew the buffer to is not kept while waiting.
+    if (buffer_.capacity() > kFirstRead) buffer_.shrink_to_fit();
     stream_.expires_after(std::chrono::seconds(settings().idle_seconds));
     stream_.async_read_some(buffer_.prepare(kFirstRead),
                             [self = shared_from_this()](beast::error_code ec, size_t bytes) {
@@ -170,12 +172,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void read_head() {
     started_ = Clock::now();
-    request_ = {};
-    parser_.emplace();
-    parser_->header_limit(kHeadBytes);
-    parser_->body_limit(settings().max_body_bytes);
+    exchange_ = std::make_unique<Exchange>();
+    exchange_->parser.header_limit(kHeadBytes);
+    exchange_->parser.body_limit(settings().max_body_bytes);
     stream_.expires_after(std::chrono::seconds(settings().request_seconds));
-    http::async_read_header(stream_, buffer_, *parser_,
+    http::async_read_header(stream_, buffer_, exchange_->parser,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->on_head(ec); });
   }
 
@@ -186,18 +187,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (ec == http::error::body_limit) return refuse_large_body();
     if (ec == http::error::header_limit) return refuse(431, "the request's head is too large");
     if (ec) return refuse(400, "the request does not parse as HTTP: " + ec.message());
-    const auto& head = parser_->get();
-    request_.method = std::string(head.method_string());
+    const auto& head = exchange_->parser.get();
+    exchange_->request.method = std::string(head.method_string());
     std::string_view target(head.target().data(), head.target().size());
     size_t question = target.find('?');
-    request_.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos) request_.query = parse_query(target.substr(question + 1));
+    exchange_->request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) exchange_->request.query = parse_query(target.substr(question + 1));
     for (const auto& field : head) {
-      request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+      exchange_->request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
-    request_.client = client_address();
-    if (std::optional<HttpResponse> now = state_.handler.admit(request_)) return send(std::move(*now));
-    if (parser_->is_done()) return answer();
+    exchange_->request.client = client_address();
+    if (std::optional<HttpResponse> now = state_.handler.admit(exchange_->request)) return send(std::move(*now));
+    if (exchange_->parser.is_done()) return answer();
     auto expect = head[http::field::expect];
     if (beast::iequals(expect, "100-continue")) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -211,7 +212,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void read_body() {
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    http::async_read(stream_, buffer_, exchange_->parser, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec == http::error::body_limit) return self->refuse_large_body();
       if (ec) return self->close();
       self->answer();
@@ -219,16 +220,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void answer() {
-    request_.body = std::move(parser_->get().body());
-    send(state_.handler.answer(request_));
+    exchange_->request.body = std::move(exchange_->parser.get().body());
+    send(state_.handler.answer(exchange_->request));
   }
 
   // The connection's own refusal: nothing more is read from it.
   void refuse(int status, const std::string& why) {
     HttpResponse r = state_.handler.refusal(status, why);
     r.close = true;
-    if (request_.method.empty()) request_.method = "-";
-    if (request_.client.empty()) request_.client = peer_;
+    if (exchange_->request.method.empty()) exchange_->request.method = "-";
+    if (exchange_->request.client.empty()) exchange_->request.client = peer_;
     send(std::move(r));
   }
 
@@ -240,7 +241,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   std::string client_address() const {
     if (settings().behind_proxy) {
-      std::string_view chain = request_.header("X-Forwarded-For");
+      std::string_view chain = exchange_->request.header("X-Forwarded-For");
       if (!chain.empty()) {
         size_t comma = chain.rfind(',');
         std::string_view last = chain.substr(comma == std::string_view::npos ? 0 : comma + 1);
@@ -252,7 +253,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void send(HttpResponse r) {
-    bool head_only = request_.method == "HEAD";
+    bool head_only = exchange_->request.method == "HEAD";
     if (r.stream && !head_only) return start_stream(std::move(r));
     if (r.stream) {
       // A HEAD request's answer: the head alone, the stream never opened.
@@ -261,27 +262,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     // A body left unread ends the connection: none of it is ever read as
     // a request.
-    bool keep = !r.close && parser_ && parser_->is_done() && parser_->keep_alive();
-    response_ = {};
-    response_.version(parser_ && parser_->is_header_done() ? parser_->get().version() : 11);
-    response_.result(static_cast<unsigned>(r.status));
-    if (!r.content_type.empty()) response_.set(http::field::content_type, r.content_type);
+    bool keep = !r.close && exchange_->parser.is_done() && exchange_->parser.keep_alive();
+    exchange_->response.version(exchange_->parser.is_header_done() ? exchange_->parser.get().version() : 11);
+    exchange_->response.result(static_cast<unsigned>(r.status));
+    if (!r.content_type.empty()) exchange_->response.set(http::field::content_type, r.content_type);
     // Every answer: a browser never guesses another type than the one said.
-    response_.set("X-Content-Type-Options", "nosniff");
-    for (const auto& [name, value] : r.headers) response_.set(name, value);
-    body_ = std::move(r.body);
+    exchange_->response.set("X-Content-Type-Options", "nosniff");
+    for (const auto& [name, value] : r.headers) exchange_->response.set(name, value);
+    exchange_->body = std::move(r.body);
     if (head_only) {
-      response_.content_length(body_->size());
+      exchange_->response.content_length(exchange_->body->size());
     } else {
-      response_.body() = {body_->data(), body_->size()};
-      response_.prepare_payload();
+      exchange_->response.body() = {exchange_->body->data(), exchange_->body->size()};
+      exchange_->response.prepare_payload();
     }
-    response_.keep_alive(keep);
+    exchange_->response.keep_alive(keep);
     status_ = r.status;
     stream_.expires_after(std::chrono::seconds(settings().request_seconds) +
-                          std::chrono::seconds(static_cast<int64_t>(body_->size() / kSlowestBytesPerSecond)));
-    http::async_write(stream_, response_, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+                          std::chrono::seconds(static_cast<int64_t>(exchange_->body->size() / kSlowestBytesPerSecond)));
+    http::async_write(stream_, exchange_->response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
       self->log_request();
+      self->exchange_.reset();
       if (ec) return self->close();
       if (!keep) return self->linger();
       self->wait_for_request();
@@ -294,9 +295,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void start_stream(HttpResponse r) {
     streaming_ = std::make_unique<Streaming>(stream_.get_executor());
     streaming_->feed = std::move(r.stream);
-    unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
+    unsigned version = exchange_->parser.is_header_done() ? exchange_->parser.get().version() : 11;
     streaming_->chunked = version >= 11;
-    auto& head = streaming_->head;
+    streaming_->head = std::make_unique<StreamHead>();
+    auto& head = streaming_->head->message;
     head.version(version);
     head.result(static_cast<unsigned>(r.status));
     if (!r.content_type.empty()) head.set(http::field::content_type, r.content_type);
@@ -311,8 +313,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (auto self = weak.lock()) self->stop_stream();
     });
     stream_.expires_after(std::chrono::seconds(settings().request_seconds));
-    http::async_write_header(stream_, streaming_->serializer,
+    http::async_write_header(stream_, streaming_->head->serializer,
                              [self = shared_from_this()](beast::error_code ec, size_t) {
+                               // Logged as the head goes: the line says a stream
+                               // was answered, its time how long the head took.
+                               self->log_request();
+                               self->exchange_.reset();
+                               self->streaming_->head.reset();
                                if (ec) return self->stop_stream();
                                self->open_stream();
                              });
@@ -323,6 +330,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // While it streams, neither the request's deadline nor the idle one
     // ends the connection; each write has a deadline of its own.
     stream_.expires_never();
+    // Nothing the client sends now is read as a request.
+    buffer_.clear();
+    buffer_.shrink_to_fit();
     watch_client();
     s.feed->open([waker = s.waker, weak = weak_from_this(), loop = stream_.get_executor()] {
       std::lock_guard lock(waker->mutex);
@@ -429,7 +439,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::shared_ptr<HttpStream> feed = std::move(s.feed);
     feed->close();
     state_.stream_closed(this);
-    log_request();
   }
 
   void log_request() const {
@@ -437,7 +446,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
     char took[32];
     std::snprintf(took, sizeof took, " %d %.1f ms ", status_, ms);
-    log_line(printable(request_.method) + " " + printable(request_.path) + took + printable(request_.client),
+    log_line(printable(exchange_->request.method) + " " + printable(exchange_->request.path) + took +
+                 printable(exchange_->request.client),
              settings().log_fd);
   }
 
@@ -468,15 +478,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool open = true;
     bool posted = false;
   };
+  struct StreamHead {
+    http::response<http::empty_body> message;
+    http::response_serializer<http::empty_body> serializer{message};
+  };
   // What an answer that stays open needs, made only for one.
   struct Streaming {
     explicit Streaming(const net::any_io_executor& loop) : timer(loop) {}
     std::shared_ptr<HttpStream> feed;  // null once closed
     std::shared_ptr<Waker> waker = std::make_shared<Waker>();
-    http::response<http::empty_body> head;
-    http::response_serializer<http::empty_body> serializer{head};
-    net::steady_timer timer;  // the next poll, or the linger after the end
-    std::string out;          // the write on its way
+    std::unique_ptr<StreamHead> head;  // until it has gone
+    net::steady_timer timer;           // the next poll, or the linger after the end
+    std::string out;                   // the write on its way
     bool chunked = true;
     bool writing = false;
     bool again = false;  // woken while writing
@@ -487,10 +500,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string peer_;
   bool counted_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
-  HttpRequest request_;
-  http::response<http::span_body<const char>> response_;
-  std::shared_ptr<const std::string> body_;
+  // What one request and its answer hold: made at the request's first
+  // byte, let go once it is answered, so a connection that waits for its
+  // next request, or watches a stream, holds none of it.
+  struct Exchange {
+    http::request_parser<http::string_body> parser;
+    HttpRequest request;
+    http::response<http::span_body<const char>> response;
+    std::shared_ptr<const std::string> body;
+  };
+  std::unique_ptr<Exchange> exchange_;
   int status_ = 0;
   Clock::time_point started_ = Clock::now();
   std::unique_ptr<Streaming> streaming_;
