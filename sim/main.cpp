@@ -308,8 +308,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
   // A kept game's replay holds only its input too.
   bool keepable = !o.keep_scores || (!o.edges && !o.rollback);
   // A live game is judged by its replay too; its name goes with it.
-  bool live = o.live.empty() ? o.name.empty()
-                             : !o.name.empty() && o.replay.empty() && !o.edges && !o.rollback && !o.keep_scores;
+  bool live = o.live.empty() ? o.name.empty() : !o.name.empty() && o.replay.empty() && !o.edges && !o.rollback;
   // The rollback check begins its game itself, never from the title.
   return o.passes > 0 && o.every >= 0 && replay_alone && recordable && keepable && live &&
          !(o.rollback && o.daily_seed);
@@ -426,6 +425,9 @@ int run_sim(int argc, char** argv) {
 #if ZX_SUBMIT
     status = play_live(platform, run.options.live, run.options.name, "zentharax-sim",
                        [&](Platform& live, GameRecorder::LinesSink lines) {
+                         if (run.options.keep_scores) {
+                           return run_played(live, run.options.record, "zentharax-sim", std::move(lines));
+                         }
                          RunExtras extras;
                          extras.game_lines = std::move(lines);
                          return run.options.record.empty()
