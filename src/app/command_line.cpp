@@ -37,7 +37,7 @@ const char kSubmitOptions[] =
     "  --submit N     send entry N's replay to a score server, which re-runs it,\n"
     "                 and print its verdict (verified with its rank, or rejected\n"
     "                 with the server's reason)\n"
-    "  --watch-live ID  watch live game ID of a score server as it is played, a\n"
+    "  --watch-live ID watch live game ID of a score server as it is played, a\n"
     "                 second behind the player; it fails unless the game ends on\n"
     "                 the player's fingerprints\n"
     "  --live         play as usual, every game live on the score server in turn\n"
