@@ -37,6 +37,13 @@ constexpr const char* kUsage =
     "                       start and kept in the database, for every server on it)\n"
     "  --rate N             submissions a minute from one address (default 6, 10 at once; 0: no limit)\n"
     "  --behind-proxy       take the client's address from X-Forwarded-For (a reverse proxy's)\n"
+    "  --live-games N       live games one address may have in play (default 8)\n"
+    "  --live-watchers N    live streams this server holds open (default 10000)\n"
+    "  --live-lines N       lines a second a live game may send (default 250; ten times a game's)\n"
+    "  --live-bytes N       bytes a second a live game may send (default 3000; ten times a game's)\n"
+    "  --live-burst N       seconds of those a game may send at once (default 20)\n"
+    "  --live-idle-seconds N  a live game that sends nothing this long is abandoned (default 60)\n"
+    "  --live-memory-mb N   the watched games' lines this server holds in memory (default 256)\n"
     "  --lease-seconds N    how long a worker holds a game before another may take it\n"
     "                       (default: the verifier's time limit and a minute)\n"
     "  --verify-seconds N   the verifier's CPU-time limit (default 60; wall clock twice that)\n"
@@ -110,6 +117,27 @@ bool parse_options(int argc, char** argv, ServerSettings& s, std::string& error)
       s.submissions_per_minute = static_cast<double>(n);
     } else if (arg == "--behind-proxy") {
       s.http.behind_proxy = true;
+    } else if (arg == "--live-games") {
+      if (!number(1, 1000000)) return false;
+      s.live.games_per_address = n;
+    } else if (arg == "--live-watchers") {
+      if (!number(0, 10000000)) return false;
+      s.live.watchers = n;
+    } else if (arg == "--live-lines") {
+      if (!number(1, 1000000000)) return false;
+      s.live.lines_per_second = static_cast<double>(n);
+    } else if (arg == "--live-bytes") {
+      if (!number(1, 1000000000)) return false;
+      s.live.bytes_per_second = static_cast<double>(n);
+    } else if (arg == "--live-burst") {
+      if (!number(1, 86400)) return false;
+      s.live.burst_seconds = static_cast<double>(n);
+    } else if (arg == "--live-idle-seconds") {
+      if (!number(1, 86400)) return false;
+      s.live.idle_ms = n * 1000;
+    } else if (arg == "--live-memory-mb") {
+      if (!number(1, 1000000)) return false;
+      s.live.memory_bytes = n << 20;
     } else if (arg == "--lease-seconds") {
       if (!number(1, 86400)) return false;
       s.worker.lease_ms = n * 1000;

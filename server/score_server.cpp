@@ -67,6 +67,7 @@ ScoreServer::ScoreServer(const ServerSettings& settings)
                return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
              }),
       desk_(*storage_, {}, &daily_),
+      live_(*storage_, desk_, settings.live),
       web_(settings.web_dir),
       scores_json_(*storage_, [](const ScorePage& page, int64_t, int64_t) { return json_text(board_json(page)); }),
       scores_page_(*storage_,
@@ -84,12 +85,14 @@ ScoreServer::ScoreServer(const ServerSettings& settings)
           router_) {
   install_routes();
   // One hearer for all that this server hears, each channel to its own.
-  storage_->listen([&storage = *storage_](const std::string& channel, const std::string& payload) {
+  storage_->listen([this, &storage = *storage_](const std::string& channel, const std::string& payload) {
     storage.board_heard(channel, payload);
+    if (channel.empty() || channel == kLiveChannel) live_.heard(channel, payload);
   });
 }
 
-ScoreServer::~ScoreServer() = default;
+// The storage first: its listener's thread stops before what it tells goes.
+ScoreServer::~ScoreServer() { storage_.reset(); }
 
 bool ScoreServer::bind(std::string& error) { return !settings_.serve_http || http_.bind(error); }
 
@@ -100,6 +103,23 @@ void ScoreServer::run() {
     workers.emplace_back([this] { run_worker(*storage_, settings_.worker, stopping_); });
   }
   if (settings_.serve_http) {
+    // Live games that send nothing are ended, on every server: whichever
+    // sweeps first ends each.
+    workers.emplace_back([this] {
+      auto pause = std::chrono::milliseconds(std::min<int64_t>(live_.sweep_ms(), 50));
+      auto next = std::chrono::steady_clock::now();
+      while (!stopping_) {
+        if (std::chrono::steady_clock::now() >= next) {
+          try {
+            live_.sweep();
+          } catch (const StorageError&) {
+            // The database is away: swept once it is back.
+          }
+          next = std::chrono::steady_clock::now() + std::chrono::milliseconds(live_.sweep_ms());
+        }
+        std::this_thread::sleep_for(pause);
+      }
+    });
     http_.run();
   } else {
     while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -173,6 +193,7 @@ HttpResponse ScoreServer::health() {
 void ScoreServer::install_routes() {
   HttpRouter& r = router_;
   install_daily_routes(r, daily_, *storage_, !web_.empty());
+  live_.install(r);
   using Captures = std::vector<std::string>;
   r.post(
       "/api/games", [this](const HttpRequest& request, const Captures&) { return submission(request); },

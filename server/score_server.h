@@ -15,6 +15,8 @@
 #include "daily_calendar.h"
 #include "http_router.h"
 #include "http_server.h"
+#include "live_bounds.h"
+#include "live_routes.h"
 #include "rate_limit.h"
 #include "storage.h"
 #include "submission.h"
@@ -33,6 +35,7 @@ struct ServerSettings {
   // The daily challenge's secret from this file; else the database's own.
   std::string daily_secret_file;
   WorkerSettings worker;
+  LiveBounds live;
 };
 
 class ScoreServer {
@@ -63,6 +66,7 @@ class ScoreServer {
   std::unique_ptr<Storage> storage_;
   DailyCalendar daily_;
   SubmissionDesk desk_;
+  LiveRoutes live_;  // before http_: its watchers' streams go first
   WebFiles web_;
   BoardCache scores_json_;
   BoardCache scores_page_;
