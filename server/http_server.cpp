@@ -33,8 +33,9 @@ constexpr size_t kFirstRead = 4096;
 // read and dropped for a while: closing with it unread would reset the
 // connection, and the client could lose the answer.
 constexpr auto kLingerTime = std::chrono::seconds(2);
-// An answer has the request's deadline to be sent, and a second more for
-// each 16 KB of it: a large one (a replay to a phone) reaches a slow client.
+// An answer, or a stream's write, has the request's deadline to be sent,
+// and a second more for each 16 KB of it: a large one (a replay, a live
+// game's lines so far) reaches a slow client.
 constexpr size_t kSlowestBytesPerSecond = 16 * 1024;
 // How long to wait before accepting again when no descriptor is left.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
@@ -278,8 +279,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     exchange_->response.keep_alive(keep);
     status_ = r.status;
-    stream_.expires_after(std::chrono::seconds(settings().request_seconds) +
-                          std::chrono::seconds(static_cast<int64_t>(exchange_->body->size() / kSlowestBytesPerSecond)));
+    stream_.expires_after(time_to_send(exchange_->body->size()));
     http::async_write(stream_, exchange_->response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
       self->log_request();
       self->exchange_.reset();
@@ -378,7 +378,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (ended && s.chunked) s.out.append("0\r\n\r\n");
     if (s.out.empty()) return finish_stream();
     s.writing = true;
-    stream_.expires_after(std::chrono::seconds(settings().request_seconds));
+    stream_.expires_after(time_to_send(s.out.size()));
     net::async_write(stream_, net::buffer(s.out), [self = shared_from_this(), ended](beast::error_code ec, size_t) {
       Streaming& written = *self->streaming_;
       written.writing = false;
@@ -439,6 +439,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::shared_ptr<HttpStream> feed = std::move(s.feed);
     feed->close();
     state_.stream_closed(this);
+  }
+
+  std::chrono::seconds time_to_send(size_t bytes) const {
+    return std::chrono::seconds(settings().request_seconds) +
+           std::chrono::seconds(static_cast<int64_t>(bytes / kSlowestBytesPerSecond));
   }
 
   void log_request() const {

@@ -117,7 +117,8 @@ class NumberedEvents : public HttpStream {
 // and asks for the next at once, as a stream far ahead of its client would.
 class Flood : public HttpStream {
  public:
-  static constexpr size_t kPiece = 64 * 1024;
+  // Under 16 KB: a write of it has the request deadline alone.
+  static constexpr size_t kPiece = 8 * 1024;
   void open(std::function<void()> wake) override {
     std::lock_guard lock(mutex_);
     wake_ = std::move(wake);
@@ -407,7 +408,7 @@ TEST(HttpStream, AClientThatStopsReadingIsDroppedAndNothingPilesUp) {
   client.get("/events");
   // Read through a small buffer first: the writes wait on the client often,
   // and what arrives is still every piece, whole and in turn.
-  constexpr size_t kPieces = 40;
+  constexpr size_t kPieces = 100;
   ASSERT_TRUE(client.read_until([&](const std::string& got) { return got.size() > kPieces * Flood::kPiece + 4096; }));
   std::optional<Unchunked> body = unchunked(after_head(client.got()));
   ASSERT_TRUE(body);
