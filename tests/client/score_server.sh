@@ -1,11 +1,11 @@
 # The real score server for the client's tests, sourced: on 127.0.0.1, a
 # port of its own, SQLite in the test's directory.
-# start_score_server SERVER DIR: starts it with its log in DIR/server.log;
-# sets server_pid and url (http://127.0.0.1:PORT) once it serves, else
-# calls fail MESSAGE.
+# start_score_server SERVER DIR [OPTIONS...]: starts it (with OPTIONS too)
+# with its log in DIR/server.log; sets server_pid and url
+# (http://127.0.0.1:PORT) once it serves, else calls fail MESSAGE.
 start_score_server() {
   local server=$1 dir=$2
-  "$server" --db "sqlite:$dir/scores.db" --listen 127.0.0.1:0 --workers 1 >"$dir/server.log" 2>&1 &
+  "$server" --db "sqlite:$dir/scores.db" --listen 127.0.0.1:0 --workers 1 "${@:3}" >"$dir/server.log" 2>&1 &
   server_pid=$!
   url=
   for _ in $(seq 100); do
