@@ -296,16 +296,12 @@ void SdlPlatform::set_window_icon(const std::string& bmp_path) {
 }
 
 bool SdlPlatform::open_audio(const AudioRequest& request) {
-  return open_audio_as(request, AUDIO_S8, request.callback, request.user_data);
-}
-
-bool SdlPlatform::open_audio_as(const AudioRequest& request, Uint16 format, AudioCallback callback, void* user_data) {
   spec_.freq = request.frequency;
-  spec_.format = format;
+  spec_.format = AUDIO_S8;
   spec_.channels = static_cast<Uint8>(request.channels);
   spec_.samples = static_cast<Uint16>(request.samples);
-  spec_.callback = callback;
-  spec_.userdata = user_data;
+  spec_.callback = request.callback;
+  spec_.userdata = request.user_data;
   // No record for the obtained values: SDL converts to the device's format.
   return SDL_OpenAudio(&spec_, nullptr) >= 0;
 }

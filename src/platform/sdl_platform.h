@@ -43,9 +43,6 @@ class SdlPlatform : public Platform {
   void sleep_us(uint64_t us) override;
 
  protected:
-  // Opens the device for the request's rate, channels and buffer size, in
-  // the given sample format and with the given callback.
-  bool open_audio_as(const AudioRequest& request, Uint16 format, AudioCallback callback, void* user_data);
   // The flags every video mode asks for, besides double buffering and full
   // screen.
   virtual Uint32 surface_flags() const;

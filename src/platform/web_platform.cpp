@@ -22,26 +22,82 @@ EM_JS(int, take_page_key, (char* code, int size), {
 // Whether the player has left the tab or the window since the last ask.
 EM_JS(int, take_page_left, (), { return Module.takeLeft && Module.takeLeft() ? 1 : 0; });
 
-// One pad of the Gamepad API, at rest when there is none at that index:
-// each button pressed (1) or not, or its travel (0..32767) where travel is
-// set for it; each axis -32768..32767.
-EM_JS(void, read_pad, (int index, const int* travel, int* buttons, int button_count, int* axes, int axis_count), {
+// Every pad of the Gamepad API, from one look at navigator.getGamepads
+// (each look makes new objects for every pad): pad p's buttons at
+// buttons[p * button_count ...], each pressed (1) or not, or its travel
+// (0..32767) where travel is set for it; its axes at axes[p * axis_count
+// ...], each -32768..32767; a pad that is not there at rest.
+EM_JS(void, read_pads, (int pad_count, const int* travel, int* buttons, int button_count, int* axes, int axis_count), {
   const pads = navigator.getGamepads ? navigator.getGamepads() : [];
-  const pad = pads[index];
-  const present = pad && pad.connected != false;
-  for (let i = 0; i < button_count; i++) {
-    const b = present ? pad.buttons[i] : undefined;
-    let value = 0;
-    if (b && HEAP32[(travel >> 2) + i])
-      value = Math.round(Math.min(1, Math.max(0, b.value)) * 32767);
-    else if (b)
-      value = b.pressed ? 1 : 0;
-    HEAP32[(buttons >> 2) + i] = value;
+  for (let p = 0; p < pad_count; p++) {
+    const pad = pads[p];
+    const present = pad && pad.connected != false;
+    const firstButton = (buttons >> 2) + p * button_count;
+    for (let i = 0; i < button_count; i++) {
+      const b = present ? pad.buttons[i] : undefined;
+      let value = 0;
+      if (b && HEAP32[(travel >> 2) + i])
+        value = Math.round(Math.min(1, Math.max(0, b.value)) * 32767);
+      else if (b)
+        value = b.pressed ? 1 : 0;
+      HEAP32[firstButton + i] = value;
+    }
+    const firstAxis = (axes >> 2) + p * axis_count;
+    for (let i = 0; i < axis_count; i++) {
+      const a = present ? pad.axes[i] : undefined;
+      HEAP32[firstAxis + i] = typeof a == "number" ? Math.max(-32768, Math.min(32767, Math.round(a * 32767))) : 0;
+    }
   }
-  for (let i = 0; i < axis_count; i++) {
-    const a = present ? pad.axes[i] : undefined;
-    HEAP32[(axes >> 2) + i] = typeof a == "number" ? Math.max(-32768, Math.min(32767, Math.round(a * 32767))) : 0;
+});
+
+// The game's sound on one ScriptProcessorNode of an AudioContext at the
+// game's own rate, so its samples reach the device as they are. (Emscripten's
+// SDL makes a new source node and buffer for every 1024 samples and keeps
+// five timers going to feed them, which costs the page more than the whole
+// game's drawing.) Each buffer the node asks for is filled by `calls` calls
+// of the game's callback, `samples` samples each, through zx_fill_sound into
+// the floats at `floats`. Held back until a gesture where the browser wants
+// one: the first key, click or tap resumes it. 0 if the browser has no such
+// context.
+EM_JS(int, open_page_sound, (void* platform, int frequency, int samples, int calls, const float* floats), {
+  let context;
+  try {
+    context = new AudioContext({sampleRate : frequency});
+  } catch (error) {
+    return 0;
   }
+  const node = context.createScriptProcessor(samples * calls, 0, 1);
+  const sound = {context : context, node : node, paused : true};
+  node.onaudioprocess = function(event) {
+    const out = event.outputBuffer.getChannelData(0);
+    if (sound.paused || ABORT) {
+      out.fill(0);
+      return;
+    }
+    for (let at = 0; at < out.length; at += samples) {
+      Module["_zx_fill_sound"](platform);
+      out.set(HEAPF32.subarray(floats >> 2, (floats >> 2) + samples), at);
+    }
+  };
+  node.connect(context.destination);
+  const gestures = [ "keydown", "mousedown", "touchstart" ];
+  const resume = function() {
+    if (context.state == "suspended") context.resume();
+  };
+  const stopWatching = function() {
+    if (context.state == "suspended") return;
+    for (const name of gestures) document.removeEventListener(name, resume, true);
+    context.removeEventListener("statechange", stopWatching);
+  };
+  for (const name of gestures) document.addEventListener(name, resume, true);
+  context.addEventListener("statechange", stopWatching);
+  stopWatching();
+  Module.zxSound = sound;
+  return 1;
+});
+
+EM_JS(void, pause_page_sound, (int paused), {
+  if (Module.zxSound) Module.zxSound.paused = paused != 0;
 });
 
 // clang-format on
@@ -54,32 +110,49 @@ bool WebPlatform::init() {
   // lock does by default) is wasted. The page stops the sound at the end.
   EM_ASM({
     SDL.defaults.discardOnLock = true;
+    // Every colour of the palette is opaque already: setting each pixel's
+    // alpha again at every lock is wasted.
+    SDL.defaults.opaqueFrontBuffer = false;
     Module.closeAudio = function() {
-      _SDL_CloseAudio();
-      if (SDL.audioContext) SDL.audioContext.close();
-      SDL.audioContext = null;
+      const sound = Module.zxSound;
+      if (!sound) return;
+      Module.zxSound = null;
+      sound.node.onaudioprocess = null;
+      sound.node.disconnect();
+      sound.context.close();
     };
     // The sound device's state: "suspended" while the browser holds it back
     // (a run started with no gesture, from a pad, until the first key, click
     // or tap), "none" before it opens.
-    Module.soundState = function() { return SDL.audioContext ? SDL.audioContext.state : "none"; };
+    Module.soundState = function() { return Module.zxSound ? Module.zxSound.context.state : "none"; };
   });
   return SdlPlatform::init();
 }
 
-// Emscripten's SDL refuses signed 8-bit samples; unsigned ones are the same
-// samples with the sign bit flipped.
 bool WebPlatform::open_audio(const AudioRequest& request) {
   game_callback_ = request.callback;
   game_user_data_ = request.user_data;
-  return open_audio_as(request, AUDIO_U8, play_flipped, this);
+  samples_.assign(static_cast<size_t>(request.samples * request.channels), 0);
+  floats_.assign(samples_.size(), 0.0f);
+  return open_page_sound(this, request.frequency, static_cast<int>(samples_.size()), kCallsPerBuffer, floats_.data()) !=
+         0;
 }
 
-void WebPlatform::play_flipped(void* self, Uint8* stream, int length) {
-  auto* platform = static_cast<WebPlatform*>(self);
-  platform->game_callback_(platform->game_user_data_, stream, length);
-  for (int i = 0; i < length; ++i) stream[i] ^= 0x80;
+void WebPlatform::pause_audio(bool paused) { pause_page_sound(paused ? 1 : 0); }
+
+void WebPlatform::close_audio() {
+  EM_ASM({ Module.closeAudio(); });
 }
+
+// One call of the game's callback, its signed 8-bit samples as Web Audio's
+// floats.
+void WebPlatform::fill_sound() {
+  game_callback_(game_user_data_, samples_.data(), static_cast<int>(samples_.size()));
+  for (size_t i = 0; i < samples_.size(); ++i)
+    floats_[i] = static_cast<float>(static_cast<int8_t>(samples_[i])) / 128.0f;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zx_fill_sound(WebPlatform* platform) { platform->fill_sound(); }
 
 // Without SDL_HWPALETTE, Emscripten's SDL gives an 8-bit mode a 32-bit
 // surface and converts it on every lock and unlock.
@@ -167,18 +240,18 @@ void WebPlatform::data_written(const std::string& directory) {
 void WebPlatform::read_gamepads() {
   std::array<int, kButtons> travel{};
   for (int b = 0; b < kButtons; ++b) travel[b] = reads_travel(b) ? 1 : 0;
+  PadReadings now;
+  read_pads(kPads, travel.data(), now.buttons.data(), kButtons, now.axes.data(), kAxes);
+  // Pad by pad, its buttons before its axes.
   for (int p = 0; p < kPads; ++p) {
-    PadReading now;
-    read_pad(p, travel.data(), now.buttons.data(), kButtons, now.axes.data(), kAxes);
-    PadReading& last = pads_[p];
-    for (int b = 0; b < kButtons; ++b) {
-      if (now.buttons[b] != last.buttons[b]) pad_changed({PadEvent::Kind::button, p, b, now.buttons[b]});
+    for (int i = p * kButtons; i < (p + 1) * kButtons; ++i) {
+      if (now.buttons[i] != pads_.buttons[i]) pad_changed({PadEvent::Kind::button, p, i % kButtons, now.buttons[i]});
     }
-    for (int a = 0; a < kAxes; ++a) {
-      if (now.axes[a] != last.axes[a]) pad_changed({PadEvent::Kind::axis, p, a, now.axes[a]});
+    for (int i = p * kAxes; i < (p + 1) * kAxes; ++i) {
+      if (now.axes[i] != pads_.axes[i]) pad_changed({PadEvent::Kind::axis, p, i % kAxes, now.axes[i]});
     }
-    last = now;
   }
+  pads_ = now;
 }
 
 std::unique_ptr<Platform> make_sdl_platform() { return std::make_unique<WebPlatform>(); }

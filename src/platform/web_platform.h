@@ -4,10 +4,12 @@
 // and of the data the game has written through Module.onDataWritten; it
 // hands over keys by their place (Module.takeKey) and says when the player
 // has left the tab (Module.takeLeft). Pads are read through the Gamepad API
-// in its standard mapping, any pad connected at any time.
+// in its standard mapping, any pad connected at any time. The sound is the
+// page's own Web Audio node (Module.closeAudio stops it), not SDL's.
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/sdl_platform.h"
 
@@ -17,6 +19,8 @@ class WebPlatform : public SdlPlatform {
 
   bool init() override;
   bool open_audio(const AudioRequest& request) override;
+  void pause_audio(bool paused) override;
+  void close_audio() override;
   bool set_video_mode(const VideoMode& mode) override;
   void present(const uint8_t* frame) override;
   void fill(uint8_t colour) override;
@@ -31,6 +35,13 @@ class WebPlatform : public SdlPlatform {
   static constexpr int kButtons = 17;
   static constexpr int kAxes = 4;
   static constexpr int kPads = 4;
+  // Calls of the game's sound callback in each buffer the page plays: each
+  // hand-over costs the page, and two keep the sound within a tenth of a
+  // second of the game.
+  static constexpr int kCallsPerBuffer = 2;
+
+  // One call of the game's sound callback, for the page (zx_fill_sound).
+  void fill_sound();
 
  protected:
   Uint32 surface_flags() const override;
@@ -39,7 +50,6 @@ class WebPlatform : public SdlPlatform {
   void read_gamepads() override;
 
  private:
-  static void play_flipped(void* self, Uint8* stream, int length);
   // The browser shows a frame and takes keys only while the game sleeps.
   void yield_unless_slept();
   bool next_page_key(KeyEvent& event);
@@ -48,12 +58,15 @@ class WebPlatform : public SdlPlatform {
   bool pausable_ = false;
   int pause_keys_due_ = 0;  // a P to press (2) and let go (1) for a player who left
 
-  struct PadReading {
-    std::array<int, kButtons> buttons{};
-    std::array<int, kAxes> axes{};
+  // Every pad's buttons, then every pad's axes, pad after pad.
+  struct PadReadings {
+    std::array<int, kPads * kButtons> buttons{};
+    std::array<int, kPads * kAxes> axes{};
   };
-  std::array<PadReading, kPads> pads_{};
+  PadReadings pads_;
 
   AudioCallback game_callback_ = nullptr;
   void* game_user_data_ = nullptr;
+  std::vector<Uint8> samples_;  // one call's, as the game makes them
+  std::vector<float> floats_;   // the same, for Web Audio
 };

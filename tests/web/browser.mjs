@@ -73,8 +73,9 @@ export async function launch() {
 }
 
 // Before any script of the page runs: every canvas update and every audio
-// buffer handed to Web Audio is logged with its time, and for a buffer how
-// many of its samples are not silence.
+// buffer the page fills for Web Audio is logged with its time, and for a
+// buffer its length, how many of its samples are not silence and whether
+// each is one of the 256 levels of a signed 8-bit sample (v / 128).
 function countPresentsAndBuffers() {
   window.zxPresents = [];
   window.zxBuffers = [];
@@ -91,14 +92,25 @@ function countPresentsAndBuffers() {
     window.zxPresents.push(performance.now());
     return put.apply(this, args);
   };
-  const start = AudioBufferSourceNode.prototype.start;
-  AudioBufferSourceNode.prototype.start = function (...args) {
-    const samples = this.buffer.getChannelData(0);
-    let sounding = 0;
-    for (const v of samples) if (v !== 0) sounding += 1;
-    window.zxBuffers.push({ at: performance.now(), length: samples.length, sounding });
-    return start.apply(this, args);
-  };
+  const handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+    configurable: true,
+    get() { return this.zxHandler ?? null; },
+    set(fill) {
+      this.zxHandler = fill;
+      handler.set.call(this, fill && ((event) => {
+        fill.call(this, event);
+        const samples = event.outputBuffer.getChannelData(0);
+        let sounding = 0;
+        let levels = true;
+        for (const v of samples) {
+          if (v !== 0) sounding += 1;
+          if (!Number.isInteger(v * 128) || v < -1 || v >= 1) levels = false;
+        }
+        window.zxBuffers.push({ at: performance.now(), length: samples.length, sounding, levels });
+      }));
+    },
+  });
 }
 
 // A new page of a browser (or of one of its contexts) at url, 1000 x 800

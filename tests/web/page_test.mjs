@@ -35,7 +35,9 @@ async function rates(page, ms) {
       seconds: (to - from) / 1000,
       presents,
       buffers: buffers.length,
+      samples: buffers.reduce((sum, b) => sum + b.length, 0),
       sounding: buffers.filter((b) => b.sounding > 0).length,
+      levels: buffers.every((b) => b.levels),
       lengths: [...new Set(buffers.map((b) => b.length))],
     };
   }, from);
@@ -139,10 +141,9 @@ describe('the game in the page', () => {
     const shot = await grab(page);
     assert.deepEqual([shot.width, shot.height, shot.pixel(0, 0)], [320, 240, '0,0,0']);
     // The start screen is silent, and silence must reach the device as
-    // silence (every sample's sign bit flipped for its unsigned format), not
-    // as a constant offset.
+    // silence, not as a constant offset.
     const rate = await rates(page, 1000);
-    assert.ok(rate.buffers >= 15, `${rate.buffers} buffers`);
+    assert.ok(rate.samples >= 15000, `${rate.samples} samples`);
     assert.equal(rate.sounding, 0);
     const look = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
@@ -174,7 +175,7 @@ describe('the game in the page', () => {
     await shotUntil(page, 'prompt-blank', 'text', 6, 21, '                           ');
   });
 
-  it('Space: play, at 59 to 61 frames a second, with the sound device fed 21.5 buffers a second', async () => {
+  it('Space: play, at 59 to 61 frames a second, with the sound device fed 22050 samples a second', async () => {
     await page.keyboard.press('Space');
     const play = await shotUntil(page, 'play', 'gone', 8, 5, 'KEYS:');
     await sleep(300);
@@ -185,10 +186,10 @@ describe('the game in the page', () => {
     const rate = await rates(page, 4000);
     const fps = rate.presents / rate.seconds;
     assert.ok(fps >= 59 && fps <= 61, `${fps.toFixed(2)} frames a second`);
-    // 22050 samples a second in buffers of 1024.
-    const buffersPerSecond = rate.buffers / rate.seconds;
-    assert.ok(Math.abs(buffersPerSecond - 22050 / 1024) <= 1, `${buffersPerSecond.toFixed(2)} buffers a second`);
-    assert.deepEqual(rate.lengths, [1024]);
+    // 22050 samples a second, two calls of the game's 1024 a buffer.
+    const samplesPerSecond = rate.samples / rate.seconds;
+    assert.ok(Math.abs(samplesPerSecond - 22050) <= 1024, `${samplesPerSecond.toFixed(0)} samples a second`);
+    assert.deepEqual(rate.lengths, [2048]);
   });
 
   it('right Shift held thrusts: the terrain scrolls, and the thrust sounds', async () => {
@@ -207,6 +208,8 @@ describe('the game in the page', () => {
     assert.ok(still < 0.05, `${(100 * still).toFixed(1)}% of the ground moved without thrust`);
     assert.ok(thrust > 0.5, `${(100 * thrust).toFixed(1)}% of the ground moved with thrust`);
     assert.ok(rate.sounding >= rate.buffers / 2, `${rate.sounding} of ${rate.buffers} buffers sounding`);
+    // Every sample the game made, as it made it: one of a signed byte's levels.
+    assert.equal(rate.levels, true, 'samples off the levels of the game\'s bytes');
   });
 
   it('Enter fires: a beam is drawn from the ship', async () => {
