@@ -34,40 +34,56 @@ NetAnswer reply(long status, std::string body) {
   return answer;
 }
 
-// The server's side of the live routes, as the protocol has it.
-struct FakeServer {
+// A live game as the server keeps it.
+struct ServerGame {
   std::vector<std::string> lines;
   bool ended = false;
   std::string score;  // the score= of the request that ended it
-  int opens = 0;
+};
+
+// The server's side of the live routes, as the protocol has it: live game
+// 31 + N is its Nth, and goes on the board as game 7 + N.
+struct FakeServer {
+  std::vector<ServerGame> games;
   std::vector<Clock::time_point> sent_at;  // every request's time
-  std::string day;                         // of the open
+  std::string day;                         // of the last open
 
   NetAnswer handle(const NetRequest& request) {
     const std::string live = std::string(kServer) + "/api/live";
     if (request.url.starts_with(live + "?name=")) {
-      ++opens;
       size_t at = request.url.find("&day=");
-      if (at != std::string::npos) day = request.url.substr(at + 5);
-      return reply(201, R"({"id": 31, "key": ")" + std::string(kKey) +
-                            R"(", "watch": "/play/?live=31", "stream": "/api/live/31/stream"})");
+      day = at == std::string::npos ? "" : request.url.substr(at + 5);
+      games.emplace_back();
+      std::string id = std::to_string(kLiveId + static_cast<int64_t>(games.size()) - 1);
+      return reply(201, R"({"id": )" + id + R"(, "key": ")" + std::string(kKey) + R"(", "watch": "/play/?live=)" + id +
+                            R"(", "stream": "/api/live/)" + id + R"(/stream"})");
     }
-    std::string lines_url = live + "/" + std::to_string(kLiveId) + "/lines?from=";
-    if (request.url.starts_with(lines_url)) return add_lines(request.url.substr(lines_url.size()), request.body);
-    std::string game_url = std::string(kServer) + "/api/games/" + std::to_string(kBoardId);
-    if (request.url == game_url) {
-      return reply(200, R"({"id": 7, "status": "verified", "score": )" + score + R"(, "wave": 2, "rank": 1})");
+    if (request.url.starts_with(live + "/")) {
+      size_t id_end = request.url.find('/', live.size() + 1);
+      size_t n = std::stoul(request.url.substr(live.size() + 1)) - static_cast<size_t>(kLiveId);
+      const std::string rest = "/lines?from=";
+      if (n < games.size() && request.url.compare(id_end, rest.size(), rest) == 0) {
+        return add_lines(games[n], n, request.url.substr(id_end + rest.size()), request.body);
+      }
+    }
+    std::string board = std::string(kServer) + "/api/games/";
+    if (request.url.starts_with(board)) {
+      size_t n = std::stoul(request.url.substr(board.size())) - static_cast<size_t>(kBoardId);
+      if (n < games.size() && games[n].ended) {
+        return reply(200, R"({"status": "verified", "score": )" + games[n].score + R"(, "wave": 2, "rank": 1})");
+      }
     }
     if (request.url == std::string(kServer) + "/api/scores?limit=1") return reply(200, R"({"total": 3})");
     return reply(404, R"({"error": "no such route"})");
   }
 
-  NetAnswer add_lines(const std::string& query, const std::string& body) {
+  NetAnswer add_lines(ServerGame& game, size_t n, const std::string& query, const std::string& body) {
+    std::vector<std::string>& lines = game.lines;
     size_t amp = query.find('&');
     size_t from = std::stoul(query.substr(0, amp));
     std::string acked = std::to_string(lines.size());
     if (!body.starts_with(std::string(kKey) + "\n")) return reply(403, R"({"error": "wrong key"})");
-    if (ended) return reply(410, R"({"error": "ended", "acked": )" + acked + "}");
+    if (game.ended) return reply(410, R"({"error": "ended", "acked": )" + acked + "}");
     if (from > lines.size()) return reply(409, R"({"error": "from past the end", "acked": )" + acked + "}");
     std::vector<std::string> sent;
     for (size_t at = body.find('\n') + 1; at < body.size();) {
@@ -78,9 +94,9 @@ struct FakeServer {
     for (size_t i = lines.size() - from; i < sent.size(); ++i) lines.push_back(sent[i]);
     std::string answer = R"({"acked": )" + std::to_string(lines.size()) + R"(, "watchers": 3)";
     if (!lines.empty() && lines.back().starts_with("final ")) {
-      ended = true;
-      if (amp != std::string::npos && query.substr(amp).starts_with("&score=")) score = query.substr(amp + 7);
-      answer += R"(, "game": 7, "status": "queued")";
+      game.ended = true;
+      if (amp != std::string::npos && query.substr(amp).starts_with("&score=")) game.score = query.substr(amp + 7);
+      answer += R"(, "game": )" + std::to_string(kBoardId + static_cast<int64_t>(n)) + R"(, "status": "queued")";
     }
     return reply(200, answer + "}");
   }
@@ -88,22 +104,27 @@ struct FakeServer {
 
 struct Case {
   const char* what;
-  // The fate of the request sent at that time since the game began.
+  // The fate of the request sent at that time since the first game began.
   std::function<Fate(milliseconds since_start, int request)> fate;
   // Before that request, the server forgets the lines past its first n.
-  std::optional<std::pair<int, size_t>> forgets;
+  std::optional<std::pair<int, size_t>> forgets = {};
+  // Before that request, the server ends the live game in play (nothing
+  // came for too long).
+  std::optional<int> abandons = {};
+  int games = 1;  // played one after the other
 };
 
 struct Outcome {
   FakeServer server;
-  std::vector<std::string> game_lines;  // as the recorder wrote them
+  std::vector<std::vector<std::string>> game_lines;  // each game's, as the recorder wrote them
   bool done = false;
   bool verified = false;
   std::vector<std::string> captions;
 };
 
-// A game of 40 seconds at 60 passes a second: a line in every fifth pass, a
-// clock reading every second, the final line last; then the verdict.
+// Games of 40 seconds at 60 passes a second: a line in every fifth pass, a
+// clock reading every second, the final line last, the next game at once;
+// then the verdicts.
 Outcome play_live(const Case& c, const std::string& daily = "") {
   Outcome out;
   Clock::time_point start{};
@@ -114,11 +135,13 @@ Outcome play_live(const Case& c, const std::string& daily = "") {
   LiveSender sender(kServer, "ada", "zentharax", [&](const NetRequest& r) {
     NetAnswer answer;
     answer.id = ++last_id;
-    out.server.sent_at.push_back(now);
-    if (c.forgets && c.forgets->first == request) out.server.lines.resize(c.forgets->second);
+    FakeServer& server = out.server;
+    server.sent_at.push_back(now);
+    if (c.forgets && c.forgets->first == request) server.games.back().lines.resize(c.forgets->second);
+    if (c.abandons && *c.abandons == request) server.games.back().ended = true;
     Fate fate = c.fate(std::chrono::duration_cast<milliseconds>(now - start), request++);
     if (fate == Fate::answered || fate == Fate::answer_lost) {
-      NetAnswer kept = out.server.handle(r);
+      NetAnswer kept = server.handle(r);
       if (fate == Fate::answered) {
         answer.status = kept.status;
         answer.body = kept.body;
@@ -149,22 +172,27 @@ Outcome play_live(const Case& c, const std::string& daily = "") {
   auto piece = [&](GameLines lines) {
     for (size_t at = 0; at < lines.text.size();) {
       size_t end = lines.text.find('\n', at);
-      out.game_lines.push_back(lines.text.substr(at, end - at + 1));
+      out.game_lines.back().push_back(lines.text.substr(at, end - at + 1));
       at = end + 1;
     }
     sender.add(std::move(lines));
   };
-  piece({true, false, "zentharax-replay 4 version=0.2.0 score=0 start=138605\nstart eNrt\n", 0, 0, daily});
-  for (int pass = 1; pass <= kPasses; ++pass) {
-    std::string text;
-    if (pass % 60 == 0) text += "flush " + std::to_string(pass) + " clock " + std::to_string(pass * 16) + "\n";
-    if (pass % 5 == 0) text += std::to_string(pass - 1) + " 28 down\n";
-    bool ends = pass == kPasses;
-    if (ends) text += "final " + std::to_string(pass) + " state 00 frame 00 starts 00\n";
-    piece({false, ends, text, pass, ends ? 4250 : 0, ""});
-    tick();
+  for (int game = 0; game < c.games; ++game) {
+    out.game_lines.emplace_back();
+    piece({true, false,
+           "zentharax-replay 4 version=0.2.0 score=0 start=138605\nstart eNrt" + std::to_string(game) + "\n", 0, 0,
+           daily});
+    for (int pass = 1; pass <= kPasses; ++pass) {
+      std::string text;
+      if (pass % 60 == 0) text += "flush " + std::to_string(pass) + " clock " + std::to_string(pass * 16) + "\n";
+      if (pass % 5 == 0) text += std::to_string(pass - 1) + " 28 down\n";
+      bool ends = pass == kPasses;
+      if (ends) text += "final " + std::to_string(pass) + " state 00 frame 00 starts 00\n";
+      piece({false, ends, text, pass, ends ? 4250 + game : 0, ""});
+      tick();
+    }
   }
-  // The verdict and the lines left, within ten minutes.
+  // The verdicts and the lines left, within ten minutes.
   for (int i = 0; i < 10 * 60 * 60 && !sender.done(); ++i) tick();
   out.done = sender.done();
   out.verified = sender.all_verified();
@@ -179,24 +207,53 @@ Fate always_answered(milliseconds, int) { return Fate::answered; }
 
 }  // namespace
 
+// The games the server put on the board, with their live and board ids.
+struct Delivered {
+  const ServerGame* game;
+  int64_t live_id, board_id;
+};
+std::vector<Delivered> delivered(const FakeServer& server) {
+  std::vector<Delivered> out;
+  for (size_t n = 0; n < server.games.size(); ++n) {
+    const ServerGame& game = server.games[n];
+    if (game.ended && !game.lines.empty() && game.lines.back().starts_with("final ")) {
+      out.push_back({&game, kLiveId + static_cast<int64_t>(n), kBoardId + static_cast<int64_t>(n)});
+    }
+  }
+  return out;
+}
+
 TEST(LiveSender, EveryLineReachesTheServerOnceAndInOrder) {
-  const Case cases[] = {
-      {"answered at once", always_answered, {}},
-      {"every third answer lost after the server kept its lines",
-       [](milliseconds, int n) { return n % 3 == 2 ? Fate::answer_lost : Fate::answered; },
-       {}},
-      {"the server failing for its first five requests, then well",
-       [](milliseconds, int n) { return n < 5 ? Fate::failing : Fate::answered; },
-       {}},
-      {"the server forgets lines it acknowledged: 409 from a lower index", always_answered, {{12, 10}}},
-      {"no server from the 5th to the 25th second of play",
-       [](milliseconds t, int) {
-         return t >= milliseconds(5000) && t < milliseconds(25000) ? Fate::unreached : Fate::answered;
-       },
-       {}},
-      {"the open lost twice", [](milliseconds, int n) { return n < 2 ? Fate::unreached : Fate::answered; }, {}},
+  auto away = [](int from_s, int to_s) {
+    return [=](milliseconds t, int) {
+      return t >= milliseconds(from_s * 1000) && t < milliseconds(to_s * 1000) ? Fate::unreached : Fate::answered;
+    };
   };
-  for (const Case& c : cases) {
+  struct Expected {
+    Case c;
+    size_t opens;
+  };
+  const Expected cases[] = {
+      {{"answered at once", always_answered}, 1},
+      {{"every third answer lost after the server kept its lines",
+        [](milliseconds, int n) { return n % 3 == 2 ? Fate::answer_lost : Fate::answered; }},
+       1},
+      {{"the server failing for its first five requests, then well",
+        [](milliseconds, int n) { return n < 5 ? Fate::failing : Fate::answered; }},
+       1},
+      {{"the server forgets lines it acknowledged: 409 from a lower index", always_answered, {{12, 10}}}, 1},
+      {{"no server from the 5th to the 25th second of play", away(5, 25)}, 1},
+      {{"the open lost twice", [](milliseconds, int n) { return n < 2 ? Fate::unreached : Fate::answered; }}, 1},
+      {{"the server ends the game in play (410): live again as a new game, from its first line",
+        always_answered,
+        {},
+        6},
+       2},
+      {{"two games, the server away from the middle of the first to the middle of the second", away(20, 60), {}, {}, 2},
+       2},
+  };
+  for (const Expected& e : cases) {
+    const Case& c = e.c;
     SCOPED_TRACE(c.what);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -205,30 +262,63 @@ TEST(LiveSender, EveryLineReachesTheServerOnceAndInOrder) {
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(out.done);
     EXPECT_TRUE(out.verified);
-    EXPECT_EQ(out.server.opens, 1);
-    EXPECT_TRUE(out.server.ended);
-    EXPECT_EQ(out.server.score, "4250");
-    std::vector<std::string> kept;
-    for (const std::string& line : out.server.lines) {
-      if (!clockless_flush(line)) kept.push_back(line);
+    EXPECT_EQ(out.server.games.size(), e.opens);
+    std::vector<Delivered> games = delivered(out.server);
+    ASSERT_EQ(games.size(), static_cast<size_t>(c.games));
+    for (size_t g = 0; g < games.size(); ++g) {
+      SCOPED_TRACE("game " + std::to_string(g + 1));
+      const std::vector<std::string>& lines = games[g].game->lines;
+      EXPECT_EQ(games[g].game->score, std::to_string(4250 + g));
+      std::vector<std::string> kept;
+      for (const std::string& line : lines) {
+        if (!clockless_flush(line)) kept.push_back(line);
+      }
+      EXPECT_EQ(kept, out.game_lines[g]);
+      // The added flush lines count the polls up, never past the lines after them.
+      int32_t flushed = 0;
+      for (const std::string& line : lines) {
+        if (!clockless_flush(line)) continue;
+        int32_t polls = std::stoi(line.substr(6));
+        EXPECT_GT(polls, flushed) << line;
+        flushed = polls;
+      }
+      EXPECT_GT(flushed, 0);
+      std::string live = std::to_string(games[g].live_id), board = std::to_string(games[g].board_id);
+      EXPECT_NE(
+          said.find("zentharax: live game " + live + ": watch it at http://scores.test/play/?live=" + live + "\n"),
+          std::string::npos)
+          << said;
+      EXPECT_NE(said.find("zentharax: game " + board + " verified: score " + std::to_string(4250 + g) +
+                          ", wave 2, rank 1 of 3 (http://scores.test/api/games/" + board + ")\n"),
+                std::string::npos)
+          << said;
     }
-    EXPECT_EQ(kept, out.game_lines);
-    // The added flush lines count the polls up, never past the lines after them.
-    int32_t flushed = 0;
-    for (const std::string& line : out.server.lines) {
-      if (!clockless_flush(line)) continue;
-      int32_t polls = std::stoi(line.substr(6));
-      EXPECT_GT(polls, flushed) << line;
-      flushed = polls;
-    }
-    EXPECT_GT(flushed, 0);
-    EXPECT_NE(said.find("zentharax: live game 31: watch it at http://scores.test/play/?live=31\n"), std::string::npos)
-        << said;
-    EXPECT_NE(
-        said.find("zentharax: game 7 verified: score 4250, wave 2, rank 1 of 3 (http://scores.test/api/games/7)\n"),
-        std::string::npos)
-        << said;
   }
+}
+
+TEST(LiveSender, GamesWaitInLineForAServerAwayUpToTheirBound) {
+  // Six games played while the server is away, then it is back: the first
+  // four waited and go, the other two are not sent.
+  const Case c{"away",
+               [](milliseconds t, int) { return t < milliseconds(6 * 40 * 1000) ? Fate::unreached : Fate::answered; },
+               {},
+               {},
+               6};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Outcome out = play_live(c);
+  testing::internal::GetCapturedStdout();
+  std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(out.done);
+  EXPECT_FALSE(out.verified);
+  std::vector<Delivered> games = delivered(out.server);
+  ASSERT_EQ(games.size(), LiveSender::kMostGamesWaiting);
+  for (size_t g = 0; g < games.size(); ++g) EXPECT_EQ(games[g].game->score, std::to_string(4250 + g));
+  const std::string dropped =
+      "zentharax: this game is not sent live: 4 games before it still wait for the score server\n";
+  size_t first = errors.find(dropped);
+  ASSERT_NE(first, std::string::npos) << errors;
+  EXPECT_NE(errors.find(dropped, first + 1), std::string::npos) << errors;
 }
 
 TEST(LiveSender, RequestsComeAtMostEveryHalfSecondAndAfterTheServersRetryAfter) {
@@ -238,12 +328,12 @@ TEST(LiveSender, RequestsComeAtMostEveryHalfSecondAndAfterTheServersRetryAfter) 
     milliseconds least_gap;  // between two requests for lines after the first refusal
   };
   const Timing timings[] = {
-      {"answered", {"answered", always_answered, {}}, LiveSender::kSendEvery},
+      {"answered", {"answered", always_answered}, LiveSender::kSendEvery},
       {"busy: 429 with Retry-After 5",
-       {"busy", [](milliseconds, int n) { return n == 4 ? Fate::busy : Fate::answered; }, {}},
+       {"busy", [](milliseconds, int n) { return n == 4 ? Fate::busy : Fate::answered; }},
        milliseconds(5000)},
       {"failing: 503 with Retry-After 1",
-       {"failing", [](milliseconds, int n) { return n == 4 ? Fate::failing : Fate::answered; }, {}},
+       {"failing", [](milliseconds, int n) { return n == 4 ? Fate::failing : Fate::answered; }},
        milliseconds(1000)},
   };
   for (const Timing& t : timings) {
@@ -271,7 +361,7 @@ TEST(LiveSender, ADailyGameOpensOnItsDaysBoardAndTheCaptionSaysWhatTheServerSaid
   for (const Daily& d : {Daily{"2027-01-04", "2027-01-04"}, Daily{"4242", ""}, Daily{"", ""}}) {
     SCOPED_TRACE(d.daily);
     testing::internal::CaptureStdout();
-    Outcome out = play_live({"answered", always_answered, {}}, d.daily);
+    Outcome out = play_live({"answered", always_answered}, d.daily);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.server.day, d.day);
   }
