@@ -357,6 +357,25 @@ TEST_P(HttpStreamVersions, EventsArriveInOrderAndWholeThenTheEndClosesTheConnect
   EXPECT_TRUE(stream->wait_for([](int opens, int, int closes) { return opens == 1 && closes == 1; }));
 }
 
+// The framing as an HTTP client library of another hand reads it.
+TEST(HttpStream, AnotherClientLibraryReadsTheSameEvents) {
+  constexpr int kEvents = 50;
+  auto stream = std::make_shared<NumberedEvents>(kEvents, true);
+  StreamRoutes routes([&] { return stream; });
+  Serving serving(routes, [](HttpSettings& s) { s.stream_poll_seconds = 600; });
+  httplib::Client client("127.0.0.1", serving.port());
+  client.set_read_timeout(15, 0);
+  std::string body;
+  auto r = client.Get("/events", [&](const char* data, size_t length) {
+    body.append(data, length);
+    return true;
+  });
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type"), "text/event-stream");
+  EXPECT_EQ(body, all_events(kEvents));
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, HttpStreamVersions,
                          testing::Values(VersionCase{"1.1", true}, VersionCase{"1.0", false}),
                          [](const auto& info) { return info.param.chunked ? "Chunked" : "UntilClose"; });
