@@ -16,6 +16,7 @@ refused=(
   "--every 1.5" "--every -1"
   "--long-pause 99999999999" "--long-pause ten"
   "--daily-seed 4294967296" "--daily-seed -1" "--daily-seed 0x10"
+  "--pace 0" "--pace 1001" "--pace 60.5"
 )
 for case in "${refused[@]}"; do
   read -r option value <<<"$case"
@@ -45,3 +46,14 @@ status=0
 "$sim" --help >"$out" 2>&1 || status=$?
 [ "$status" = 0 ] && grep -q '^usage: zentharax-sim ' "$out" || fail "--help: status $status: $(cat "$out")"
 echo "ok: --help"
+
+# The live options go together, and only where a game can be judged by its
+# replay: each refused with the usage, status 2, before anything runs.
+for case in "--live http://127.0.0.1:1" "--name ada" "--live http://127.0.0.1:1 --name ada --edges" \
+  "--live http://127.0.0.1:1 --name ada --rollback" "--live http://127.0.0.1:1 --name ada --replay r.replay"; do
+  status=0
+  # shellcheck disable=SC2086  # the case is several words
+  "$sim" --passes 10 $case >/dev/null 2>"$out" || status=$?
+  [ "$status" = 2 ] && grep -q '^usage: zentharax-sim ' "$out" || fail "$case: status $status: $(cat "$out")"
+done
+echo "ok: live options out of place refused"
