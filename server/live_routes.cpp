@@ -150,7 +150,7 @@ HttpResponse LiveRoutes::finish(const HttpRequest& request, const LiveGame& game
   return json_answer(200, answer);
 }
 
-HttpResponse LiveRoutes::in_play() {
+nlohmann::json LiveRoutes::in_play_listing() {
   json games = json::array();
   for (const LiveGame& g : storage_.live_games_in_play(kMostListed)) {
     games.push_back({{"id", g.id},
@@ -159,7 +159,7 @@ HttpResponse LiveRoutes::in_play() {
                      {"watchers", hub_.watchers(g.id)},
                      {"passes", g.polls}});
   }
-  return json_answer(200, {{"games", games}});
+  return {{"games", games}};
 }
 
 HttpResponse LiveRoutes::stream(const HttpRequest& request, int64_t id) {
@@ -189,7 +189,7 @@ void LiveRoutes::install(HttpRouter& router) {
     std::optional<int64_t> id = captured_id(c);
     return id ? post_lines(request, *id) : refused(404, "no such live game");
   });
-  router.get("/api/live", [this](const HttpRequest&, const Captures&) { return in_play(); });
+  router.get("/api/live", [this](const HttpRequest&, const Captures&) { return json_answer(200, in_play_listing()); });
   router.get("/api/live/{digits}/stream", [this](const HttpRequest& request, const Captures& c) {
     std::optional<int64_t> id = captured_id(c);
     return id ? stream(request, *id) : refused(404, "no such live game");

@@ -3,6 +3,8 @@
 // the end of each (finished: submitted as a kept game; or abandoned).
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -25,11 +27,14 @@ class LiveRoutes {
   // run every sweep_ms().
   void sweep();
   int64_t sweep_ms() const;
+  // The games in play as GET /api/live gives them (the board's page lists
+  // them too): {"games": [{"id", "name", "started", "watchers", "passes"}]},
+  // newest first. Throws StorageError.
+  nlohmann::json in_play_listing();
 
  private:
   HttpResponse open(const HttpRequest& request);
   HttpResponse post_lines(const HttpRequest& request, int64_t id);
-  HttpResponse in_play();
   HttpResponse stream(const HttpRequest& request, int64_t id);
   // The game whose final line is kept, submitted as a kept game with its
   // score, and ended with the board's id if it was taken; the answer's

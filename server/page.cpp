@@ -72,6 +72,18 @@ std::string page_head(const std::string& title) {
          "</style>\n</head>\n<body>\n<h1>" + html_escaped(title) + "</h1>\n";
 }
 
+namespace {
+
+// Minutes and seconds of play, as the tables show them.
+std::string play_time(int64_t seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+  return time;
+}
+
+}  // namespace
+
 std::string board_table(const ScorePage& page, bool can_watch) {
   std::string html =
       "<table>\n<tr><th>rank</th><th "
@@ -79,10 +91,7 @@ std::string board_table(const ScorePage& page, bool can_watch) {
       "tr>\n";
   for (const RankedGame& r : page.entries) {
     const GameRecord& g = r.game;
-    char time[32];
-    auto seconds = static_cast<int64_t>(g.play_seconds);
-    std::snprintf(time, sizeof time, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
+    std::string time = play_time(static_cast<int64_t>(g.play_seconds));
     std::string id = std::to_string(g.id);
     html += "<tr><td>" + std::to_string(r.rank) + "</td><td class=\"name\">" + html_escaped(g.name) + "</td><td>" +
             std::to_string(g.score) + "</td><td>" + std::to_string(g.wave) + "</td><td>" + time + "</td><td>" +
@@ -93,14 +102,34 @@ std::string board_table(const ScorePage& page, bool can_watch) {
   return html + "</table>\n";
 }
 
-std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch) {
+std::string leaderboard_top(bool can_watch) {
   std::string html = page_head("ZENTHARAX hall of fame") +
                      "<p>Every score here was re-run by the server from the game's own inputs and reached. "
                      "Verified means played by the game's rules from a new game, not played by a person: a program "
                      "can play too. Names are labels, not identities: anyone can play under any name.</p>\n";
   if (can_watch) html += "<p><a href=\"/play/\">Play the game</a> in your browser.</p>\n";
-  html += "<p><a href=\"/daily\">Today's challenge</a>: one world a day, the same for everyone.</p>\n" +
-          board_table(page, can_watch) + "<p>";
+  return html + "<p><a href=\"/daily\">Today's challenge</a>: one world a day, the same for everyone.</p>\n";
+}
+
+std::string live_games_section(const nlohmann::json& listing, bool can_watch) {
+  const nlohmann::json& games = listing["games"];
+  if (games.empty()) return "";
+  std::string html =
+      "<h2>Playing now</h2>\n<table>\n<tr><th class=\"name\">name</th><th>time</th><th>started</th>"
+      "<th>watching</th><th></th></tr>\n";
+  for (const nlohmann::json& g : games) {
+    std::string id = std::to_string(g["id"].get<int64_t>());
+    html += "<tr><td class=\"name\">" + html_escaped(g["name"].get<std::string>()) + "</td><td>" +
+            play_time(g["passes"].get<int64_t>() / 60) + "</td><td>" + html_escaped(g["started"].get<std::string>()) +
+            "</td><td>" + std::to_string(g["watchers"].get<int64_t>()) + "</td><td>";
+    if (can_watch) html += "<a href=\"/play/?live=" + id + "\">watch</a>";
+    html += "</td></tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+std::string leaderboard_board(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch) {
+  std::string html = board_table(page, can_watch) + "<p>";
   if (offset > 0) {
     html += "<a href=\"/?offset=" + std::to_string(offset > limit ? offset - limit : 0) + "\">better</a> ";
   }

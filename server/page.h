@@ -1,6 +1,8 @@
 // The leaderboard as a plain HTML page: every name escaped, a watch link per
-// game into the browser build the same server serves.
+// game (and per game in play) into the browser build the same server serves.
 #pragma once
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
@@ -23,5 +25,12 @@ std::string page_head(const std::string& title);
 // watch link.
 std::string board_table(const ScorePage& page, bool can_watch);
 
-// offset and limit of the page shown, for the links to the pages around it.
-std::string leaderboard_page(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch);
+// The leaderboard page in three parts: its beginning, the same for every
+// page; the games in play, as GET /api/live lists them (nothing when there
+// are none), each with a watch link (can_watch); and the board's table to
+// the page's end, with offset and limit of the page shown for the links to
+// the pages around it. The board's part is kept until a verdict comes; the
+// games in play are read for every page.
+std::string leaderboard_top(bool can_watch);
+std::string live_games_section(const nlohmann::json& listing, bool can_watch);
+std::string leaderboard_board(const ScorePage& page, int64_t offset, int64_t limit, bool can_watch);

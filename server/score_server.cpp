@@ -72,7 +72,7 @@ ScoreServer::ScoreServer(const ServerSettings& settings)
       scores_json_(*storage_, [](const ScorePage& page, int64_t, int64_t) { return json_text(board_json(page)); }),
       scores_page_(*storage_,
                    [can_watch = !web_.empty()](const ScorePage& page, int64_t limit, int64_t offset) {
-                     return leaderboard_page(page, offset, limit, can_watch);
+                     return leaderboard_board(page, offset, limit, can_watch);
                    }),
       limiter_(settings.submissions_per_minute, settings.submission_burst),
       router_(error_answer, fault_answer),
@@ -229,7 +229,10 @@ void ScoreServer::install_routes() {
     ListingBounds b = listing_bounds(req);
     if (!b.refused.empty()) return error_answer(400, b.refused);
     if (!req.param("limit")) b.limit = kMaxPageSize;
-    HttpResponse page(200, "text/html; charset=utf-8", scores_page_.page(b.limit, b.offset));
+    bool can_watch = !web_.empty();
+    HttpResponse page(200, "text/html; charset=utf-8",
+                      leaderboard_top(can_watch) + live_games_section(live_.in_play_listing(), can_watch) +
+                          *scores_page_.page(b.limit, b.offset));
     page.set("Content-Security-Policy", leaderboard_policy());
     return page;
   });

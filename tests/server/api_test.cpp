@@ -315,6 +315,40 @@ TEST(Api, WatchLinksPlayAGameInTheBrowserBuildBesideIt) {
   EXPECT_EQ(server.client().Get("/play/game-999.replay")->status, 404);
 }
 
+// The board's page lists the games in play as GET /api/live does, on every
+// page of the board, with a watch link into the browser build where it is
+// served; once none is in play, none is listed.
+TEST(Api, TheBoardListsTheGamesInPlay) {
+  std::string web = temporary_directory("web");
+  std::ofstream(web + "/index.html") << "<!DOCTYPE html><title>game</title>";
+  for (bool can_watch : {true, false}) {
+    RunningServer server("sqlite", 0, 0, 10, can_watch ? web : "");
+    httplib::Client& c = server.client();
+    EXPECT_EQ(c.Get("/")->body.find("Playing now"), std::string::npos) << can_watch;
+    auto opened = c.Post("/api/live?name=%3Cb%3ELIVE", "", "text/plain");
+    ASSERT_TRUE(opened && opened->status == 201) << (opened ? opened->body : "no answer");
+    json live = json::parse(opened->body);
+    std::string link = "<a href=\"" + live["watch"].get<std::string>() + "\">watch</a>";
+    for (const char* path : {"/", "/?offset=10"}) {
+      std::string page = c.Get(path)->body;
+      EXPECT_NE(page.find("<h2>Playing now</h2>"), std::string::npos) << path;
+      EXPECT_NE(page.find("<td class=\"name\">&lt;b&gt;LIVE</td>"), std::string::npos) << path;
+      EXPECT_EQ(page.find(link) != std::string::npos, can_watch) << path << "\n" << page;
+      EXPECT_LT(page.find("Playing now"), page.find("verified games")) << path;
+    }
+    // The whole game at once, its header's score unknown as a live game's is.
+    std::string replay = kept_games()[0].replay;
+    std::string score = "score=" + std::to_string(kept_games()[0].score) + " ";
+    replay.replace(replay.find(score), score.size(), "score=0 ");
+    std::string body = live["key"].get<std::string>() + "\n" + replay;
+    auto ended = c.Post("/api/live/" + std::to_string(live["id"].get<int64_t>()) +
+                            "/lines?from=0&score=" + std::to_string(kept_games()[0].score),
+                        body, "text/plain");
+    ASSERT_TRUE(ended && ended->status == 200) << (ended ? ended->body : "no answer");
+    EXPECT_EQ(c.Get("/")->body.find("Playing now"), std::string::npos) << "an ended game is not in play";
+  }
+}
+
 // A busy client (a board refreshed by many at once) keeps its connection:
 // closing it every few requests made each client connect again and again.
 TEST(Api, AClientKeepsItsConnectionForManyRequests) {
