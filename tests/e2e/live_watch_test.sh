@@ -64,3 +64,14 @@ zx_wait_exit 30
 grep -qx "zentharax: live game 8: no such live game on the score server; watched to poll 0, without the player's fingerprints" \
   "$ZX_TMP/stderr" || zx_fail "an unknown live game said: $(cat "$ZX_TMP/stderr")"
 echo "ok: an unknown live game ends with its line"
+
+# No server named, or not an http(s) one: a line and status 2, before any
+# window opens.
+for args in "" "--server ftp://127.0.0.1:1"; do
+  # shellcheck disable=SC2086  # args: none, or an option and its value
+  (unset ZENTHARAX_SERVER; cd "$ZX_TMP" && "$ZX_BIN" --watch-live 7 $args) >"$ZX_TMP/out" 2>&1 && status=0 || status=$?
+  [ "$status" = 2 ] || zx_fail "--watch-live 7 $args: status $status: $(cat "$ZX_TMP/out")"
+  grep -qE "^zentharax: (no score server named|the score server's URL begins with http)" "$ZX_TMP/out" ||
+    zx_fail "--watch-live 7 $args said: $(cat "$ZX_TMP/out")"
+done
+echo "ok: no server, or not an http one, says so before a window opens"
