@@ -44,14 +44,17 @@ function liveLines(passes) {
 const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.css': 'text/css', '.webmanifest': 'application/manifest+json' };
 
-// The page under /play/ and the lines as live game 7's stream: the first
-// stream gives lines up to dropAt and drops; a stream resumed after line K
-// gives the rest, from a few lines before K, and the end.
+// The page under /play/ and the lines as the stream of live games 7 and 9:
+// the first stream gives lines up to dropAt and drops (game 9's, before it
+// drops, skips three lines and gives some after them); a stream resumed
+// after line K gives the rest, from a few lines before K, and the end.
+// Any other live game is not there.
 async function standIn(lines, dropAt) {
   const streams = [];
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
-    if (url.pathname === '/api/live/7/stream') {
+    const game = url.pathname.match(/^\/api\/live\/(7|9)\/stream$/)?.[1];
+    if (game !== undefined) {
       const resumed = request.headers['last-event-id'] ?? url.searchParams.get('after');
       streams.push(resumed ?? null);
       response.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-cache' });
@@ -63,6 +66,9 @@ async function standIn(lines, dropAt) {
       const to = streams.length === 1 ? dropAt : lines.length;
       let events = '';
       for (let i = from; i < to; i += 1) events += `id: ${i}\ndata: ${lines[i]}\n\n`;
+      if (game === '9' && streams.length === 1) {
+        for (let i = dropAt + 3; i < dropAt + 10; i += 1) events += `id: ${i}\ndata: ${lines[i]}\n\n`;
+      }
       response.write(events);
       if (to === lines.length) response.write('event: end\ndata: {"reason": "finished", "game": 3}\n\n');
       response.end();
@@ -87,19 +93,38 @@ async function standIn(lines, dropAt) {
   };
 }
 
-it('watches a live game through a dropped stream to the player\'s fingerprints', async () => {
-  const lines = liveLines(600);
-  const dropAt = Math.floor(lines.length / 2);
-  const stand = await standIn(lines, dropAt);
+let kept = null;  // the lines, made once for the tests that watch them
+for (const [game, what] of [['7', 'a dropped stream'], ['9', 'a gap in its lines, then a drop']]) {
+  it(`watches a live game through ${what} to the player's fingerprints`, async () => {
+    kept ??= liveLines(600);
+    const lines = kept;
+    const dropAt = Math.floor(lines.length / 2);
+    const stand = await standIn(lines, dropAt);
+    try {
+      const page = await openPage(chromium.browser, `${stand.base}/play/?live=${game}`);
+      await page.click('#press');
+      await until('the live game\'s end', 90000, () => page.evaluate(() => window.zxExitStatus !== undefined));
+      const message = await page.$eval('#message', (m) => m.textContent);
+      assert.equal(await page.evaluate(() => window.zxExitStatus), 0, message);
+      assert.equal(message, 'The live game has ended, exactly as it was played.');
+      // Taken up after the last line the first stream gave in turn, once.
+      assert.deepEqual(stand.streams, [null, String(dropAt - 1)]);
+      await page.close();
+    } finally {
+      await stand.close();
+    }
+  });
+}
+
+it('says when the server has no such live game', async () => {
+  const stand = await standIn([], 0);
   try {
-    const page = await openPage(chromium.browser, `${stand.base}/play/?live=7`);
+    const page = await openPage(chromium.browser, `${stand.base}/play/?live=8`);
     await page.click('#press');
-    await until('the live game\'s end', 90000, () => page.evaluate(() => window.zxExitStatus !== undefined));
-    const message = await page.$eval('#message', (m) => m.textContent);
-    assert.equal(await page.evaluate(() => window.zxExitStatus), 0, message);
-    assert.equal(message, 'The live game has ended, exactly as it was played.');
-    // Taken up after the last line the first stream gave, once.
-    assert.deepEqual(stand.streams, [null, String(dropAt - 1)]);
+    await until('the watch\'s end', 30000, () => page.evaluate(() => window.zxExitStatus !== undefined));
+    assert.equal(await page.evaluate(() => window.zxExitStatus), 1);
+    assert.equal(await page.$eval('#message', (m) => m.textContent), 'zentharax: live game 8: the score server has no ' +
+      'such live game; watched to poll 0, without the player\'s fingerprints');
     await page.close();
   } finally {
     await stand.close();
