@@ -6,8 +6,9 @@ event stream of live games 7 and 9 (/api/live/ID/stream), on 127.0.0.1 at a free
 port, which it writes to DIR/port. A stream from the start gives the first
 third of the lines at once, then holds (alive, with comments) until DIR/go
 exists, then gives lines up to two thirds and drops; a stream resumed
-(Last-Event-ID or ?after=) gives the rest and the end event, game 9's
-from five lines before the one asked for. Each stream's
+(Last-Event-ID or ?after=) gives the rest and the end event. Game 9's
+first stream, before it drops, skips three lines and gives some after
+them; its resumed one begins five lines before the one asked for. Each stream's
 resumed index ("-" for none) is appended to DIR/streams. Any other live
 game is not there (404).
 
@@ -59,6 +60,9 @@ class Stream(http.server.BaseHTTPRequestHandler):
                     self.wfile.flush()
                     time.sleep(0.2)
                 self.wfile.write(self.events(THIRD, 2 * THIRD))
+                if self.path.startswith("/api/live/9/"):
+                    # Three lines missed, and some after them.
+                    self.wfile.write(self.events(2 * THIRD + 3, 2 * THIRD + 8))
                 return  # dropped, without the end
             # Live game 9's resumed stream gives a few lines again that the
             # watcher had; a server may, and the watcher passes them over.

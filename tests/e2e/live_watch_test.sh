@@ -30,8 +30,9 @@ trap 'kill $STAND_IN 2>/dev/null || true; zx_cleanup' EXIT
 zx_until "the stand-in serving" test -s "$ZX_TMP/stand-in/port"
 server=http://127.0.0.1:$(cat "$ZX_TMP/stand-in/port")
 
-# Game 9's stream, taken up again, gives some lines again that the watcher
-# had: they are passed over.
+# Game 9's stream skips lines before it drops (the watch opens it again
+# after the last line it had in turn), and, taken up again, gives some lines
+# again that the watcher had: they are passed over.
 for run in "classic 7" "compat 9"; do
   read -r runtime game <<<"$run"
   zx_runtime "$runtime"
