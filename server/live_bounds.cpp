@@ -32,6 +32,16 @@ std::optional<int> LiveRates::wait_for(int64_t game, int64_t lines, int64_t byte
   return std::max(1, static_cast<int>(std::ceil(wait)));
 }
 
+void LiveRates::give_back(int64_t game, int64_t lines, int64_t bytes) {
+  std::lock_guard lock(mutex_);
+  auto at = games_.find(game);
+  if (at == games_.end()) return;
+  at->second.lines =
+      std::min(at->second.lines + static_cast<double>(lines), bounds_.lines_per_second * bounds_.burst_seconds);
+  at->second.bytes =
+      std::min(at->second.bytes + static_cast<double>(bytes), bounds_.bytes_per_second * bounds_.burst_seconds);
+}
+
 void LiveRates::forget_idle(Clock::time_point now) {
   double most_lines = bounds_.lines_per_second * bounds_.burst_seconds;
   double most_bytes = bounds_.bytes_per_second * bounds_.burst_seconds;

@@ -35,6 +35,10 @@ class LiveRates {
   // Nothing if the game may send these now (they are taken), else the
   // seconds to wait, at least 1.
   std::optional<int> wait_for(int64_t game, int64_t lines, int64_t bytes, Clock::time_point now = Clock::now());
+  // What wait_for took for a request that kept nothing (a wrong key, a gap,
+  // an ended game): it costs the game nothing, so that anyone who knows a
+  // game's id cannot spend its allowance.
+  void give_back(int64_t game, int64_t lines, int64_t bytes);
   // Drops the games whose buckets are full again: they are as new.
   void forget_idle(Clock::time_point now = Clock::now());
 

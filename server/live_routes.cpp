@@ -83,8 +83,9 @@ HttpResponse LiveRoutes::post_lines(const HttpRequest& request, int64_t id) {
   if (!posted.lines.empty() && posted.lines.back().final && !score) {
     return refused(400, "the final line comes with score=S, the game's score");
   }
-  if (std::optional<int> wait =
-          rates_.wait_for(id, static_cast<int64_t>(posted.lines.size()), static_cast<int64_t>(request.body.size()))) {
+  auto lines = static_cast<int64_t>(posted.lines.size());
+  auto bytes = static_cast<int64_t>(request.body.size());
+  if (std::optional<int> wait = rates_.wait_for(id, lines, bytes)) {
     return retry_later(429, "lines sent faster than a game plays: send them again in " + std::to_string(*wait) + " s",
                        *wait);
   }
@@ -92,6 +93,7 @@ HttpResponse LiveRoutes::post_lines(const HttpRequest& request, int64_t id) {
                                            static_cast<int64_t>(kMaxSubmissionBytes));
   json acked = {{"acked", done.game.lines}};
   using Outcome = LiveAppended::Outcome;
+  if (done.outcome != Outcome::kept) rates_.give_back(id, lines, bytes);
   switch (done.outcome) {
     case Outcome::unknown:
       return refused(404, "no such live game");

@@ -235,6 +235,40 @@ TEST_F(LiveApiTest, BoundsRefuseWithRetryAfterAndKeepNothing) {
   first.join();
 }
 
+// A game's allowance is spent only by lines it keeps: anyone may know a
+// game's id (GET /api/live lists them), and requests that keep nothing must
+// not leave its player refused.
+TEST_F(LiveApiTest, RequestsThatKeepNothingSpendNoneOfTheGamesAllowance) {
+  start([](ServerSettings& s) {
+    s.live.lines_per_second = 1;
+    s.live.burst_seconds = 20;
+    s.live.bytes_per_second = 100000;
+  });
+  struct Case {
+    const char* what;
+    int status;
+    std::function<httplib::Result(int64_t id, const std::string& key)> send;
+  };
+  std::vector<std::string> twelve(12, "y");
+  const std::vector<Case> cases = {
+      {"a wrong key", 403, [&](int64_t id, const std::string&) { return post(id, std::string(32, 'f'), 4, twelve); }},
+      {"a gap", 409, [&](int64_t id, const std::string& key) { return post(id, key, 9, twelve); }},
+  };
+  for (const Case& c : cases) {
+    auto [id, key] = open();
+    ASSERT_EQ(post(id, key, 0, std::vector<std::string>(4, "x"))->status, 200) << c.what;
+    // 16 lines left of 20: twice 12 refused, each time for what it is.
+    for (int i = 0; i < 2; ++i) {
+      auto refused = c.send(id, key);
+      ASSERT_TRUE(refused) << c.what;
+      EXPECT_EQ(refused->status, c.status) << c.what << ", try " << i;
+    }
+    auto honest = post(id, key, 4, twelve);
+    ASSERT_TRUE(honest) << c.what;
+    EXPECT_EQ(honest->status, 200) << c.what << ": " << honest->body;
+  }
+}
+
 TEST_F(LiveApiTest, AGameIsAtMostASubmissionsBytes) {
   start([](ServerSettings& s) { s.live.bytes_per_second = 1e9; });
   auto [id, key] = open();
