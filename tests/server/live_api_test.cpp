@@ -65,6 +65,9 @@ class LiveApiTest : public testing::Test {
   void start(const std::function<void(ServerSettings&)>& adjust = {}, const std::string& engine = "sqlite") {
     server_ = std::make_unique<RunningServer>(engine, 0, 1, 10, "", [&](ServerSettings& s) {
       s.live.idle_ms = 600000;
+      // Streams are asked only when woken: a line that wakes no watcher is
+      // never sent within a test's time.
+      s.http.stream_poll_seconds = 600;
       if (adjust) adjust(s);
     });
   }
@@ -85,14 +88,15 @@ class LiveApiTest : public testing::Test {
                          "text/plain");
   }
   // What a watcher receives until done says it has enough (or the stream
-  // ends, or 20 s pass).
+  // ends, or 20 s pass); closed, whether the server ended it.
   std::string watch(const std::string& path, const httplib::Headers& headers,
-                    const std::function<bool(const std::string&)>& done, int* status = nullptr) {
+                    const std::function<bool(const std::string&)>& done, int* status = nullptr,
+                    bool* closed = nullptr) {
     httplib::Client c("127.0.0.1", server_->port());
     c.set_read_timeout(20, 0);
     std::string got;
     int answered = 0;
-    c.Get(
+    auto r = c.Get(
         path, headers,
         [&answered](const httplib::Response& head) {
           answered = head.status;
@@ -103,6 +107,7 @@ class LiveApiTest : public testing::Test {
           return !done(got);
         });
     if (status) *status = answered;
+    if (closed) *closed = r && r.error() == httplib::Error::Success;
     return got;
   }
   static std::function<bool(const std::string&)> until_lines(size_t count) {
@@ -362,7 +367,10 @@ TEST_F(LiveApiTest, TheFinalLineSubmitsTheKeptGame) {
   EXPECT_EQ(server_->verdict(game)["status"], "verified");
   EXPECT_EQ(server_->verdict(game)["score"], kept.score);
 
-  std::string late = watch(path, {}, until_end());
+  bool closed = false;
+  std::string late = watch(
+      path, {}, [](const std::string&) { return false; }, nullptr, &closed);
+  EXPECT_TRUE(closed) << "the stream ends with the game's end";
   for (const std::string& text : {watched, late}) {
     std::vector<Event> seen = events_of(text);
     ASSERT_EQ(seen.size(), lines.size() + 1);

@@ -404,4 +404,50 @@ TEST(ScaleOut, SubmitFromTheGameSendsAgainUntilTheDatabaseIsBack) {
   EXPECT_EQ(scores["total"], 2) << scores.dump();
 }
 
+// A live game's lines posted to one server reach a watcher of another as
+// they come, and so does its end: the servers hear each other through the
+// database.
+TEST(ScaleOut, ALiveGamesLinesPostedToOneServerReachTheWatchersOfAnother) {
+  std::string db = shared_cluster().new_database();
+  std::vector<std::string> args = http_server(db);
+  args.insert(args.end(), {"--live-idle-seconds", "2"});
+  ServerProcess player_side(args);
+  ServerProcess watcher_side(args);
+  httplib::Client a("127.0.0.1", player_side.port());
+  auto opened = a.Post("/api/live?name=ANNA", "", "text/plain");
+  ASSERT_TRUE(opened && opened->status == 201);
+  int64_t id = json::parse(opened->body)["id"];
+  std::string key = json::parse(opened->body)["key"];
+  auto post = [&](int from, const std::string& lines) {
+    auto r = a.Post("/api/live/" + std::to_string(id) + "/lines?from=" + std::to_string(from), key + "\n" + lines,
+                    "text/plain");
+    return r ? r->status : 0;
+  };
+  ASSERT_EQ(post(0, "zero\none\n"), 200);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string got;
+  std::thread watcher([&] {
+    httplib::Client b("127.0.0.1", watcher_side.port());
+    b.set_read_timeout(30, 0);
+    b.Get("/api/live/" + std::to_string(id) + "/stream", [&](const char* data, size_t size) {
+      std::lock_guard lock(mutex);
+      got.append(data, size);
+      changed.notify_all();
+      return got.find("event: end") == std::string::npos;
+    });
+  });
+  auto seen = [&](const std::string& text) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 30s, [&] { return got.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(seen("id: 1\ndata: one\n\n"));
+  ASSERT_EQ(post(2, "two\n"), 200);
+  EXPECT_TRUE(seen("id: 2\ndata: two\n\n")) << "a line posted while it watches";
+  EXPECT_TRUE(seen("event: end\ndata: {\"reason\": \"abandoned\"}\n\n"));
+  watcher.join();
+  EXPECT_EQ(got.find("id: 0"), got.rfind("id: 0")) << "no line twice";
+}
+
 }  // namespace
