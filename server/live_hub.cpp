@@ -1,6 +1,11 @@
 #include "live_hub.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "listing_bounds.h"
+#include "parsing/line_reader.h"
 
 namespace {
 
@@ -208,31 +213,25 @@ void LiveHub::kept(int64_t id, int64_t first, const std::vector<LiveLine>& lines
   if (!in_order) refresh(game);  // memory missed some: read them
 }
 
-void LiveHub::ended(int64_t id, LiveEnd why, int64_t game_id) {
-  std::shared_ptr<Game> game = find(id);
-  if (!game) return;
-  refresh(game);
-  std::lock_guard lock(game->mutex);
-  if (game->ended != LiveEnd::playing) return;
-  game->ended = why;
-  game->game = game_id;
-  game->wake_all();
-}
-
 void LiveHub::heard(const std::string& channel, const std::string& payload) {
   std::vector<std::shared_ptr<Game>> stale;
   if (channel.empty()) {
     std::lock_guard lock(mutex_);
     for (auto& [id, game] : games_) stale.push_back(game);
   } else if (channel == kLiveChannel) {
-    size_t space = payload.find(' ');
-    std::optional<int64_t> id = std::nullopt;
-    try {
-      id = std::stoll(payload.substr(0, space));
-    } catch (const std::exception&) {
-      return;
+    // "ID COUNT" or "ID ended": only a hint of what to read, never read as
+    // the lines themselves. A count memory has already (this server's own
+    // lines) costs no read.
+    std::vector<std::string_view> said = split_fields(payload);
+    std::optional<int64_t> id = said.empty() ? std::nullopt : parse_count(std::string(said[0]), INT64_MAX);
+    std::optional<int64_t> count = said.size() == 2 ? parse_count(std::string(said[1]), INT64_MAX) : std::nullopt;
+    std::shared_ptr<Game> game = id ? find(*id) : nullptr;
+    if (!game) return;
+    if (count) {
+      std::lock_guard lock(game->mutex);
+      if (game->count() >= *count) return;
     }
-    if (std::shared_ptr<Game> game = find(*id)) stale.push_back(game);
+    stale.push_back(game);
   }
   for (const std::shared_ptr<Game>& game : stale) {
     try {

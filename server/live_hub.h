@@ -37,8 +37,6 @@ class LiveHub {
 
   // Lines this server kept, the first of them at index first.
   void kept(int64_t id, int64_t first, const std::vector<LiveLine>& lines);
-  // A game this server ended.
-  void ended(int64_t id, LiveEnd why, int64_t game);
   // What the storage heard on its channels (Storage::listen).
   void heard(const std::string& channel, const std::string& payload);
 

@@ -40,7 +40,8 @@ LiveRoutes::LiveRoutes(Storage& storage, SubmissionDesk& desk, const LiveBounds&
 int64_t LiveRoutes::sweep_ms() const { return std::clamp<int64_t>(bounds_.idle_ms / 4, 10, 1000); }
 
 void LiveRoutes::sweep() {
-  for (int64_t id : storage_.abandon_idle_live(bounds_.idle_ms)) hub_.ended(id, LiveEnd::abandoned, 0);
+  // Their watchers hear of it as every server's do.
+  storage_.abandon_idle_live(bounds_.idle_ms);
   rates_.forget_idle();
 }
 
@@ -128,7 +129,6 @@ HttpResponse LiveRoutes::finish(const HttpRequest& request, const LiveGame& game
   json answer = {{"acked", acked}, {"watchers", hub_.watchers(game.id)}};
   if (!header) {
     storage_.end_live(game.id, LiveEnd::finished, 0);
-    hub_.ended(game.id, LiveEnd::finished, 0);
     return refused(400, "line 0 is not a game's header with score=0", answer);
   }
   std::string text = *header + "\n";
@@ -145,7 +145,6 @@ HttpResponse LiveRoutes::finish(const HttpRequest& request, const LiveGame& game
     return r;
   }
   storage_.end_live(game.id, LiveEnd::finished, submitted.id);
-  hub_.ended(game.id, LiveEnd::finished, submitted.id);
   if (submitted.id == 0) return refused(submitted.status, verdict.value("error", "the board refused the game"), answer);
   answer["game"] = submitted.id;
   answer["status"] = verdict.value("status", "queued");
