@@ -236,21 +236,19 @@ class PostgresStorage : public Storage {
 
   bool finish(const Job& job, const VerifiedResult& v) override {
     auto c = pool_.take();
-    return in_transaction(*c, [&] {
-      Result r = c->run(
-          "UPDATE games SET status = $1, reason = $2, score = $3, wave = $4, play_seconds = $5, lease_until_ms = 0,"
-          " address = ''"
-          " WHERE id = $6 AND lease_token = $7 AND status = 'queued' RETURNING verified_seq",
-          {{status_name(status_of(v))},
-           {v.reason},
-           number(v.score),
-           number(v.wave),
-           {std::to_string(v.play_seconds)},
-           number(job.id),
-           number(job.token)});
-      if (r.rows() == 1 && r.integer(0, 0) > 0) announce(*c, kVerdictChannel, r.text(0, 0));
-      return r.rows() == 1;
-    });
+    // A verdict is announced by the database's own trigger.
+    Result r = c->run(
+        "UPDATE games SET status = $1, reason = $2, score = $3, wave = $4, play_seconds = $5, lease_until_ms = 0,"
+        " address = ''"
+        " WHERE id = $6 AND lease_token = $7 AND status = 'queued' RETURNING id",
+        {{status_name(status_of(v))},
+         {v.reason},
+         number(v.score),
+         number(v.wave),
+         {std::to_string(v.play_seconds)},
+         number(job.id),
+         number(job.token)});
+    return r.rows() == 1;
   }
 
   int schema_version() override {

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "storage.h"
+
 namespace {
 
 // Both engines number the games verified before numbers were kept in the
@@ -34,6 +36,17 @@ constexpr const char* kCountAndNumber =
 constexpr const char* kCountAndNumberEachVerdict =
     "CREATE TRIGGER count_verified BEFORE UPDATE OF status ON games FOR EACH ROW"
     " WHEN (new.status = 'verified' AND old.status <> 'verified') EXECUTE FUNCTION count_verified()";
+
+// PostgreSQL: each verdict announced to every server on the database by
+// the database itself, whichever writer gives it (a server of an older
+// version too, in the middle of an upgrade), once it commits.
+std::string count_number_and_announce() {
+  return std::string(
+             "CREATE OR REPLACE FUNCTION count_verified() RETURNS trigger LANGUAGE plpgsql AS $$"
+             " BEGIN UPDATE totals SET verified = verified + 1 RETURNING verified INTO NEW.verified_seq;"
+             " PERFORM pg_notify('") +
+         kVerdictChannel + "', NEW.verified_seq::text); RETURN NEW; END $$";
+}
 
 // Live games: each one's lines kept as they come, one row per batch posted
 // (its first line's index and count), so a game of hours is a few thousand
@@ -106,6 +119,9 @@ const std::vector<Migration>& sqlite_migrations() {
       {5, {kGamesOfTheDay, kDailyBoard, kDailySecret}},
       // Version 6: live games and their lines.
       {6, live_games_step("INTEGER", "INTEGER", "BLOB")},
+      // Version 7: nothing on SQLite, where only the writer's own process
+      // hears of its verdicts.
+      {7, {}},
   };
   return steps;
 }
@@ -146,6 +162,7 @@ const std::vector<Migration>& postgres_migrations() {
         "DROP INDEX games_queue"}},
       {5, {kGamesOfTheDay, kDailyBoard, kDailySecret}},
       {6, live_games_step("BIGSERIAL", "BIGINT", "BYTEA")},
+      {7, {count_number_and_announce()}},
   };
   return steps;
 }

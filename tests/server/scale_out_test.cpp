@@ -212,7 +212,8 @@ TEST(ScaleOut, TwoServersAndThreeWorkersShareOneDatabase) {
 }
 
 // Each server's board learns every verdict, whoever gives it, without
-// asking the database at each request: heard of as it is committed. Once
+// asking the database at each request: heard of as it is committed (the
+// database announces it, whatever wrote it). Once
 // the servers' listening connections are lost, a verdict given before they
 // are back is read afresh then.
 TEST(ScaleOut, EachVerdictReachesEveryServersBoard) {
@@ -247,6 +248,14 @@ TEST(ScaleOut, EachVerdictReachesEveryServersBoard) {
     EXPECT_TRUE(board_reaches(a, given)) << given;
     EXPECT_TRUE(board_reaches(b, given)) << given;
   }
+  // A verdict written as a server of an older version writes it, with no
+  // word of its own: the database announces it all the same.
+  ++given;
+  run_sql(db,
+          "INSERT INTO games (content_hash, name, replay, submitted_ms) VALUES ('old', 'OLD', '', 0);"
+          " UPDATE games SET status = 'verified', score = 1 WHERE content_hash = 'old'");
+  EXPECT_TRUE(board_reaches(a, given));
+  EXPECT_TRUE(board_reaches(b, given));
   run_sql(db,
           "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE application_name = "
           "'zentharax-server listener' AND datname = current_database()");
@@ -254,7 +263,7 @@ TEST(ScaleOut, EachVerdictReachesEveryServersBoard) {
   ASSERT_TRUE(listening()) << "both servers listen again";
   EXPECT_TRUE(board_reaches(a, given));
   EXPECT_TRUE(board_reaches(b, given));
-  EXPECT_EQ(json::parse(a.Get("/api/scores")->body)["entries"][0]["name"], "V4");
+  EXPECT_EQ(json::parse(a.Get("/api/scores")->body)["entries"][0]["name"], "V5");
 }
 
 TEST(ScaleOut, AGameWhoseWorkerWasKilledIsVerifiedByAnotherAfterTheLease) {
