@@ -28,7 +28,10 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kHeadBytes = 16 * 1024;
-constexpr size_t kFirstRead = 4096;
+// The buffer a connection waiting for its next request holds: a usual
+// request's head fits, and 10,000 waiting connections cost 10 MB for it;
+// a larger head is read on in the same buffer, grown.
+constexpr size_t kFirstRead = 1024;
 // After an answer that ends the connection, what the client still sends is
 // read and dropped for a while: closing with it unread would reset the
 // connection, and the client could lose the answer.
