@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "app/error_lines.h"
@@ -28,6 +29,10 @@ std::optional<size_t> acked_of(const NetAnswer& answer, size_t count) {
   std::optional<int64_t> acked = answer_number(answer, "acked");
   if (!acked || *acked < 0 || static_cast<uint64_t>(*acked) > count) return std::nullopt;
   return static_cast<size_t>(*acked);
+}
+
+bool clockless_flush(std::string_view line) {
+  return line.starts_with("flush ") && line.find(" clock ") == std::string_view::npos;
 }
 
 }  // namespace
@@ -81,12 +86,26 @@ void LiveSender::step(Clock::time_point now) {
 
 void LiveSender::send_front(Clock::time_point now) {
   Game& live = games_.front();
+  // A daily game played from the day the server named, not a seed's practice.
+  std::string day = live.daily.size() == 10 && is_daily_mark(live.daily) ? "&day=" + live.daily : "";
   if (live.id == 0) {
-    std::string url = server_ + "/api/live?name=" + percent_encoded(name_);
-    // A daily game played from the day the server named, not a seed's practice.
-    if (live.daily.size() == 10 && is_daily_mark(live.daily)) url += "&day=" + live.daily;
     asked_ = Asked::open;
-    asked_id_ = send_({true, url, ""});
+    asked_id_ = send_({true, server_ + "/api/live?name=" + percent_encoded(name_) + day, ""});
+    return;
+  }
+  if (live.submitting) {
+    // The game as the board keeps it: its lines but the flush lines added
+    // in sending, its score in its header.
+    std::string kept;
+    for (size_t i = 0; i < live.line_starts.size(); ++i) {
+      size_t end = i + 1 < live.line_starts.size() ? live.line_starts[i + 1] : live.text.size();
+      std::string_view line = std::string_view(live.text).substr(live.line_starts[i], end - live.line_starts[i]);
+      if (!clockless_flush(line)) kept += line;
+    }
+    size_t score = kept.find(" score=0 ");
+    if (score < kept.find('\n')) kept.replace(score, 9, " score=" + std::to_string(live.score) + " ");
+    asked_ = Asked::submit;
+    asked_id_ = send_({true, server_ + "/api/games?name=" + percent_encoded(name_) + day, std::move(kept)});
     return;
   }
   if (!live.ended && live.polls > live.polls_flushed) {
@@ -117,6 +136,8 @@ bool LiveSender::answered(const NetAnswer& answer, Clock::time_point now) {
     retry_later(answer, now);
   } else if (asked == Asked::open) {
     opened(answer, now);
+  } else if (asked == Asked::submit) {
+    submitted(answer, now);
   } else {
     lines_answered(answer, now);
   }
@@ -148,14 +169,19 @@ void LiveSender::lines_answered(const NetAnswer& answer, Clock::time_point now) 
     next_send_ = now;
     return;
   }
-  if (answer.status == 410 && !live.ended) {
-    // Ended by the server (nothing came for too long): live again as a
-    // new game, from its first line.
+  if (answer.status == 410) {
+    next_send_ = now;
+    if (live.ended && acked == live.line_starts.size()) {
+      // Its final line was kept, the answer saying so lost: the board has it.
+      live.submitting = true;
+      return;
+    }
+    // Ended by the server before its end (nothing came for too long): live
+    // again as a new game, from its first line.
     tell("live game " + std::to_string(live.id) + " was ended by the score server (" + printable(answer.body) +
          "); sending it again as a new live game");
     live.id = 0;
     live.key.clear();
-    next_send_ = now;
     return;
   }
   if (answer.status != 200) return give_up(failed_answer(answer, server_));
@@ -168,10 +194,23 @@ void LiveSender::lines_answered(const NetAnswer& answer, Clock::time_point now) 
   if (!live.ended || live.acked < live.line_starts.size()) return;
   std::optional<int64_t> board_id = answer_number(answer, "game");
   if (!board_id || *board_id < 1) return give_up(not_its_answer(answer));
-  tell("game " + std::to_string(*board_id) + " " + printable(answer_text(answer, "status").value_or("queued")) +
+  await_verdict(*board_id, answer, now);
+}
+
+void LiveSender::submitted(const NetAnswer& answer, Clock::time_point now) {
+  if (answer.status != 202) return give_up(failed_answer(answer, server_));
+  std::optional<int64_t> board_id = answer_number(answer, "id");
+  if (!board_id || *board_id < 1) return give_up(not_its_answer(answer));
+  await_verdict(*board_id, answer, now);
+}
+
+void LiveSender::await_verdict(int64_t board_id, const NetAnswer& answer, Clock::time_point now) {
+  tell("game " + std::to_string(board_id) + " " + printable(answer_text(answer, "status").value_or("queued")) +
        "; waiting for the server's verdict");
-  watches_.push_back({std::make_unique<VerdictWatch>(server_, *board_id, program_, now), 0});
+  watches_.push_back({std::make_unique<VerdictWatch>(server_, board_id, program_, now), 0});
   games_.pop_front();
+  unreachable_ = false;
+  retry_wait_ = kFirstRetry;
   next_send_ = now;
 }
 

@@ -73,13 +73,19 @@ class LiveSender {
     int64_t id = 0;  // on the server, once opened
     std::string key;
     size_t acked = 0;  // lines the server keeps
+    // All kept but the answer to the last lines lost: sent as a kept game,
+    // which the board knows, to learn its id there.
+    bool submitting = false;
   };
-  enum class Asked { nothing, open, lines };
+  enum class Asked { nothing, open, lines, submit };
 
   void append(Game& live, const std::string& text);
   void send_front(Clock::time_point now);
   void opened(const NetAnswer& answer, Clock::time_point now);
   void lines_answered(const NetAnswer& answer, Clock::time_point now);
+  void submitted(const NetAnswer& answer, Clock::time_point now);
+  // The front game is on the board as board_id: its verdict awaited.
+  void await_verdict(int64_t board_id, const NetAnswer& answer, Clock::time_point now);
   // Try again later: no answer, a server failing or busy.
   void retry_later(const NetAnswer& answer, Clock::time_point now);
   // The front game goes no further; what is wrong is printed.

@@ -47,6 +47,7 @@ struct FakeServer {
   std::vector<ServerGame> games;
   std::vector<Clock::time_point> sent_at;  // every request's time
   std::string day;                         // of the last open
+  int submissions = 0;                     // kept games sent
 
   NetAnswer handle(const NetRequest& request) {
     const std::string live = std::string(kServer) + "/api/live";
@@ -74,7 +75,26 @@ struct FakeServer {
       }
     }
     if (request.url == std::string(kServer) + "/api/scores?limit=1") return reply(200, R"({"total": 3})");
+    if (request.url.starts_with(std::string(kServer) + "/api/games?name=")) return submitted(request.body);
     return reply(404, R"({"error": "no such route"})");
+  }
+
+  // A kept game sent: known by its text, the game ended live with those lines.
+  NetAnswer submitted(const std::string& body) {
+    ++submissions;
+    for (size_t n = 0; n < games.size(); ++n) {
+      std::string kept;
+      for (const std::string& line : games[n].lines) {
+        if (!line.starts_with("flush ") || line.find(" clock ") != std::string::npos) kept += line;
+      }
+      size_t score = kept.find(" score=0 ");
+      if (score != std::string::npos) kept.replace(score, 9, " score=" + games[n].score + " ");
+      if (games[n].ended && kept == body) {
+        return reply(202,
+                     R"({"id": )" + std::to_string(kBoardId + static_cast<int64_t>(n)) + R"(, "status": "queued"})");
+      }
+    }
+    return reply(400, R"({"error": "not a whole kept game"})");
   }
 
   NetAnswer add_lines(ServerGame& game, size_t n, const std::string& query, const std::string& body) {
@@ -112,6 +132,8 @@ struct Case {
   // came for too long).
   std::optional<int> abandons = {};
   int games = 1;  // played one after the other
+  // The answer to the lines with the final line lost, the first time.
+  bool final_answer_lost = false;
 };
 
 struct Outcome {
@@ -132,6 +154,7 @@ Outcome play_live(const Case& c, const std::string& daily = "") {
   std::deque<NetAnswer> answers;
   uint32_t last_id = 0;
   int request = 0;
+  bool final_lost = false;
   LiveSender sender(kServer, "ada", "zentharax", [&](const NetRequest& r) {
     NetAnswer answer;
     answer.id = ++last_id;
@@ -140,6 +163,10 @@ Outcome play_live(const Case& c, const std::string& daily = "") {
     if (c.forgets && c.forgets->first == request) server.games.back().lines.resize(c.forgets->second);
     if (c.abandons && *c.abandons == request) server.games.back().ended = true;
     Fate fate = c.fate(std::chrono::duration_cast<milliseconds>(now - start), request++);
+    if (c.final_answer_lost && !final_lost && r.body.find("\nfinal ") != std::string::npos) {
+      fate = Fate::answer_lost;
+      final_lost = true;
+    }
     if (fate == Fate::answered || fate == Fate::answer_lost) {
       NetAnswer kept = server.handle(r);
       if (fate == Fate::answered) {
@@ -251,6 +278,13 @@ TEST(LiveSender, EveryLineReachesTheServerOnceAndInOrder) {
        2},
       {{"two games, the server away from the middle of the first to the middle of the second", away(20, 60), {}, {}, 2},
        2},
+      {{"the answer to the final line lost: the game learnt on the board by sending it as a kept game",
+        always_answered,
+        {},
+        {},
+        1,
+        true},
+       1},
   };
   for (const Expected& e : cases) {
     const Case& c = e.c;
@@ -263,6 +297,7 @@ TEST(LiveSender, EveryLineReachesTheServerOnceAndInOrder) {
     ASSERT_TRUE(out.done);
     EXPECT_TRUE(out.verified);
     EXPECT_EQ(out.server.games.size(), e.opens);
+    EXPECT_EQ(out.server.submissions, c.final_answer_lost ? 1 : 0);
     std::vector<Delivered> games = delivered(out.server);
     ASSERT_EQ(games.size(), static_cast<size_t>(c.games));
     for (size_t g = 0; g < games.size(); ++g) {
