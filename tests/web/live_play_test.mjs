@@ -32,11 +32,13 @@ const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 
 const key = '00112233445566778899aabbccddeeff';
 
 // The page, naming this board, and the live routes: of the requests for
-// lines, those whose number fate() calls 'lost' are kept but their answer
+// lines, those fate(number, body) calls 'lost' are kept but their answer
 // never comes (the connection dropped), 'failing' ones answer 503 and keep
-// nothing. The game's record answers the verdict given.
+// nothing. The game ended, its lines answer 410, and the game sent as a
+// kept game is known by its text. The game's record answers the verdict
+// given.
 async function standIn(fate, verdict) {
-  const live = { lines: [], opens: [], requests: 0, score: null, ended: false };
+  const live = { lines: [], opens: [], requests: 0, score: null, ended: false, submissions: 0 };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     const json = (status, body, headers = {}) => {
@@ -53,10 +55,11 @@ async function standIn(fate, verdict) {
         return json(201, { id: 4, key, watch: '/play/?live=4', stream: '/api/live/4/stream' });
       }
       if (url.pathname === '/api/live/4/lines' && request.method === 'POST') {
-        const what = fate(live.requests++);
+        const what = fate(live.requests++, body);
         if (what === 'failing') return json(503, { error: 'the database is not available' }, { 'Retry-After': '1' });
         const [given, ...sent] = body.split('\n');
         if (given !== key) return json(403, { error: 'wrong key' });
+        if (live.ended) return json(410, { error: 'the game has ended', acked: live.lines.length });
         const from = Number(url.searchParams.get('from'));
         if (from > live.lines.length) return json(409, { error: 'lines missing', acked: live.lines.length });
         const lines = sent.slice(0, -1);
@@ -71,6 +74,13 @@ async function standIn(fate, verdict) {
         return json(200, answer);
       }
       if (url.pathname === '/api/games/9') return json(200, { id: 9, ...verdict(live) });
+      if (url.pathname === '/api/games' && request.method === 'POST') {
+        live.submissions += 1;
+        const kept = live.lines.filter((line) => !/^flush \d+$/.test(line));
+        kept[0] = kept[0]?.replace(' score=0 ', ` score=${live.score} `);
+        const known = live.ended && body === kept.map((line) => line + '\n').join('');
+        return known ? json(202, { id: 9, status: 'queued' }) : json(400, { error: 'not a whole kept game' });
+      }
       const name = url.pathname.replace(/^\/play\//, '') || 'index.html';
       if (!/^[A-Za-z0-9._-]+$/.test(name)) return json(404, { error: 'no such file' });
       fs.readFile(path.join(env('ZX_WEB_BUILD'), name), (error, data) => {
@@ -133,11 +143,17 @@ function replayed(lines, score) {
   return execFileSync(env('ZX_SIM'), ['--replay', file], { encoding: 'utf8' });
 }
 
-it('a game played live through lost answers and a failing server reaches it whole, and its verdict is said',
+it('a game played live through lost answers (the last one too) and a failing server reaches it whole, and its verdict is said',
   { timeout: 120000 }, async () => {
     const fates = ['ok', 'lost', 'ok', 'failing', 'failing', 'ok', 'lost'];
-    const server = await standIn((n) => fates[n] ?? 'ok', () => ({ status: 'error',
-      reason: 'the verifier was killed' }));
+    // The answer to the final line lost too, the first time.
+    let finalLost = false;
+    const fate = (n, body) => {
+      if (finalLost || !body.includes('\nfinal ')) return fates[n] ?? 'ok';
+      finalLost = true;
+      return 'lost';
+    };
+    const server = await standIn(fate, () => ({ status: 'error', reason: 'the verifier was killed' }));
     const { page, watching } = await playLive(server);
     assert.equal(watching, 'live, 2 watching');
     const said = await until('the verdict said', 30000, async () => {
@@ -148,6 +164,7 @@ it('a game played live through lost answers and a failing server reaches it whol
       + 'queues it again.');
     const { live } = server;
     assert.deepEqual(live.opens, ['ada']);
+    assert.equal(live.submissions, 1);
     assert.ok(live.ended);
     assert.ok(live.requests > fates.length, `${live.requests} requests`);
     // The flush lines the page added count up, each past the one before.
