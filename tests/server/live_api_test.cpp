@@ -383,6 +383,48 @@ TEST_F(LiveApiTest, TheFinalLineSubmitsTheKeptGame) {
   EXPECT_TRUE(json::parse(client().Get("/api/live")->body)["games"].empty());
 }
 
+// A game longer than this server holds in memory: its oldest lines are
+// read from the database for a watcher who starts from them, the rest
+// from memory, each once and in order.
+TEST_F(LiveApiTest, LinesPastTheMemorysBoundComeFromTheDatabase) {
+  start([](ServerSettings& s) { s.live.memory_bytes = 1; });
+  auto [id, key] = open();
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) lines.push_back("line " + std::to_string(i));
+  std::string path = "/api/live/" + std::to_string(id) + "/stream";
+  std::string first;
+  std::thread watcher([&] { first = watch(path, {}, until_lines(lines.size())); });
+  for (size_t from = 0; from < lines.size(); from += 200) {
+    ASSERT_EQ(post(id, key, static_cast<int64_t>(from),
+                   std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(from),
+                                            lines.begin() + static_cast<ptrdiff_t>(from + 200)))
+                  ->status,
+              200);
+  }
+  watcher.join();
+  for (const std::string& got : {first, watch(path, {}, until_lines(lines.size())),
+                                 watch(path + "?after=99", {}, until_lines(lines.size() - 100))}) {
+    std::vector<Event> seen = events_of(got);
+    ASSERT_FALSE(seen.empty());
+    size_t start = std::stoul(seen[0].id);
+    ASSERT_EQ(seen.size(), lines.size() - start);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      ASSERT_EQ(seen[i].id, std::to_string(start + i));
+      ASSERT_EQ(seen[i].data, lines[start + i]);
+    }
+  }
+}
+
+// While nothing comes, a comment line shows the stream is alive.
+TEST_F(LiveApiTest, AQuietStreamSaysItIsAlive) {
+  start([](ServerSettings& s) { s.http.stream_poll_seconds = 1; });
+  auto [id, key] = open();
+  ASSERT_EQ(post(id, key, 0, {"header"})->status, 200);
+  std::string got = watch("/api/live/" + std::to_string(id) + "/stream", {},
+                          [](const std::string& text) { return text.find(":\n\n") != std::string::npos; });
+  EXPECT_EQ(got, "id: 0\ndata: header\n\n:\n\n");
+}
+
 TEST_F(LiveApiTest, AGameThatSendsNothingIsAbandoned) {
   start([](ServerSettings& s) { s.live.idle_ms = 300; });
   auto [id, key] = open();
