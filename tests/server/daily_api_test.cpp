@@ -28,6 +28,16 @@ int64_t now_ms() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// A day's game may be no longer than the time since its day opened, and
+// the games here are up to 45 s long: a test of today's board begins once
+// today is a minute old.
+void wait_for_today_to_be_a_minute_old() {
+  constexpr int64_t kMsPerDay = 24 * 3600 * 1000;
+  constexpr int64_t kMinute = 60 * 1000;
+  int64_t into_day = now_ms() % kMsPerDay;
+  if (into_day < kMinute) std::this_thread::sleep_for(std::chrono::milliseconds(kMinute - into_day));
+}
+
 // A server of its own on a database, serving on a free port.
 class DailyServer {
  public:
@@ -121,6 +131,7 @@ std::string error_of(const httplib::Result& r) {
 class DailyApiTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(DailyApiTest, TheDaysGamesRankOnItsBoardAndNoOthers) {
+  wait_for_today_to_be_a_minute_old();
   DailyServer server(new_database_url(GetParam()));
   DailyDay today = day_at(now_ms());
   json day = server.get("/api/daily");

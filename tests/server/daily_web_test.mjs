@@ -28,6 +28,10 @@ function simulatorsStart(seed) {
 }
 
 it("Today's challenge plays the day's world, and Submit puts the game on the day's board", async () => {
+  // A day's game may be no longer than the time since its day opened:
+  // begin once today is a minute old.
+  const intoDay = Date.now() % 86400000;
+  if (intoDay < 60000) await new Promise((resolve) => setTimeout(resolve, 60000 - intoDay));
   const today = await (await fetch(`${base}/api/daily`)).json();
   const expected = simulatorsStart(today.seed);
   assert.ok(expected);
