@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zentharax --live in the window, against the real score server built beside
 # it (SQLite in the test's directory): a game played with real keys is live
-# on the server as it goes, the caption says so and how many watch, and the
+# on the server as it goes, the caption says so and how many watch (one
+# watcher on its stream), and the
 # game held to its end with Escape lands on the board verified, which the
 # game's last line and status say. Without a server beside the game there
 # is nothing to play live against: skipped (77).
@@ -20,8 +21,13 @@ serving() { url=$(sed -n 's|^zentharax-server: serving \(http://127\.0\.0\.1:[0-
 zx_until "the server serving: $(cat "$ZX_TMP/server.log")" serving
 
 zx_play --live --name eve --server "$url"
-caption() { xdotool search --name '^ZENTHARAX - live, 0 watching$' >/dev/null 2>&1; }
-zx_until "the caption saying the game is live" caption
+caption() { xdotool search --name "^ZENTHARAX - live, $1 watching\$" >/dev/null 2>&1; }
+zx_until "the caption saying the game is live" caption 0
+# A watcher on the game's stream: the caption counts it.
+curl -sN "$url/api/live/1/stream" >/dev/null &
+WATCHER_PID=$!
+trap 'kill $WATCHER_PID $SERVER_PID 2>/dev/null || true; zx_cleanup' EXIT
+zx_until "the caption counting the watcher" caption 1
 # Flown into the enemies, firing, until the server has three seconds of it.
 played() { curl -sf "$url/api/live" | grep -qE '"passes": *(1[89][0-9]|[2-9][0-9][0-9]|[0-9]{4,})[,}]'; }
 zx_keydown Shift_R
