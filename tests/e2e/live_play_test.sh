@@ -2,10 +2,9 @@
 # zentharax --live in the window, against the real score server built beside
 # it (SQLite in the test's directory): a game played with real keys is live
 # on the server as it goes, the caption says so and how many watch (one
-# watcher on its stream), and the
-# game held to its end with Escape lands on the board verified, which the
-# game's last line and status say. Without a server beside the game there
-# is nothing to play live against: skipped (77).
+# watcher on its stream), and the game held to its end with Escape lands on
+# the board verified, which the game's last line and status say. Without a
+# server beside the game there is nothing to play live against: skipped (77).
 source "$(dirname "$0")/lib.sh"
 SERVER=$(dirname "$ZX_BIN")/zentharax-server
 [ -x "$SERVER" ] || { echo "skipped: no zentharax-server beside $ZX_BIN"; exit 77; }
