@@ -5,7 +5,8 @@
 #   crowd    100 live games at once, the first watched by 1,000 watchers
 #            and each other by one, on one server of THREADS threads, while
 #            wrk asks the board (ENTRIES games) for its front page and then
-#            pages at random depths from 100 clients, 60 s each;
+#            pages at random depths from 100 clients, 60 s each (and the same
+#            before, without the live load, to compare);
 #   two      two servers on one PostgreSQL: the player posts to one, 100
 #            watchers watch on the other.
 # Everything on 127.0.0.1 and removed after.
@@ -14,6 +15,30 @@
 # lists, default 3-6 and 7-10) keep the servers with their database and the
 # load apart; THREADS (default 4) and ENTRIES (default 1,000,000) set the
 # rest.
+#
+# Measured on a shared 15-core machine, `taskset -c 2-14
+# bench/server/live_load.sh build` (4 threads a server; the bot's game of
+# 186 s, 57,571 bytes kept, 4,344-4,357 lines sent with the flush lines):
+#   one, SQLite / PostgreSQL: 709-710 bytes/s a watcher; lag p50 253-255 ms,
+#     p99 518 ms, max 527-528 ms.
+#   crowd (1,099 watchers, 100 games), SQLite: 708 bytes/s each (max 714);
+#     lag p50 285 ms, p99 566 ms, max 932 ms over 4.75 M lines; none wrong,
+#     missing or twice, no reconnect; server peak 159 MB. The board (wrk, 100
+#     clients): front page p99 7.01 ms alone (174,490/s), 11.68 ms under the
+#     live load (142,811/s); deep pages p99 4.11 ms alone (45,967/s), 13.99 ms
+#     under it (26,705/s).
+#   crowd, PostgreSQL: 711 bytes/s each; lag p50 281 ms, p99 569 ms, max
+#     1,635 ms over 4.77 M lines; peak 150 MB. Front page p99 4.75 ms alone
+#     (296,105/s), 11.33 ms under the live load (188,110/s); deep pages p99
+#     6.03 ms alone (32,407/s), 10.37 ms under it (23,284/s).
+#   two servers on one PostgreSQL, 100 watchers on the other: 709 bytes/s
+#     each; lag p50 256 ms, p99 521 ms, max 547 ms.
+# Goals: at most 1 KB/s a watcher (met: 0.71 KB/s, HTTP head, chunks and
+# SSE framing counted); lag p99 at most 1 s (met: 0.52-0.57 s, of which the
+# player's half-second batching is up to 0.5 s); 1,000 watchers and 100
+# games on one server of 4 threads (held, every line to every watcher); the
+# board's reads at their goal beside it (p99 5 ms at 100 clients): not met
+# at 4 threads, already 4.75-7 ms alone here, and 10-14 ms under the load.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 scenarios=${2:-one crowd two}
@@ -73,16 +98,15 @@ live() {  # ARGUMENTS of live_load.mjs
   "${on_client[@]}" node "$here/live_load.mjs" --game "$game" "$@"
 }
 
-board_reads() {  # URL: wrk's front page, then deep pages, while the live load runs
+board_reads() {  # URL WHEN: wrk's front page, then deep pages
   cat >"$work/deep.lua" <<LUA
 math.randomseed(7)
 request = function() return wrk.format("GET", "/api/scores?offset=" .. math.random(0, $entries - 10)) end
 LUA
-  sleep 20  # every stream open and the games under way
   for kind in front deep; do
     local script=()
     [ "$kind" = deep ] && script=(-s "$work/deep.lua")
-    echo "   board, $kind, $entries entries, 100 clients, 60 s, under the live load:"
+    echo "   board, $kind, $entries entries, 100 clients, 60 s, $2:"
     "${on_client[@]}" wrk -t 4 -c 100 -d 60s --latency "${script[@]}" "$1/api/scores" |
       grep -E "Requests/sec|99%|Non-2xx|Socket errors" | sed 's/^/     /'
   done
@@ -104,7 +128,10 @@ for scenario in $scenarios; do
         [ "$engine" = postgresql ] && board_fill postgresql "$db" "$entries"
         # The first request reads the board's order from the database.
         curl -sf "$url/api/scores" >/dev/null
-        board_reads "$url" >"$work/board.out" &
+        board_reads "$url" "alone"
+        # Under the live load once every stream is open and the games are
+        # under way.
+        (sleep 20 && board_reads "$url" "under the live load") >"$work/board.out" &
         reads=$!
         live --server "$url" --games 100 --watchers 1 --crowd 1000
         wait "$reads"
