@@ -23,12 +23,14 @@ EM_JS(int, take_page_key, (char* code, int size), {
 EM_JS(int, take_page_left, (), { return Module.takeLeft && Module.takeLeft() ? 1 : 0; });
 
 // Every pad of the Gamepad API, from one look at navigator.getGamepads
-// (each look makes new objects for every pad): pad p's buttons at
+// (each look makes new objects for every pad), and none before the browser
+// has shown the page a pad: pad p's buttons at
 // buttons[p * button_count ...], each pressed (1) or not, or its travel
 // (0..32767) where travel is set for it; its axes at axes[p * axis_count
 // ...], each -32768..32767; a pad that is not there at rest.
 EM_JS(void, read_pads, (int pad_count, const int* travel, int* buttons, int button_count, int* axes, int axis_count), {
-  const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+  if (!Module.zxPadSeen) return;
+  const pads = navigator.getGamepads();
   for (let p = 0; p < pad_count; p++) {
     const pad = pads[p];
     const present = pad && pad.connected != false;
@@ -51,7 +53,10 @@ EM_JS(void, read_pads, (int pad_count, const int* travel, int* buttons, int butt
 });
 
 // The game's sound on one ScriptProcessorNode of an AudioContext at the
-// game's own rate, so its samples reach the device as they are. (Emscripten's
+// game's own rate, so its samples reach the device as they are, with the
+// device's buffers as long as the browser likes ("playback": the node's own
+// buffer is longer still, and fewer, longer hand-overs cost the page less).
+// (Emscripten's
 // SDL makes a new source node and buffer for every 1024 samples and keeps
 // five timers going to feed them, which costs the page more than the whole
 // game's drawing.) Each buffer the node asks for is filled by `calls` calls
@@ -62,7 +67,7 @@ EM_JS(void, read_pads, (int pad_count, const int* travel, int* buttons, int butt
 EM_JS(int, open_page_sound, (void* platform, int frequency, int samples, int calls, const float* floats), {
   let context;
   try {
-    context = new AudioContext({sampleRate : frequency});
+    context = new AudioContext({sampleRate : frequency, latencyHint : "playback"});
   } catch (error) {
     return 0;
   }
@@ -113,6 +118,15 @@ bool WebPlatform::init() {
     // Every colour of the palette is opaque already: setting each pixel's
     // alpha again at every lock is wasted.
     SDL.defaults.opaqueFrontBuffer = false;
+    // A pad shows in navigator.getGamepads only after the browser has told
+    // the page of it (gamepadconnected): until then a look at every poll
+    // would find nothing, at a cost.
+    Module.zxPadSeen = false;
+    if (navigator.getGamepads) {
+      Module.zxPadSeen = Array.from(navigator.getGamepads()).some(function(pad) { return pad; });
+      addEventListener(
+          "gamepadconnected", function() { Module.zxPadSeen = true; });
+    }
     Module.closeAudio = function() {
       const sound = Module.zxSound;
       if (!sound) return;

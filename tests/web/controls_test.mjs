@@ -48,13 +48,15 @@ after(async () => {
 });
 
 // Before the page's scripts: navigator.getGamepads shows window.zxPad, a
-// standard-mapping pad at rest, once the test plugs it in.
+// standard-mapping pad at rest, once the test plugs it in (with the
+// gamepadconnected a browser sends then).
 function mockGamepads() {
   window.zxPlugPad = () => {
     window.zxPad = {
       index: 0, id: 'test pad', connected: true, mapping: 'standard',
       buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })), axes: [0, 0, 0, 0],
     };
+    window.dispatchEvent(Object.assign(new Event('gamepadconnected'), { gamepad: window.zxPad }));
   };
   navigator.getGamepads = () => [window.zxPad ?? null, null, null, null];
 }
