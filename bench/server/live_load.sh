@@ -33,12 +33,18 @@
 #     6.03 ms alone (32,407/s), 10.37 ms under it (23,284/s).
 #   two servers on one PostgreSQL, 100 watchers on the other: 709 bytes/s
 #     each; lag p50 256 ms, p99 521 ms, max 547 ms.
+#   crowd, SQLite, THREADS=8 SERVER_CPUS=3-8 CLIENT_CPUS=9-14: 715 bytes/s
+#     each; lag p50 286 ms, p99 556 ms, max 919 ms; front page p99 5.86 ms
+#     alone (292,238/s), 55.0 ms under the live load (183,084/s); deep pages
+#     17.83 ms alone, 33.61 ms under it (the machine's load average was 13
+#     to 20 then: the board's figures move with it, the live ones do not).
 # Goals: at most 1 KB/s a watcher (met: 0.71 KB/s, HTTP head, chunks and
 # SSE framing counted); lag p99 at most 1 s (met: 0.52-0.57 s, of which the
 # player's half-second batching is up to 0.5 s); 1,000 watchers and 100
 # games on one server of 4 threads (held, every line to every watcher); the
-# board's reads at their goal beside it (p99 5 ms at 100 clients): not met
-# at 4 threads, already 4.75-7 ms alone here, and 10-14 ms under the load.
+# board's reads at their goal beside it (p99 5 ms at 100 clients): not met,
+# at 4 threads already 4.75-7 ms alone here and 10-14 ms under the load, at
+# 8 threads on the busier machine 5.9 ms alone and 55 ms under it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 scenarios=${2:-one crowd two}
