@@ -383,6 +383,26 @@ TEST_F(LiveApiTest, TheFinalLineSubmitsTheKeptGame) {
   EXPECT_TRUE(json::parse(client().Get("/api/live")->body)["games"].empty());
 }
 
+// A game opened for a day's challenge is submitted for that day: one that
+// is not of the day's world is refused as the day's board refuses it, and
+// ends with no game on the board.
+TEST_F(LiveApiTest, AGameOpenedForADayIsSubmittedForIt) {
+  start();
+  std::string today = json::parse(client().Get("/api/daily")->body)["day"];
+  const KeptGame& kept = kept_games()[0];
+  std::vector<std::string> lines = live_lines_of(kept.replay);
+  auto [id, key] = open("name=ANNA&day=" + today);
+  auto last = post(id, key, 0, lines, "&score=" + std::to_string(kept.score));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->status, 400) << last->body;
+  json j = json::parse(last->body);
+  EXPECT_EQ(j["acked"], lines.size());
+  EXPECT_FALSE(j.contains("game"));
+  std::vector<Event> seen = events_of(watch("/api/live/" + std::to_string(id) + "/stream", {}, until_end()));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().data, "{\"reason\": \"finished\"}");
+}
+
 // A game longer than this server holds in memory: its oldest lines are
 // read from the database for a watcher who starts from them, the rest
 // from memory, each once and in order.
