@@ -261,6 +261,10 @@ TEST_P(LiveStorageTest, EveryServerHearsLinesKeptAndGamesEnded) {
   EXPECT_EQ(heard.count(), before + 1) << "what kept nothing is not said";
   writes.end_live(id, LiveEnd::finished, 7);
   EXPECT_TRUE(heard.wait_for(kLiveChannel, std::to_string(id) + " ended"));
+  int64_t idle = writes.open_live({"BEN", kKey, "192.0.2.1", std::nullopt}, kRoom);
+  run_sql(url_, "UPDATE live_games SET last_ms = last_ms - 600000 WHERE id = " + std::to_string(idle));
+  ASSERT_EQ(writes.abandon_idle_live(60000), std::vector<int64_t>{idle});
+  EXPECT_TRUE(heard.wait_for(kLiveChannel, std::to_string(idle) + " ended")) << "abandoned";
 }
 
 // The listener's connection cut from the database's side: it connects

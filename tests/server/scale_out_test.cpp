@@ -18,6 +18,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "replay/replay_file.h"
@@ -418,21 +419,28 @@ TEST(ScaleOut, SubmitFromTheGameSendsAgainUntilTheDatabaseIsBack) {
 // database.
 TEST(ScaleOut, ALiveGamesLinesPostedToOneServerReachTheWatchersOfAnother) {
   std::string db = shared_cluster().new_database();
-  std::vector<std::string> args = http_server(db);
-  args.insert(args.end(), {"--live-idle-seconds", "2"});
-  ServerProcess player_side(args);
-  ServerProcess watcher_side(args);
+  ServerProcess player_side(http_server(db));
+  ServerProcess watcher_side(http_server(db));
   httplib::Client a("127.0.0.1", player_side.port());
   auto opened = a.Post("/api/live?name=ANNA", "", "text/plain");
   ASSERT_TRUE(opened && opened->status == 201);
   int64_t id = json::parse(opened->body)["id"];
   std::string key = json::parse(opened->body)["key"];
-  auto post = [&](int from, const std::string& lines) {
-    auto r = a.Post("/api/live/" + std::to_string(id) + "/lines?from=" + std::to_string(from), key + "\n" + lines,
-                    "text/plain");
+  const KeptGame& kept = kept_games()[0];
+  std::vector<std::string> lines;
+  std::istringstream in(kept.replay);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t score_at = lines[0].find(" score=") + 7;
+  lines[0].replace(score_at, lines[0].find(' ', score_at) - score_at, "0");
+  auto post = [&](size_t from, size_t to, const std::string& more = "") {
+    std::string body = key + "\n";
+    for (size_t i = from; i < to; ++i) body += lines[i] + "\n";
+    auto r =
+        a.Post("/api/live/" + std::to_string(id) + "/lines?from=" + std::to_string(from) + more, body, "text/plain");
     return r ? r->status : 0;
   };
-  ASSERT_EQ(post(0, "zero\none\n"), 200);
+  size_t half = lines.size() / 2;
+  ASSERT_EQ(post(0, half), 200);
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -451,12 +459,15 @@ TEST(ScaleOut, ALiveGamesLinesPostedToOneServerReachTheWatchersOfAnother) {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, 30s, [&] { return got.find(text) != std::string::npos; });
   };
-  EXPECT_TRUE(seen("id: 1\ndata: one\n\n"));
-  ASSERT_EQ(post(2, "two\n"), 200);
-  EXPECT_TRUE(seen("id: 2\ndata: two\n\n")) << "a line posted while it watches";
-  EXPECT_TRUE(seen("event: end\ndata: {\"reason\": \"abandoned\"}\n\n"));
+  auto event = [&](size_t i) { return "id: " + std::to_string(i) + "\ndata: " + lines[i] + "\n\n"; };
+  EXPECT_TRUE(seen(event(half - 1)));
+  // Posted while it watches, and seen before anything else is posted.
+  ASSERT_EQ(post(half, lines.size() - 1), 200);
+  EXPECT_TRUE(seen(event(lines.size() - 2)));
+  ASSERT_EQ(post(lines.size() - 1, lines.size(), "&score=" + std::to_string(kept.score)), 200);
+  EXPECT_TRUE(seen("event: end\ndata: {\"reason\": \"finished\", \"game\": "));
   watcher.join();
-  EXPECT_EQ(got.find("id: 0"), got.rfind("id: 0")) << "no line twice";
+  EXPECT_EQ(got.find("id: 0\n"), got.rfind("id: 0\n")) << "no line twice";
 }
 
 }  // namespace
