@@ -409,8 +409,8 @@ TEST_F(LiveApiTest, AGameOpenedForADayIsSubmittedForIt) {
 TEST_F(LiveApiTest, LinesPastTheMemorysBoundComeFromTheDatabase) {
   start([](ServerSettings& s) { s.live.memory_bytes = 1; });
   auto [id, key] = open();
-  std::vector<std::string> lines;
-  for (int i = 0; i < 3000; ++i) lines.push_back("line " + std::to_string(i));
+  std::vector<std::string> lines(3000);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = "line " + std::to_string(i);
   std::string path = "/api/live/" + std::to_string(id) + "/stream";
   std::string first;
   std::thread watcher([&] { first = watch(path, {}, until_lines(lines.size())); });
