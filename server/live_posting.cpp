@@ -51,6 +51,11 @@ PostedLines read_posted_lines(std::string_view body) {
       return posted;
     }
     std::string_view text = rest.substr(0, end);
+    if (text.size() > kMaxLiveLineBytes) {
+      posted.fault = "line " + std::to_string(posted.lines.size()) + " of the request is longer than " +
+                     std::to_string(kMaxLiveLineBytes) + " bytes, which no game's line is";
+      return posted;
+    }
     for (char c : text) {
       if (c < 32 || c > 126) {
         posted.fault = "line " + std::to_string(posted.lines.size()) + " of the request is not printable ASCII";

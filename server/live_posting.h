@@ -9,14 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "replay/replay_file.h"
 #include "storage.h"
 
 // A new game's key: 32 lowercase hex digits from the system's CSPRNG.
 std::string make_live_key();
 
+// The longest line a live game may post: a replay's longest are its start
+// lines, "start " and 1,024 characters. Every watcher reads a line whole,
+// so one far past any game's is refused, not passed on.
+constexpr size_t kMaxLiveLineBytes = 4 * kPackedCharsPerLine;
+
 // A lines request's body: the key on the first line, then the lines, each
-// ending in "\n" and printable ASCII (a line goes into an event as it
-// stands). A final line is the last one.
+// ending in "\n", printable ASCII (a line goes into an event as it stands)
+// and at most kMaxLiveLineBytes long. A final line is the last one.
 struct PostedLines {
   std::string key;
   std::vector<LiveLine> lines;

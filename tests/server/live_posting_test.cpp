@@ -11,7 +11,7 @@ namespace {
 
 TEST(LivePosting, ReadsTheKeyAndWhatEachLineTells) {
   struct Case {
-    const char* body;
+    std::string body;
     std::string key;
     std::vector<std::string> texts;
     std::vector<std::optional<int32_t>> reach;
@@ -31,6 +31,13 @@ TEST(LivePosting, ReadsTheKeyAndWhatEachLineTells) {
       {"k\nhea\tder\n", "k", {}, {}, false, true},
       {"k\nhe\x7f\n", "k", {}, {}, false, true},
       {"k\nfinal 9\nflush 10\n", "k", {}, {}, false, true},
+      {"k\n" + std::string(kMaxLiveLineBytes, 'a') + "\n",
+       "k",
+       {std::string(kMaxLiveLineBytes, 'a')},
+       {std::nullopt},
+       false,
+       false},
+      {"k\n" + std::string(kMaxLiveLineBytes + 1, 'a') + "\n", "k", {}, {}, false, true},
   };
   for (const Case& c : cases) {
     PostedLines posted = read_posted_lines(c.body);
