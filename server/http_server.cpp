@@ -603,5 +603,7 @@ void HttpServer::run() {
 }
 
 void HttpServer::stop() {
-  for (auto& loop : state_->loops) loop->stop();
+  // Queued behind what each loop already has to do: an answer a client has
+  // already read still has its line written for the operator.
+  for (auto& loop : state_->loops) net::post(*loop, [l = loop.get()] { l->stop(); });
 }
