@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "daily.h"
+#include "running_server.h"
 #include "score_server.h"
 #include "server_test_support.h"
 #include "state/game_state.h"
@@ -41,52 +42,30 @@ void wait_for_today_to_be_a_minute_old() {
 // A server of its own on a database, serving on a free port.
 class DailyServer {
  public:
-  explicit DailyServer(const std::string& db_url, const std::string& secret_file = "") {
-    ServerSettings s;
-    s.db_url = db_url;
-    s.daily_secret_file = secret_file;
-    s.http.port = 0;
-    s.http.threads = 2;
-    s.workers = 2;
-    s.connections = 4;
-    s.submissions_per_minute = 0;
-    s.worker.limits.program = verifier_path();
-    s.worker.idle_poll_ms = 20;
-#if defined(__SANITIZE_ADDRESS__)
-    s.worker.limits.memory_mb = 0;
-#endif
-    server_ = std::make_unique<ScoreServer>(s);
-    std::string error;
-    if (!server_->bind(error)) throw std::runtime_error(error);
-    thread_ = std::thread([this] { server_->run(); });
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
-    client_->set_read_timeout(30, 0);
-  }
-  ~DailyServer() {
-    server_->stop();
-    thread_.join();
-  }
-  DailyServer(const DailyServer&) = delete;
-  DailyServer& operator=(const DailyServer&) = delete;
+  explicit DailyServer(const std::string& db_url, const std::string& secret_file = "")
+      : server_("", 0, 2, 10, "", [&](ServerSettings& s) {
+          s.db_url = db_url;
+          s.daily_secret_file = secret_file;
+        }) {}
 
   // The body of a GET that must answer 200.
   json get(const std::string& path) {
-    auto r = client_->Get(path);
+    auto r = server_.client().Get(path);
     if (!r || r->status != 200) throw std::runtime_error(path + ": " + (r ? r->body : std::string("no answer")));
     return json::parse(r->body);
   }
-  int port() const { return server_->port(); }
+  int port() const { return server_.port(); }
   int status_of(const std::string& path) {
-    auto r = client_->Get(path);
+    auto r = server_.client().Get(path);
     return r ? r->status : 0;
   }
   std::string page(const std::string& path) {
-    auto r = client_->Get(path);
+    auto r = server_.client().Get(path);
     if (!r || r->status != 200) throw std::runtime_error(path + ": no page");
     return r->body;
   }
   httplib::Result submit(const std::string& body, const std::string& name, const std::string& day = "") {
-    return client_->Post("/api/games?name=" + name + (day.empty() ? "" : "&day=" + day), body, "text/plain");
+    return server_.client().Post("/api/games?name=" + name + (day.empty() ? "" : "&day=" + day), body, "text/plain");
   }
   // The verdict of a game that must be accepted (bounded wait).
   json verdict(const httplib::Result& sent) {
@@ -101,9 +80,7 @@ class DailyServer {
   }
 
  private:
-  std::unique_ptr<ScoreServer> server_;
-  std::thread thread_;
-  std::unique_ptr<httplib::Client> client_;
+  RunningServer server_;
 };
 
 // The one game a short bot run keeps playing the world of that seed (or the

@@ -1,5 +1,6 @@
 // A score server run in the test's process on 127.0.0.1, port 0, with the
-// real verifier, and a client to it.
+// real verifier, and a client to it: on a new database of the engine, unless
+// adjust names one.
 #pragma once
 
 #include <httplib.h>
@@ -23,7 +24,6 @@ class RunningServer {
     ServerSettings s;
     s.web_dir = web_dir;
     s.http.request_seconds = client_timeout;
-    s.db_url = new_database_url(engine);
     s.http.port = 0;
     s.workers = workers;
     s.http.threads = 2;
@@ -36,6 +36,7 @@ class RunningServer {
     s.worker.limits.memory_mb = 0;
 #endif
     if (adjust) adjust(s);
+    if (s.db_url.empty()) s.db_url = new_database_url(engine);
     url_ = s.db_url;
     server_ = std::make_unique<ScoreServer>(s);
     std::string error;
