@@ -22,8 +22,12 @@ const env = (name) => {
 };
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-live-watch-'));
 let chromium;
+// Stand-ins still open when the file's tests end (a test that failed):
+// closed here, or they would keep the test process running for good.
+const standIns = new Set();
 before(async () => { chromium = await launch(); });
 after(async () => {
+  await Promise.all([...standIns].map((standIn) => standIn.close()));
   await chromium?.close();
   fs.rmSync(work, { recursive: true, force: true });
 });
@@ -86,11 +90,17 @@ async function standIn(lines, dropAt) {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
+  const standIn = {
     base: `http://127.0.0.1:${server.address().port}`,
     streams,
-    close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }),
+    close: () => new Promise((resolve) => {
+      standIns.delete(standIn);
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
+  standIns.add(standIn);
+  return standIn;
 }
 
 let kept = null;  // the lines, made once for the tests that watch them

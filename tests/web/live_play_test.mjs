@@ -21,8 +21,12 @@ const env = (name) => {
 };
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zx-live-play-'));
 let chromium;
+// Stand-ins still open when the file's tests end (a test that failed):
+// closed here, or they would keep the test process running for good.
+const standIns = new Set();
 before(async () => { chromium = await launch(); });
 after(async () => {
+  await Promise.all([...standIns].map((standIn) => standIn.close()));
   await chromium?.close();
   fs.rmSync(work, { recursive: true, force: true });
 });
@@ -94,19 +98,24 @@ async function standIn(fate, verdict) {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
+  const standIn = {
     live,
     url: `http://127.0.0.1:${server.address().port}/play/`,
     close: () => new Promise((resolve) => {
+      standIns.delete(standIn);
       server.close(resolve);
       server.closeAllConnections();
     }),
   };
+  standIns.add(standIn);
+  return standIn;
 }
 
 // A game played live from the page: through its start screen and title
 // (the game goes live as the title begins it), flying and firing until the
-// server has three seconds of it, then Escape held, which ends it.
+// server has three seconds of it and the page has had an answer since the
+// failing ones (it counts the watchers again), then Escape held, which
+// ends it.
 async function playLive(server) {
   const page = await openPage(chromium.browser, server.url);
   await until('"Play live" offered', 20000, () => page.$eval('#play-live', (b) => !b.hidden));
@@ -124,7 +133,7 @@ async function playLive(server) {
   const watching = await until('three seconds of play on the server', 30000, async () => {
     await page.keyboard.press('Enter');
     const status = await page.$eval('#live-status', (s) => s.textContent);
-    return flushed() > 180 && status;
+    return flushed() > 180 && status.includes('watching') && status;
   });
   await page.keyboard.up('ShiftRight');
   await page.keyboard.down('Escape');
